@@ -1,0 +1,110 @@
+// Drive backend over libcdio: real drives and disc images (BIN/CUE, cdrdao
+// TOC, NRG).
+//
+// Drive letter X of a device path "\\.\X:" names the device or image in the
+// environment variable CDA_DRIVE_X, or else libcdio's default optical drive.
+#include "cdrom/cd_drive.h"
+
+#include <cdio/cdio.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The drive letter of "\\.\X:", or 0 when the device path names no drive.
+char libcdio_drive_letter(const char* device_path)
+{
+    if (std::strncmp(device_path, "\\\\.\\", 4) != 0)
+        return 0;
+    const unsigned char letter = static_cast<unsigned char>(device_path[4]);
+    if (!std::isalpha(letter) || device_path[5] != ':' || device_path[6] != '\0')
+        return 0;
+    return static_cast<char>(std::toupper(letter));
+}
+
+cd_drive_handle libcdio_open(void*, const char* device_path)
+{
+    const char letter = libcdio_drive_letter(device_path);
+    if (letter == 0)
+        return nullptr;
+    char variable[] = "CDA_DRIVE_X";
+    variable[sizeof variable - 2] = letter;
+    const char* source = std::getenv(variable);
+    CdIo_t* cdio = source != nullptr && *source != '\0' ? cdio_open(source, DRIVER_UNKNOWN)
+                                                        : cdio_open(nullptr, DRIVER_DEVICE);
+    return cdio;
+}
+
+void libcdio_set_entry(cd_toc_entry& entry, uint8_t track, lsn_t lsn, bool data)
+{
+    // Addresses count from 0:00:00, two seconds before the program area.
+    const long frames = long(lsn) + 150;
+    const long minutes = frames / (60 * 75);
+    entry.control_adr = static_cast<uint8_t>(0x10 | (data ? 0x04 : 0x00));
+    entry.track_number = track;
+    entry.address[0] = 0;
+    entry.address[1] = static_cast<uint8_t>(minutes > 255 ? 255 : minutes);
+    entry.address[2] = static_cast<uint8_t>(frames / 75 % 60);
+    entry.address[3] = static_cast<uint8_t>(frames % 75);
+}
+
+bool libcdio_read_toc(void*, cd_drive_handle drive, cd_toc* toc)
+{
+    CdIo_t* cdio = static_cast<CdIo_t*>(drive);
+    const track_t first = cdio_get_first_track_num(cdio);
+    const track_t tracks = cdio_get_num_tracks(cdio);
+    if (first == CDIO_INVALID_TRACK || tracks == CDIO_INVALID_TRACK || tracks == 0 ||
+        first + tracks - 1 > 99)
+        return false;
+    std::memset(toc, 0, sizeof *toc);
+    const int last = first + tracks - 1;
+    toc->first_track = first;
+    toc->last_track = static_cast<uint8_t>(last);
+    for (int i = 0; i <= tracks; ++i) {
+        const track_t track = i < tracks ? static_cast<track_t>(first + i)
+                                         : static_cast<track_t>(CDIO_CDROM_LEADOUT_TRACK);
+        const lsn_t lsn = cdio_get_track_lsn(cdio, track);
+        if (lsn == CDIO_INVALID_LSN)
+            return false;
+        const bool data = i < tracks && cdio_get_track_format(cdio, track) != TRACK_FORMAT_AUDIO;
+        libcdio_set_entry(toc->entries[i], track == CDIO_CDROM_LEADOUT_TRACK ? 0xAA : track, lsn, data);
+    }
+    const unsigned length = 2 + 8 * (unsigned(tracks) + 1);
+    toc->length[0] = static_cast<uint8_t>(length >> 8);
+    toc->length[1] = static_cast<uint8_t>(length);
+    return true;
+}
+
+bool libcdio_read_raw(void*, cd_drive_handle drive, uint32_t sector, uint32_t count, void* buffer,
+                      uint32_t* delivered)
+{
+    *delivered = 0;
+    if (count == 0)
+        return true;
+    CdIo_t* cdio = static_cast<CdIo_t*>(drive);
+    if (cdio_read_audio_sectors(cdio, buffer, static_cast<lsn_t>(sector), count) != DRIVER_OP_SUCCESS)
+        return false;
+    *delivered = count * cd_sector_bytes;
+    return true;
+}
+
+void libcdio_release(void*, cd_drive_handle drive)
+{
+    cdio_destroy(static_cast<CdIo_t*>(drive));
+}
+
+constexpr cd_drive_ops libcdio_ops = {
+    libcdio_open,
+    libcdio_read_toc,
+    libcdio_read_raw,
+    libcdio_release,
+};
+
+}  // namespace
+
+cd_drive cd_platform_drive()
+{
+    return {&libcdio_ops, nullptr};
+}

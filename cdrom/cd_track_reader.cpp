@@ -1,0 +1,151 @@
+#include "cdrom/cd_track_reader.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t sectors_per_second = 75;
+constexpr uint32_t bytes_per_second = cd_sector_bytes * sectors_per_second;  // 176,400
+
+const cd_toc_entry* toc_entry(const cd_toc& toc, int index)
+{
+    if (index < 0 || index >= cd_toc_max_entries)
+        return nullptr;
+    return &toc.entries[index];
+}
+
+int32_t entry_sector(const cd_toc_entry& e)
+{
+    return cd_msf_to_sector(e.address[1], e.address[2], e.address[3]);
+}
+
+}  // namespace
+
+const char* cd_track_status_text(cd_track_status status)
+{
+    switch (status) {
+    case cd_track_status::ok: return "ok";
+    case cd_track_status::not_opened: return "track not opened";
+    case cd_track_status::no_drive: return "no such drive";
+    case cd_track_status::no_toc: return "no table of contents (no audio disc in the drive?)";
+    case cd_track_status::no_track: return "the path names no track";
+    case cd_track_status::not_on_disc: return "no such track on the disc";
+    }
+    return "unknown";
+}
+
+void cd_device_path(const char* path, char out[7])
+{
+    std::memcpy(out, "\\\\.\\", 4);
+    size_t n = 0;
+    while (n < 2 && path[n] != '\0') {
+        out[4 + n] = path[n];
+        ++n;
+    }
+    out[4 + n] = '\0';
+}
+
+int32_t cd_track_number(const char* path)
+{
+    const char* dot = std::strrchr(path, '.');
+    if (dot == nullptr || dot - path < 2)
+        return 0;
+    // Decimal text from two characters before the full stop: blanks, a sign,
+    // then digits up to the first non-digit (the full stop at the latest).
+    const char* p = dot - 2;
+    while (p < dot && std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    bool negative = false;
+    if (p < dot && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    int32_t value = 0;
+    while (p < dot && *p >= '0' && *p <= '9')
+        value = value * 10 + (*p++ - '0');
+    if (negative)
+        value = -value;
+    return value < 1 ? 0 : value;
+}
+
+cd_track_reader::cd_track_reader() : cd_track_reader(cd_platform_drive()) {}
+
+cd_track_reader::cd_track_reader(cd_drive drive) : drive_(drive) {}
+
+cd_track_reader::~cd_track_reader()
+{
+    release_drive();
+}
+
+void cd_track_reader::release_drive()
+{
+    if (drive_handle != nullptr) {
+        drive_.ops->release(drive_.env, drive_handle);
+        drive_handle = nullptr;
+    }
+}
+
+cd_track_status cd_track_reader::open_track(const char* path)
+{
+    char device[7];
+    cd_device_path(path, device);
+    track_number = cd_track_number(path);
+
+    drive_handle = drive_.ops->open(drive_.env, device);
+    if (drive_handle == nullptr)
+        return status_ = cd_track_status::no_drive;
+    if (!drive_.ops->read_toc(drive_.env, drive_handle, &toc)) {
+        std::memset(&toc, 0, sizeof toc);
+        return status_ = cd_track_status::no_toc;
+    }
+    const int first = toc.first_track;
+    const int last = toc.last_track;
+    if (first < 1 || last > 99 || first > last)
+        return status_ = cd_track_status::no_toc;
+    if (track_number == 0)
+        return status_ = cd_track_status::no_track;
+    if (track_number < first || track_number > last)
+        return status_ = cd_track_status::not_on_disc;
+
+    // Track n starts at the (n - first)-th entry and ends one sector before
+    // the next entry, the lead-out for the last track.
+    const cd_toc_entry* start = toc_entry(toc, track_number - first);
+    const cd_toc_entry* end = toc_entry(toc, track_number - first + 1);
+    if (start == nullptr || end == nullptr)
+        return status_ = cd_track_status::no_toc;
+    first_sector = entry_sector(*start);
+    last_sector = entry_sector(*end) - 1;
+    next_sector = static_cast<uint32_t>(first_sector);
+    return status_ = cd_track_status::ok;
+}
+
+uint32_t cd_track_reader::read_sectors(void* buffer, uint32_t size)
+{
+    const uint32_t last = static_cast<uint32_t>(last_sector);
+    if (status_ != cd_track_status::ok || next_sector > last) {
+        release_drive();
+        return 0;
+    }
+    if (drive_handle == nullptr)
+        return read_failed;
+
+    uint32_t count = size / cd_sector_bytes;
+    const uint32_t after_next = last - next_sector;  // sectors behind the position
+    if (count > 0 && after_next < count - 1)
+        count = after_next + 1;
+
+    uint32_t delivered = 0;
+    if (!drive_.ops->read_raw(drive_.env, drive_handle, next_sector, count, buffer, &delivered))
+        return read_failed;
+    next_sector += count;
+    // A drive never hands back more than it was asked for; never report more.
+    const uint32_t asked = count * cd_sector_bytes;
+    return delivered > asked ? asked : delivered;
+}
+
+int32_t cd_track_reader::duration_seconds() const
+{
+    const int64_t sectors = int64_t(last_sector) - first_sector + 1;
+    return static_cast<int32_t>(sectors * cd_sector_bytes / bytes_per_second);
+}

@@ -1,0 +1,69 @@
+// Reads the raw CD-DA sectors of one audio-CD track, named by the path of its
+// track file (D:\Track01.cda is track 1 of drive D).
+#pragma once
+
+#include <cstdint>
+
+#include "cdrom/cd_drive.h"
+#include "cdrom/cd_toc.h"
+
+// What open_track found. Anything but cd_track_ok leaves a reader that
+// delivers no sectors.
+enum class cd_track_status {
+    ok,
+    not_opened,     // open_track has not been called
+    no_drive,       // the drive could not be opened
+    no_toc,         // the drive gave no usable table of contents
+    no_track,       // the path names no track number
+    not_on_disc,    // the track number is outside the disc's first..last track
+};
+
+const char* cd_track_status_text(cd_track_status status);
+
+class cd_track_reader {
+public:
+    static constexpr uint32_t read_failed = 0xFFFFFFFFu;
+
+    cd_track_reader();                            // the platform's drive
+    explicit cd_track_reader(cd_drive drive);     // any backend (tests)
+    virtual ~cd_track_reader();
+
+    cd_track_reader(const cd_track_reader&) = delete;
+    cd_track_reader& operator=(const cd_track_reader&) = delete;
+
+    // Finds the drive and the track of `path`, opens the drive, reads the
+    // table of contents and sets the sector range; the position is then the
+    // track's first sector.
+    cd_track_status open_track(const char* path);
+
+    // Reads as many whole sectors as fit in `size` bytes at the position into
+    // `buffer`. Returns the bytes delivered, 0 once the track has ended (or
+    // the reader cannot serve it), read_failed when the drive refused.
+    uint32_t read_sectors(void* buffer, uint32_t size);
+
+    // The track's length in whole seconds.
+    int32_t duration_seconds() const;
+
+    cd_track_status status() const { return status_; }
+
+    // Fields in the order of the reader's record; next_sector is the read
+    // position, which the input format moves when it seeks.
+    cd_drive_handle drive_handle = nullptr;
+    cd_toc toc{};
+    int32_t track_number = 0;
+    int32_t first_sector = 0;
+    int32_t last_sector = 0;
+    uint32_t next_sector = 0;
+
+private:
+    void release_drive();
+
+    cd_drive drive_;
+    cd_track_status status_ = cd_track_status::not_opened;
+};
+
+// Helpers of open_track, exposed for their tests.
+// "\\.\" followed by the first two characters of the path (fewer if shorter).
+void cd_device_path(const char* path, char out[7]);
+// The track number given by the two characters before the last full stop; 0 for none.
+int32_t cd_track_number(const char* path);

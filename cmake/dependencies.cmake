@@ -1,0 +1,19 @@
+# Third-party libraries, all from Debian packages.
+find_package(PkgConfig REQUIRED)
+
+if(NOT WIN32)
+  pkg_check_modules(LIBDCA REQUIRED IMPORTED_TARGET libdca)
+  pkg_check_modules(LIBCDIO REQUIRED IMPORTED_TARGET libcdio)
+  add_library(cda::libdca ALIAS PkgConfig::LIBDCA)
+  add_library(cda::libcdio ALIAS PkgConfig::LIBCDIO)
+endif()
+
+# GoogleTest is built from Debian's source package so every preset, the
+# cross-compiled one included, gets a matching build.
+if(CDA_BUILD_TESTS AND NOT TARGET GTest::gtest)
+  set(CDA_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources (Debian googletest)")
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${CDA_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  include(GoogleTest)
+endif()
