@@ -6,6 +6,8 @@ if(NOT WIN32)
   pkg_check_modules(LIBCDIO REQUIRED IMPORTED_TARGET libcdio)
   add_library(cda::libdca ALIAS PkgConfig::LIBDCA)
   add_library(cda::libcdio ALIAS PkgConfig::LIBCDIO)
+else()
+  include(${CMAKE_CURRENT_LIST_DIR}/libdca_win32.cmake)
 endif()
 
 # GoogleTest is built from Debian's source package so every preset, the

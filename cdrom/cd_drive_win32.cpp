@@ -1,0 +1,73 @@
+// Drive backend over the Windows CD-ROM device requests: the drive is opened
+// as "\\.\X:", the table of contents and raw CD-DA sectors are read with
+// DeviceIoControl straight into the caller's storage.
+#include "cdrom/cd_drive.h"
+
+#include <cstddef>
+
+#include "cdrom/windows_api.h"
+
+// The drive writes its CDROM_TOC straight into the reader's cd_toc.
+static_assert(sizeof(cd_toc) == sizeof(CDROM_TOC) && sizeof(CDROM_TOC) == 804);
+static_assert(offsetof(cd_toc, length) == offsetof(CDROM_TOC, Length));
+static_assert(offsetof(cd_toc, first_track) == offsetof(CDROM_TOC, FirstTrack));
+static_assert(offsetof(cd_toc, last_track) == offsetof(CDROM_TOC, LastTrack));
+static_assert(offsetof(cd_toc, entries) == offsetof(CDROM_TOC, TrackData));
+static_assert(sizeof(cd_toc_entry) == sizeof(TRACK_DATA));
+static_assert(offsetof(cd_toc_entry, track_number) == offsetof(TRACK_DATA, TrackNumber));
+static_assert(offsetof(cd_toc_entry, address) == offsetof(TRACK_DATA, Address));
+static_assert(sizeof(RAW_READ_INFO) == 16);
+static_assert(IOCTL_CDROM_READ_TOC == 0x24000 && IOCTL_CDROM_RAW_READ == 0x2403E);
+
+namespace {
+
+constexpr DWORD win32_offset_bytes_per_sector = 2048;  // DiskOffset counts 2048-byte sectors
+
+cd_drive_handle win32_open(void*, const char* device_path)
+{
+    win32_scoped_handle drive(CreateFileA(device_path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr));
+    return drive.valid() ? drive.release() : nullptr;
+}
+
+bool win32_read_toc(void*, cd_drive_handle drive, cd_toc* toc)
+{
+    DWORD bytes = 0;
+    return DeviceIoControl(drive, IOCTL_CDROM_READ_TOC, nullptr, 0, toc, sizeof(CDROM_TOC), &bytes,
+                           nullptr) != FALSE;
+}
+
+bool win32_read_raw(void*, cd_drive_handle drive, uint32_t sector, uint32_t count, void* buffer,
+                    uint32_t* delivered)
+{
+    RAW_READ_INFO info{};
+    // The byte offset is formed in 32 bits; its upper half stays 0.
+    info.DiskOffset.QuadPart = static_cast<uint32_t>(sector * win32_offset_bytes_per_sector);
+    info.SectorCount = count;
+    info.TrackMode = CDDA;
+    DWORD bytes = 0;
+    if (!DeviceIoControl(drive, IOCTL_CDROM_RAW_READ, &info, sizeof info, buffer, count * cd_sector_bytes,
+                         &bytes, nullptr))
+        return false;
+    *delivered = bytes;
+    return true;
+}
+
+void win32_release(void*, cd_drive_handle drive)
+{
+    CloseHandle(drive);
+}
+
+constexpr cd_drive_ops win32_ops = {
+    .open = win32_open,
+    .read_toc = win32_read_toc,
+    .read_raw = win32_read_raw,
+    .release = win32_release,
+};
+
+}  // namespace
+
+cd_drive cd_platform_drive()
+{
+    return {&win32_ops, nullptr};
+}
