@@ -1,0 +1,85 @@
+// The BIN/CUE writer the libcdio tests, benchmarks and demo disc rely on.
+#include "tools/disc_image/disc_image.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string read_file(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class DiscImage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = std::filesystem::temp_directory_path() /
+              ("cda_disc_image_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+};
+
+TEST_F(DiscImage, WritesTracksBackToBackWithTheirCueIndexes)
+{
+    auto pattern = [](uint32_t base) {
+        return [base](uint32_t i, uint8_t* s) { disc_image_pattern(base + i, s); };
+    };
+    const std::string cue = (dir / "disc.cue").string();
+    ASSERT_EQ(write_bin_cue(cue, {{301, pattern(0)}, {1000, nullptr}, {77, pattern(1301)}}), "");
+
+    EXPECT_EQ(read_file(dir / "disc.cue"),
+              "FILE \"disc.bin\" BINARY\n"
+              "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+              "  TRACK 02 AUDIO\n    INDEX 01 00:04:01\n"
+              "  TRACK 03 AUDIO\n    INDEX 01 00:17:26\n");
+
+    const std::string bin = read_file(dir / "disc.bin");
+    ASSERT_EQ(bin.size(), size_t(301 + 1000 + 77) * 2352);
+    uint8_t expect[2352];
+    for (uint32_t s : {0u, 300u, 1301u, 1377u}) {
+        disc_image_pattern(s, expect);
+        EXPECT_EQ(0, std::memcmp(bin.data() + size_t(s) * 2352, expect, 2352)) << "sector " << s;
+    }
+    EXPECT_EQ(bin.substr(301 * 2352, 1000 * 2352), std::string(1000 * 2352, '\0'));
+}
+
+TEST_F(DiscImage, TrackWithoutContentCostsNoDisk)
+{
+    // A 75-minute track as holes, a one-sector track after it.
+    const uint32_t long_track = 75 * 60 * 75;
+    const std::string cue = (dir / "long.cue").string();
+    ASSERT_EQ(write_bin_cue(cue, {{long_track, nullptr},
+                                  {1, [](uint32_t, uint8_t* s) { s[0] = 0x7F; }}}),
+              "");
+    struct stat st {};
+    ASSERT_EQ(0, ::stat((dir / "long.bin").c_str(), &st));
+    EXPECT_EQ(uint64_t(st.st_size), uint64_t(long_track + 1) * 2352);
+    EXPECT_LT(uint64_t(st.st_blocks) * 512, 1u << 20);
+    std::ifstream in(dir / "long.bin", std::ios::binary);
+    in.seekg(std::streamoff(uint64_t(long_track) * 2352));
+    EXPECT_EQ(in.get(), 0x7F);
+}
+
+TEST_F(DiscImage, RefusesDiscsItCannotDescribe)
+{
+    const std::string cue = (dir / "bad.cue").string();
+    EXPECT_NE(write_bin_cue(cue, {}), "");
+    EXPECT_NE(write_bin_cue(cue, {{0, nullptr}}), "");
+    EXPECT_NE(write_bin_cue((dir / "missing" / "x.cue").string(), {{1, nullptr}}), "");
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+#include "tools/disc_image/disc_image.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+constexpr uint32_t sector_bytes = 2352;
+
+std::string bin_path_for(const std::string& cue_path)
+{
+    std::filesystem::path p(cue_path);
+    p.replace_extension(".bin");
+    return p.string();
+}
+
+// "mm:ss:ff" of a sector counted from the BIN file's start.
+std::string cue_time(uint64_t sector)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u", unsigned(sector / (60 * 75)),
+                  unsigned(sector / 75 % 60), unsigned(sector % 75));
+    return text;
+}
+
+}  // namespace
+
+void disc_image_pattern(uint32_t disc_sector, uint8_t* sector)
+{
+    // The same mark as the scripted test drive gives its sectors.
+    const uint32_t word = 0x5EC70000u ^ (disc_sector * 2654435761u);
+    for (uint32_t i = 0; i < sector_bytes; i += 4)
+        std::memcpy(sector + i, &word, 4);
+}
+
+std::string write_bin_cue(const std::string& cue_path, const std::vector<disc_image_track>& tracks)
+{
+    if (tracks.empty() || tracks.size() > 99)
+        return "a disc holds 1 to 99 tracks";
+    const std::string bin_path = bin_path_for(cue_path);
+
+    std::ofstream bin(bin_path, std::ios::binary | std::ios::trunc);
+    if (!bin)
+        return "cannot create " + bin_path;
+    std::string cue = "FILE \"" + std::filesystem::path(bin_path).filename().string() + "\" BINARY\n";
+
+    uint64_t start = 0;
+    std::vector<uint8_t> sector(sector_bytes);
+    for (size_t t = 0; t < tracks.size(); ++t) {
+        const disc_image_track& track = tracks[t];
+        if (track.sectors == 0)
+            return "track " + std::to_string(t + 1) + " has no sectors";
+        char head[32];
+        std::snprintf(head, sizeof head, "  TRACK %02u AUDIO\n", unsigned(t + 1));
+        cue += head;
+        cue += "    INDEX 01 " + cue_time(start) + "\n";
+        if (track.fill) {
+            bin.seekp(std::streamoff(start * sector_bytes));
+            for (uint32_t i = 0; i < track.sectors; ++i) {
+                std::memset(sector.data(), 0, sector.size());
+                track.fill(i, sector.data());
+                bin.write(reinterpret_cast<const char*>(sector.data()), sector_bytes);
+            }
+            if (!bin)
+                return "cannot write " + bin_path;
+        }
+        start += track.sectors;
+    }
+    bin.close();
+    if (!bin)
+        return "cannot write " + bin_path;
+
+    // Tracks without content stay holes: the file only gets its full length.
+    std::error_code ec;
+    std::filesystem::resize_file(bin_path, start * sector_bytes, ec);
+    if (ec)
+        return "cannot size " + bin_path + ": " + ec.message();
+
+    std::ofstream cue_file(cue_path, std::ios::binary | std::ios::trunc);
+    cue_file << cue;
+    cue_file.close();
+    if (!cue_file)
+        return "cannot write " + cue_path;
+    return {};
+}
