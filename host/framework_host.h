@@ -8,10 +8,22 @@
 // - Registering a record that is already registered changes nothing, so a
 //   second plugin_open lists each name once.
 // - Streams count time in microseconds (time_base 1/1,000,000).
-// - avcodec_close frees the codec context's coded_frame.
+// - avcodec_close frees the codec context's coded_frame; av_close_input_file
+//   closes every stream's codec context that is still open.
+// - A packet's payload from av_new_packet is followed by
+//   FF_INPUT_BUFFER_PADDING_SIZE zero bytes.
+// - On a platform whose file system shows no audio-CD track files, opening a
+//   path that names no existing file but a track of a drive (D:\Track01.cda,
+//   D:/Track01.cda) reads the 44-byte track file the platform would show
+//   (host/format/track_file.h); an existing file is always read as it is.
+// - Input formats are chosen by probing the file's first 2048 bytes (zero
+//   padded); the best score above 0 wins, the first registered on a tie.
+// - Plug-ins stay loaded until the process ends.
 #pragma once
 
 #include "plugin/framework.h"
+
+inline constexpr int FF_INPUT_BUFFER_PADDING_SIZE = 16;
 
 extern "C" {
 
@@ -24,12 +36,15 @@ AVFORMAT_API AVInputFormat* av_find_input_format(const char* name);
 // Opens `filename`: probes its first bytes with every registered format (or
 // uses `format` when not null), allocates the private context, opens the
 // byte stream and calls read_header. On success *out is the new context.
-// Returns 0 or a negative error (AVERROR_EINVAL when no format claims it).
+// Returns 0 or a negative error: AVERROR_EIO when the file cannot be opened,
+// AVERROR_EINVAL when no format claims it, read_header's own error when that
+// fails (everything made for the file is freed, read_close is not called).
 AVFORMAT_API int av_open_input_file(AVFormatContext** out, const char* filename,
                                     AVInputFormat* format, int buf_size, AVFormatParameters* params);
 
 // Reads the next packet into *pkt (which the caller frees with
-// av_free_packet). Returns 0 or the negative error of the format.
+// av_free_packet). Returns 0 or the negative error of the format, in which
+// case the packet holds no payload.
 AVFORMAT_API int av_read_packet(AVFormatContext* s, AVPacket* pkt);
 
 // Seeks to `timestamp` microseconds through the format's read_seek.
@@ -38,8 +53,15 @@ AVFORMAT_API int av_seek_frame(AVFormatContext* s, int stream_index, int64_t tim
 // Calls read_close, frees streams, codec contexts, the byte stream and the context.
 AVFORMAT_API void av_close_input_file(AVFormatContext* s);
 
+// Resets every field: no payload, no timestamps (AV_NOPTS_VALUE), pos -1.
 AVFORMAT_API void av_init_packet(AVPacket* pkt);
+// Releases the payload through the packet's destruct and clears data/size.
 AVFORMAT_API void av_free_packet(AVPacket* pkt);
+
+// Reads up to `size` bytes of the byte stream at its position. Returns the
+// bytes read, 0 at the end, negative on error. url_fseek (plugin/framework.h)
+// returns the new position or a negative error.
+AVFORMAT_API int get_buffer(ByteIOContext* s, unsigned char* buf, int size);
 
 // ---- codec library ---------------------------------------------------------
 
@@ -53,7 +75,9 @@ AVCODEC_API int avcodec_open(AVCodecContext* ctx, AVCodec* codec);
 
 // Decodes one packet into interleaved 16-bit samples; *out_size holds the
 // capacity in bytes on entry, the bytes written on return. Returns the bytes
-// consumed or a negative error.
+// consumed or a negative error: the decoder's own error as it is, or
+// AVERROR_EINVAL when it claims more output than the capacity. *out_size is
+// 0 after an error.
 AVCODEC_API int avcodec_decode_audio2(AVCodecContext* ctx, int16_t* samples, int* out_size,
                                       const uint8_t* buf, int buf_size);
 
@@ -65,7 +89,9 @@ AVCODEC_API int avcodec_close(AVCodecContext* ctx);
 struct host_plugin;
 
 // Loads the library at `path` and calls its plugin_open. Returns 0 and the
-// loaded plug-in, or a negative error with a message in `error` (may be null).
+// loaded plug-in, or a negative error with a message in `error` (may be null):
+// AVERROR(ENOENT) when there is no such file, AVERROR_EINVAL when it is not a
+// loadable library or has no plugin_open, plugin_open's error when it fails.
 AVFORMAT_API int host_load_plugin(const char* path, host_plugin** out, char* error, int error_size);
 // The close callback the plug-in handed back.
 AVFORMAT_API plugin_close_fn host_plugin_close_callback(const host_plugin* plugin);

@@ -1,0 +1,11 @@
+// The codec library's fault controls (test-only, see host/framework_faults.h).
+#include "host/codec/codec_faults.h"
+
+#include "host/framework_faults.h"
+
+fault_countdown alloc_frame_fault("alloc_frame");
+
+void host_fail_alloc_frame(int n)
+{
+    alloc_frame_fault.set(n);
+}

@@ -1,0 +1,31 @@
+// A loaded dynamic library, owned: unloaded when the object goes. The
+// platform's loader lives in dynamic_library_posix.cpp or _win32.cpp, chosen
+// by the build.
+#pragma once
+
+#include <string>
+
+class dynamic_library {
+public:
+    dynamic_library() = default;
+    ~dynamic_library();
+    dynamic_library(dynamic_library&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+    dynamic_library& operator=(dynamic_library&& other) noexcept;
+    dynamic_library(const dynamic_library&) = delete;
+    dynamic_library& operator=(const dynamic_library&) = delete;
+
+    // Loads `path`, resolving all its symbols now and keeping them to itself.
+    // On failure the result is empty and *error says why.
+    static dynamic_library load(const char* path, std::string* error);
+
+    // The address of the exported `name`, null when there is none.
+    void* symbol(const char* name) const;
+
+    explicit operator bool() const { return handle_ != nullptr; }
+
+private:
+    explicit dynamic_library(void* handle) : handle_(handle) {}
+    void unload();
+
+    void* handle_ = nullptr;
+};

@@ -1,0 +1,90 @@
+#include "host/format/track_file.h"
+
+#include <cstring>
+
+#include "cdrom/cd_track_reader.h"
+
+namespace {
+
+void put_u16(uint8_t* p, uint32_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void put_u32(uint8_t* p, uint32_t v)
+{
+    put_u16(p, v & 0xFFFF);
+    put_u16(p + 2, v >> 16);
+}
+
+int32_t entry_sector(const cd_toc_entry& e)
+{
+    return cd_msf_to_sector(e.address[1], e.address[2], e.address[3]);
+}
+
+// Frames, seconds, minutes, 0 of a count of sectors.
+void put_msf(uint8_t* p, uint32_t sectors)
+{
+    p[0] = static_cast<uint8_t>(sectors % 75);
+    p[1] = static_cast<uint8_t>(sectors / 75 % 60);
+    const uint32_t minutes = sectors / 75 / 60;
+    p[2] = static_cast<uint8_t>(minutes > 255 ? 255 : minutes);
+    p[3] = 0;
+}
+
+// Entries of the track entries and the lead-out; 0 for a table that is unusable.
+int toc_entry_count(const cd_toc& toc)
+{
+    const int first = toc.first_track;
+    const int last = toc.last_track;
+    if (first < 1 || last > 99 || first > last)
+        return 0;
+    return last - first + 2;
+}
+
+}  // namespace
+
+uint32_t cd_track_file_serial(const cd_toc& toc)
+{
+    uint32_t serial = 0;
+    const int count = toc_entry_count(toc);
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* a = toc.entries[i].address;
+        serial += (uint32_t(a[1]) << 16) | (uint32_t(a[2]) << 8) | a[3];
+    }
+    return serial;
+}
+
+bool cd_track_file_bytes(const cd_toc& toc, int32_t track, uint8_t out[cd_track_file_size])
+{
+    if (toc_entry_count(toc) == 0 || track < toc.first_track || track > toc.last_track)
+        return false;
+    const cd_toc_entry& start = toc.entries[track - toc.first_track];
+    const cd_toc_entry& next = toc.entries[track - toc.first_track + 1];
+    const int32_t first_sector = entry_sector(start);
+    const int32_t length = entry_sector(next) - first_sector;
+    if (first_sector < 0 || length < 0)
+        return false;
+
+    std::memcpy(out, "RIFF", 4);
+    put_u32(out + 4, 36);
+    std::memcpy(out + 8, "CDDAfmt ", 8);
+    put_u32(out + 16, 24);
+    put_u16(out + 20, 1);
+    put_u16(out + 22, static_cast<uint32_t>(track));
+    put_u32(out + 24, cd_track_file_serial(toc));
+    put_u32(out + 28, static_cast<uint32_t>(first_sector));
+    put_u32(out + 32, static_cast<uint32_t>(length));
+    put_msf(out + 36, static_cast<uint32_t>(first_sector) + 150);
+    put_msf(out + 40, static_cast<uint32_t>(length));
+    return true;
+}
+
+bool cd_track_file_for_path(const char* path, cd_drive drive, uint8_t out[cd_track_file_size])
+{
+    cd_track_reader reader(drive);
+    if (reader.open_track(path) != cd_track_status::ok)
+        return false;
+    return cd_track_file_bytes(reader.toc, reader.track_number, out);
+}
