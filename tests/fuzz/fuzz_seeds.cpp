@@ -1,0 +1,121 @@
+// Writes the seed corpora of the fuzz targets into a folder, one subfolder a
+// target:  fuzz_seeds OUT_DIR [FIXTURE_DIR]
+// The DTS seeds take the first KiB of the fixtures' encoded streams when the
+// fixture folder is given; the others are scripts written here.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/fuzz/dts_poison.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct script {
+    std::vector<uint8_t> bytes;
+    script& u8(unsigned v) { bytes.push_back(static_cast<uint8_t>(v)); return *this; }
+    script& u16(unsigned v) { return u8(v & 0xFF).u8(v >> 8 & 0xFF); }
+    script& u32(uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
+    script& u64(uint64_t v) { return u32(static_cast<uint32_t>(v)).u32(static_cast<uint32_t>(v >> 32)); }
+    script& raw(const std::vector<uint8_t>& b) { bytes.insert(bytes.end(), b.begin(), b.end()); return *this; }
+};
+
+bool write(const fs::path& dir, const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    fs::create_directories(dir);
+    std::ofstream out(dir / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+std::vector<uint8_t> file_head(const fs::path& file, size_t n)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    if (bytes.size() > n)
+        bytes.resize(n);
+    return bytes;
+}
+
+// The drive's script (fuzz_drive::script): tracks of the given lengths from
+// sector 0, numbered from `first`; faults when `faults`.
+script& disc(script& s, const std::vector<unsigned>& lengths, unsigned first = 1, bool faults = false,
+             int16_t short_by = 0)
+{
+    s.u8((faults ? 0x40 : 0) | (short_by != 0 ? 0x80 : 0));
+    s.u8(first).u8(first + unsigned(lengths.size()) - 1).u8(unsigned(lengths.size())).u16(150);
+    for (unsigned n : lengths)
+        s.u8(1).u16(n);
+    if (faults)
+        s.u8(2).u32(40).u32(170).u8(1).u32(250);  // two refused sectors, gone from 250
+    if (short_by != 0)
+        s.u16(static_cast<uint16_t>(-short_by));
+    return s;
+}
+
+void reader_seeds(const fs::path& dir, bool& ok)
+{
+    auto track_file = [](script& s, char a, char b) { s.u8(3).u8(unsigned(a)).u8(unsigned(b)); };
+    script packets;  // a 300-sector track read to its end in packets
+    track_file(packets, '0', '1');
+    disc(packets, {300, 1000});
+    for (int i = 0; i < 60; ++i)
+        packets.u8(0).u8(0xC0);
+    ok = write(dir, "packets", packets.bytes) && ok;
+
+    script faults;  // refusals, a drive that goes away, short reads, moves
+    track_file(faults, '0', '1');
+    disc(faults, {400}, 1, true, 100);
+    for (int i = 0; i < 20; ++i)
+        faults.u8(0).u8(0x44).u16(1000).u8(2).u8(i % 5).u16(static_cast<unsigned>(i * 37)).u32(0xFFFFFFF0u);
+    ok = write(dir, "faults", faults.bytes) && ok;
+
+    script later;  // track 12 of a disc whose first track is 3
+    track_file(later, '1', '2');
+    disc(later, {300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300}, 3);
+    for (int i = 0; i < 10; ++i)
+        later.u8(1).u8(0x88).u16(5000).u8(2).u8(2).u16(3);
+    ok = write(dir, "later_first_track", later.bytes) && ok;
+}
+
+void detect_seeds(const fs::path& dir, const std::vector<std::vector<uint8_t>>& streams, bool& ok)
+{
+    script header;  // the header at the track's first byte
+    header.u8(15).u16(0).raw({fuzz_dts_header, fuzz_dts_header + sizeof fuzz_dts_header});
+    ok = write(dir, "header", header.bytes) && ok;
+    int i = 0;
+    for (const auto& stream : streams) {
+        script s;
+        s.u8(15).u16(i % 2 ? 0x8000 + 9408 : 0).raw(stream);
+        ok = write(dir, "fixture" + std::to_string(i++), s.bytes) && ok;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds OUT_DIR [FIXTURE_DIR]\n");
+        return 2;
+    }
+    const fs::path out = argv[1];
+    std::vector<std::vector<uint8_t>> streams;
+    if (argc > 2)
+        for (const char* name : {"dts_stereo_be16.bin", "dts_stereo_le16.bin", "dts_stereo_be14.bin",
+                                 "dts_stereo_le14.bin", "dts_51_le14.bin"})
+            if (fs::exists(fs::path(argv[2]) / name))
+                streams.push_back(file_head(fs::path(argv[2]) / name, 4096));
+
+    bool ok = true;
+    reader_seeds(out / "fuzz_track_reader", ok);
+    detect_seeds(out / "fuzz_detect_dts", streams, ok);
+    if (!ok)
+        std::fprintf(stderr, "fuzz_seeds: cannot write under %s\n", out.c_str());
+    return ok ? 0 : 1;
+}
