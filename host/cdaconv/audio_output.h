@@ -1,0 +1,45 @@
+// Where cdaconv puts decoded audio: a WAV or FLAC file, or raw interleaved
+// 16-bit PCM on standard output.
+//
+// One implementation per build: libsndfile where it exists
+// (audio_output_sndfile.cpp), a plain RIFF/WAVE writer elsewhere
+// (audio_output_wav.cpp, WAV and raw only).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+enum class audio_container { wav, flac, raw };
+
+struct audio_format {
+    int channels = 2;
+    int sample_rate = 44100;
+    uint64_t channel_layout = 0;  // CH_* speaker mask; 0 when unknown
+};
+
+class audio_output {
+public:
+    virtual ~audio_output() = default;
+    // Appends `frames` sample frames of interleaved native-endian 16-bit
+    // samples. Returns false with a message when the file cannot take them.
+    virtual bool write(const int16_t* samples, size_t frames, std::string& error) = 0;
+    // Completes the file (headers, flush) and closes it.
+    virtual bool finish(std::string& error) = 0;
+};
+
+// Creates the file `path` (for raw: null writes to standard output) holding
+// `format`. Returns null with a message in `error` when it cannot.
+std::unique_ptr<audio_output> audio_output_create(audio_container kind, const char* path,
+                                                  const audio_format& format, std::string& error);
+
+// The WAVE_FORMAT_EXTENSIBLE channel mask for `format`: its layout when that
+// names exactly `channels` speakers, else 0 (no mask).
+inline uint32_t audio_channel_mask(const audio_format& format)
+{
+    const uint64_t layout = format.channel_layout;
+    if (layout == 0 || layout > 0xFFFFFFFFu || __builtin_popcountll(layout) != format.channels)
+        return 0;
+    return static_cast<uint32_t>(layout);
+}

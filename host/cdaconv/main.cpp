@@ -1,0 +1,130 @@
+// cdaconv: a converter over the framework that takes audio-CD tracks as
+// input through the cda.plg input plug-in.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "host/cdaconv/cli_options.h"
+#include "host/cdaconv/platform.h"
+#include "host/cdaconv/track_converter.h"
+#include "host/cdaconv/track_open.h"
+#include "host/framework_host.h"
+
+namespace {
+
+constexpr int exit_ok = 0;
+constexpr int exit_failure = 1;
+constexpr int exit_usage = 2;
+
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "cdaconv: %s\n", message.c_str());
+    return exit_failure;
+}
+
+bool load_framework(const cli_options& options, std::string& message)
+{
+    for (const cli_drive_mapping& drive : options.drives) {
+        char variable[] = "CDA_DRIVE_X";
+        variable[sizeof variable - 2] = drive.letter;
+        if (!cli_set_environment(variable, drive.path.c_str())) {
+            message = "cannot map drive " + std::string(1, drive.letter) + ":";
+            return false;
+        }
+    }
+    std::string plugin = options.plugin;
+    if (plugin.empty()) {
+        const std::string folder = cli_program_folder();
+        plugin = (folder.empty() ? std::string(".") : folder) + cli_path_separator + "cda.plg";
+    }
+    avcodec_register_all();
+    host_plugin* loaded = nullptr;
+    char error[512] = "";
+    if (host_load_plugin(plugin.c_str(), &loaded, error, sizeof error) < 0) {
+        message = "cannot load plug-in " + plugin + (*error != '\0' ? ": " + std::string(error) : "");
+        return false;
+    }
+    return true;
+}
+
+track_request request_for(const cli_options& options, std::string track, std::string output)
+{
+    track_request request;
+    request.track = std::move(track);
+    request.output = std::move(output);
+    request.container = options.container;
+    request.start = options.start;
+    request.length = options.length;
+    request.copy = options.copy;
+    request.overwrite = options.overwrite;
+    request.show_bar = !options.quiet && cli_stderr_is_terminal();
+    request.summary = !options.quiet;
+    return request;
+}
+
+// --all: Track01, Track02, ... until the first that does not open.
+int rip_all(const cli_options& options)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(options.output, ec);
+    if (!std::filesystem::is_directory(options.output, ec))
+        return fail(options.output + ": output not writable: not a folder that can be made");
+    int failures = 0;
+    int ripped = 0;
+    for (int number = 1; number <= 99; ++number) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Track%02d.wav", number);
+        const std::string output = (std::filesystem::path(options.output) / name).string();
+        std::string message;
+        const track_outcome outcome =
+            convert_track(request_for(options, track_file_path(options.track, number), output), message);
+        if (outcome == track_outcome::not_opened) {
+            if (number == 1)
+                return fail(message);
+            break;
+        }
+        if (outcome == track_outcome::failed) {
+            fail(message);
+            ++failures;
+        }
+        ++ripped;
+    }
+    if (!options.quiet)
+        std::fprintf(stderr, "%d track%s of drive %s: %d written to %s, %d failed\n", ripped,
+                     ripped == 1 ? "" : "s", options.track.c_str(), ripped - failures, options.output.c_str(),
+                     failures);
+    return failures == 0 ? exit_ok : exit_failure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    cli_options options;
+    if (const std::string problem = cli_parse_options(argc, argv, &options); !problem.empty()) {
+        std::fprintf(stderr, "cdaconv: %s\n%s", problem.c_str(), cli_usage_text);
+        return exit_usage;
+    }
+    if (options.mode == cli_mode::help) {
+        std::fputs(cli_usage_text, stdout);
+        return exit_ok;
+    }
+    if (options.mode == cli_mode::version) {
+        std::printf("cdaconv %s\n", CDACONV_VERSION);
+        return exit_ok;
+    }
+    std::string message;
+    if (!load_framework(options, message))
+        return fail(message);
+    switch (options.mode) {
+    case cli_mode::info:
+        return describe_track(options.track, message) ? exit_ok : fail(message);
+    case cli_mode::all:
+        return rip_all(options);
+    default: {
+        const track_outcome outcome = convert_track(request_for(options, options.track, options.output), message);
+        return outcome == track_outcome::done ? exit_ok : fail(message);
+    }
+    }
+}

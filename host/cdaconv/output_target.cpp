@@ -1,0 +1,105 @@
+#include "host/cdaconv/output_target.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include "host/cdaconv/platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A name in the target's folder that no file has: ".Track01.wav.1a2b3c.part".
+std::string output_temporary_name(const std::string& target)
+{
+    const fs::path path(target);
+    std::random_device device;
+    std::mt19937_64 random(device() ^ static_cast<uint64_t>(
+                                         std::chrono::steady_clock::now().time_since_epoch().count()));
+    for (;;) {
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, ".%08llx.part",
+                      static_cast<unsigned long long>(random() & 0xFFFFFFFFu));
+        fs::path candidate = path.parent_path() / ("." + path.filename().string() + suffix);
+        std::error_code ec;
+        if (!fs::exists(candidate, ec))
+            return candidate.string();
+    }
+}
+
+}  // namespace
+
+output_target::output_target(std::string path, audio_container kind, bool overwrite)
+    : path_(std::move(path)), kind_(kind), overwrite_(overwrite)
+{
+}
+
+output_target::~output_target()
+{
+    out_.reset();
+    if (!temporary_.empty()) {
+        std::error_code ec;
+        fs::remove(temporary_, ec);
+    }
+}
+
+std::string output_target::check() const
+{
+    if (path_ == "-")
+        return {};
+    std::error_code ec;
+    const fs::file_status status = fs::status(path_, ec);
+    if (fs::is_directory(status))
+        return "output is a folder";
+    if (fs::exists(status) && !overwrite_)
+        return "output exists (use -y to overwrite it)";
+    return {};
+}
+
+bool output_target::open(const audio_format& format, std::string& error)
+{
+    if (path_ == "-") {
+        cli_binary_stdout();
+        out_ = audio_output_create(kind_, nullptr, format, error);
+        return out_ != nullptr;
+    }
+    temporary_ = output_temporary_name(path_);
+    out_ = audio_output_create(kind_, temporary_.c_str(), format, error);
+    if (out_ == nullptr) {
+        std::error_code ec;
+        fs::remove(temporary_, ec);
+        temporary_.clear();
+        return false;
+    }
+    return true;
+}
+
+bool output_target::write(const int16_t* samples, size_t frames, std::string& error)
+{
+    return out_->write(samples, frames, error);
+}
+
+bool output_target::commit(std::string& error)
+{
+    const bool finished = out_->finish(error);
+    out_.reset();
+    if (!finished || temporary_.empty())
+        return finished;
+    std::error_code ec;
+    fs::rename(temporary_, path_, ec);
+    if (ec && overwrite_ && fs::exists(path_)) {
+        // Windows does not rename onto an existing file.
+        fs::remove(path_, ec);
+        if (!ec)
+            fs::rename(temporary_, path_, ec);
+    }
+    if (ec) {
+        error = ec.message();
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}

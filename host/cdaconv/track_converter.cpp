@@ -1,0 +1,242 @@
+#include "host/cdaconv/track_converter.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "host/cdaconv/output_target.h"
+#include "host/cdaconv/progress.h"
+#include "host/cdaconv/track_open.h"
+
+namespace {
+
+constexpr int64_t cd_sector_bytes = 2352;
+constexpr int64_t cd_sectors_per_second = 75;
+
+// An opened decoder on the stream's codec context.
+class opened_decoder {
+public:
+    ~opened_decoder()
+    {
+        if (context_ != nullptr)
+            avcodec_close(context_);
+    }
+    bool open(AVCodecContext* context, std::string& message)
+    {
+        AVCodec* codec = avcodec_find_decoder(context->codec_id);
+        if (codec == nullptr) {
+            char text[64];
+            std::snprintf(text, sizeof text, "no decoder for codec id 0x%X", unsigned(context->codec_id));
+            message = text;
+            return false;
+        }
+        if (const int result = avcodec_open(context, codec); result < 0) {
+            message = std::string("cannot open decoder ") + codec->name + " (error " +
+                      std::to_string(result) + ")";
+            return false;
+        }
+        context_ = context;
+        return true;
+    }
+
+private:
+    AVCodecContext* context_ = nullptr;
+};
+
+// Owns one packet read from the input.
+struct read_packet {
+    AVPacket packet;
+    read_packet() { av_init_packet(&packet); }
+    ~read_packet() { av_free_packet(&packet); }
+    read_packet(const read_packet&) = delete;
+    read_packet& operator=(const read_packet&) = delete;
+};
+
+// The time in the track of a byte position, counted in sectors.
+std::string track_time_at(int64_t start_seconds, int64_t bytes)
+{
+    const int64_t sectors = start_seconds * cd_sectors_per_second + bytes / cd_sector_bytes;
+    return cli_clock(static_cast<double>(sectors) / cd_sectors_per_second, true);
+}
+
+// Samples on their way to the output: drops the fraction of a second that
+// the seek could not skip, stops at -t, opens the output with the first
+// samples (when the decoder has told their format).
+class sample_sink {
+public:
+    sample_sink(const track_request& request, output_target& target)
+        : request_(request), target_(target)
+    {
+    }
+
+    // Returns false with a message when the output fails.
+    bool put(const AVCodecContext* context, const int16_t* samples, size_t frames, std::string& message)
+    {
+        if (!target_.is_open() && !open(context, message))
+            return false;
+        const size_t channels = static_cast<size_t>(format_.channels);
+        const size_t skip = static_cast<size_t>(std::min<int64_t>(skip_, static_cast<int64_t>(frames)));
+        skip_ -= static_cast<int64_t>(skip);
+        samples += skip * channels;
+        frames -= skip;
+        if (limit_ >= 0)
+            frames = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(frames), limit_ - written_));
+        if (frames == 0)
+            return true;
+        std::string error;
+        if (!target_.write(samples, frames, error)) {
+            message = target_.path() + ": output not writable: " + error;
+            return false;
+        }
+        written_ += static_cast<int64_t>(frames);
+        return true;
+    }
+
+    bool full() const { return limit_ >= 0 && written_ >= limit_; }
+    int64_t frames_written() const { return written_; }
+    const audio_format& format() const { return format_; }
+
+    bool open(const AVCodecContext* context, std::string& message)
+    {
+        if (context->channels < 1 || context->sample_rate < 1) {
+            message = "the decoder gave no audio format";
+            return false;
+        }
+        format_.channels = context->channels;
+        format_.sample_rate = context->sample_rate;
+        format_.channel_layout = context->channel_layout;
+        if (request_.copy)
+            format_ = audio_format{};  // raw CD-DA: 44.1 kHz stereo 16-bit
+        const double rate = format_.sample_rate;
+        if (request_.start) {
+            const double fraction = *request_.start - std::floor(*request_.start);
+            skip_ = std::llround(fraction * rate);
+        }
+        if (request_.length)
+            limit_ = std::llround(*request_.length * rate);
+        std::string error;
+        if (!target_.open(format_, error)) {
+            message = target_.path() + ": output not writable: " + error;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    const track_request& request_;
+    output_target& target_;
+    audio_format format_;
+    int64_t skip_ = 0;
+    int64_t limit_ = -1;
+    int64_t written_ = 0;
+};
+
+}  // namespace
+
+track_outcome convert_track(const track_request& request, std::string& message)
+{
+    opened_track input;
+    if (!input.open(request.track, message)) {
+        message = request.track + ": " + message;
+        return track_outcome::not_opened;
+    }
+    output_target target(request.output, request.container, request.overwrite);
+    if (const std::string problem = target.check(); !problem.empty()) {
+        message = request.output + ": " + problem;
+        return track_outcome::failed;
+    }
+    AVCodecContext* context = input.stream()->codec;
+    opened_decoder decoder;
+    if (!request.copy && !decoder.open(context, message)) {
+        message = request.track + ": " + message;
+        return track_outcome::failed;
+    }
+
+    const int64_t start_seconds = request.start ? static_cast<int64_t>(*request.start) : 0;
+    if (request.start) {
+        const int64_t target_time = std::llround(*request.start * static_cast<double>(AV_TIME_BASE));
+        if (const int result = av_seek_frame(input.format(), 0, target_time, 0); result < 0) {
+            message = request.track + ": seek to " + cli_clock(*request.start, true) + " refused";
+            return track_outcome::failed;
+        }
+    }
+    const double track_seconds = static_cast<double>(input.format()->duration) / AV_TIME_BASE;
+    double expected = std::max(0.0, track_seconds - static_cast<double>(start_seconds));
+    if (request.length)
+        expected = std::min(expected, *request.length + 1);
+    progress_meter progress(request.track, static_cast<int64_t>(expected * cd_bytes_per_second), request.show_bar);
+
+    sample_sink sink(request, target);
+    std::vector<int16_t> decoded(AVCODEC_MAX_AUDIO_FRAME_SIZE / sizeof(int16_t));
+    int64_t bytes_read = 0;
+    while (!sink.full()) {
+        read_packet pkt;
+        const int result = av_read_packet(input.format(), &pkt.packet);
+        // This input format reports the end of the track as AVERROR_EIO, the
+        // code the framework also uses for a packet it could not allocate; a
+        // converter cannot tell the two apart, so -5 is taken as the end.
+        if (result == AVERROR_EIO)
+            break;
+        if (result < 0) {
+            progress.clear();
+            message = request.track + ": read refused at " + track_time_at(start_seconds, bytes_read) +
+                      (result == -1 ? "" : " (error " + std::to_string(result) + ")");
+            return track_outcome::failed;
+        }
+        const uint8_t* data = pkt.packet.data;
+        int left = pkt.packet.size;
+        if (request.copy) {
+            static_assert(std::endian::native == std::endian::little, "packets are little-endian PCM");
+            const size_t frames = static_cast<size_t>(left) / 4;
+            std::copy_n(data, frames * 4, reinterpret_cast<uint8_t*>(decoded.data()));
+            if (!sink.put(context, decoded.data(), frames, message))
+                return track_outcome::failed;
+        }
+        while (!request.copy && left > 0) {
+            int out_size = AVCODEC_MAX_AUDIO_FRAME_SIZE;
+            const int used = avcodec_decode_audio2(context, decoded.data(), &out_size, data, left);
+            if (used < 0) {
+                progress.clear();
+                message = request.track + ": decode error at " + track_time_at(start_seconds, bytes_read) +
+                          " (error " + std::to_string(used) + ")";
+                return track_outcome::failed;
+            }
+            if (out_size > 0) {
+                const size_t channels = static_cast<size_t>(std::max(1, context->channels));
+                const size_t frames = static_cast<size_t>(out_size) / sizeof(int16_t) / channels;
+                if (!sink.put(context, decoded.data(), frames, message)) {
+                    progress.clear();
+                    return track_outcome::failed;
+                }
+            }
+            if (used == 0)
+                break;
+            data += std::min(used, left);
+            left -= std::min(used, left);
+        }
+        bytes_read += pkt.packet.size;
+        progress.update(bytes_read);
+    }
+    // A track that gave no samples still gets its (empty) file.
+    if (!target.is_open() && !sink.open(context, message))
+        return track_outcome::failed;
+    std::string error;
+    if (!target.commit(error)) {
+        progress.clear();
+        message = request.output + ": output not writable: " + error;
+        return track_outcome::failed;
+    }
+    const double speed = progress.speed(bytes_read);
+    progress.clear();
+    if (request.summary) {
+        const audio_format& format = sink.format();
+        std::fprintf(stderr, "%s -> %s: %s, %lld frames of %d Hz %d ch%s, read at %.1fx\n",
+                     request.track.c_str(), request.output.c_str(),
+                     cli_clock(static_cast<double>(sink.frames_written()) / format.sample_rate, true).c_str(),
+                     static_cast<long long>(sink.frames_written()), format.sample_rate, format.channels,
+                     request.copy ? " (copied packets)" : "", speed);
+    }
+    return track_outcome::done;
+}

@@ -1,0 +1,36 @@
+// Opening a track file through the framework, and saying in words why an
+// open failed.
+#pragma once
+
+#include <string>
+
+#include "host/framework_host.h"
+
+// Owns an opened input.
+class opened_track {
+public:
+    opened_track() = default;
+    ~opened_track()
+    {
+        if (format_ != nullptr)
+            av_close_input_file(format_);
+    }
+    opened_track(const opened_track&) = delete;
+    opened_track& operator=(const opened_track&) = delete;
+
+    // Opens `path` with the registered formats; on failure returns false
+    // with a message that names what is missing.
+    bool open(const std::string& path, std::string& message);
+
+    AVFormatContext* format() const { return format_; }
+    AVStream* stream() const { return format_->streams[0]; }
+
+private:
+    AVFormatContext* format_ = nullptr;
+};
+
+// The track number of a track file's name ("Track07.cda" gives 7), 0 if none.
+int track_file_number(const std::string& path);
+
+// "X:\TrackNN.cda" for a drive "X:".
+std::string track_file_path(const std::string& drive, int number);
