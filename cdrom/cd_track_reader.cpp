@@ -88,6 +88,7 @@ void cd_track_reader::release_drive()
 
 cd_track_status cd_track_reader::open_track(const char* path)
 {
+    release_drive();  // a reader opened twice gives up its first handle
     char device[7];
     cd_device_path(path, device);
     track_number = cd_track_number(path);
@@ -114,9 +115,15 @@ cd_track_status cd_track_reader::open_track(const char* path)
     const cd_toc_entry* end = toc_entry(toc, track_number - first + 1);
     if (start == nullptr || end == nullptr)
         return status_ = cd_track_status::no_toc;
-    first_sector = entry_sector(*start);
-    last_sector = entry_sector(*end) - 1;
-    next_sector = static_cast<uint32_t>(first_sector);
+    const int32_t first_s = entry_sector(*start);
+    const int32_t last_s = entry_sector(*end) - 1;
+    // A track that ends before it starts (entries out of order, an image
+    // shorter than its cue sheet) has no sectors to read.
+    if (last_s < first_s)
+        return status_ = cd_track_status::no_toc;
+    first_sector = first_s;
+    last_sector = last_s;
+    next_sector = static_cast<uint32_t>(first_s);
     return status_ = cd_track_status::ok;
 }
 

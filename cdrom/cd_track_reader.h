@@ -13,7 +13,7 @@ enum class cd_track_status {
     ok,
     not_opened,     // open_track has not been called
     no_drive,       // the drive could not be opened
-    no_toc,         // the drive gave no usable table of contents
+    no_toc,         // the drive gave no usable table of contents (or the track has no sectors)
     no_track,       // the path names no track number
     not_on_disc,    // the track number is outside the disc's first..last track
 };

@@ -1,15 +1,462 @@
+// The track reader against a scripted drive: path rules, table-of-contents
+// arithmetic, the end rule, faults of the drive and the handle's lifetime.
 #include "cdrom/cd_track_reader.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "tests/support/scripted_drive.h"
 
-TEST(cd_track_reader, opens_first_track_of_four_minutes)
+namespace {
+
+constexpr uint32_t packet = 4 * cd_sector_bytes;  // 9408
+constexpr uint8_t guard = 0xC5;
+
+// The bytes the drive holds for `count` sectors from `sector`.
+std::vector<uint8_t> disc_bytes(const scripted_drive& disc, uint32_t sector, uint32_t count)
 {
-    scripted_drive disc({18000, 300});
+    std::vector<uint8_t> bytes(size_t(count) * cd_sector_bytes);
+    for (uint32_t i = 0; i < count; ++i)
+        disc.sector_bytes(sector + i, bytes.data() + size_t(i) * cd_sector_bytes);
+    return bytes;
+}
+
+void set_msf(cd_toc& toc, int index, uint8_t m, uint8_t s, uint8_t f)
+{
+    toc.entries[index].address[1] = m;
+    toc.entries[index].address[2] = s;
+    toc.entries[index].address[3] = f;
+}
+
+// ---- Path rules -------------------------------------------------------------
+
+struct path_case {
+    const char* path;
+    const char* device;
+    int32_t track;
+};
+
+class PathRules : public ::testing::TestWithParam<path_case> {};
+
+TEST_P(PathRules, GiveDevicePathAndTrackNumber)
+{
+    const path_case& c = GetParam();
+    char device[7];
+    std::memset(device, 'x', sizeof device);
+    cd_device_path(c.path, device);
+    EXPECT_STREQ(device, c.device);
+    EXPECT_EQ(cd_track_number(c.path), c.track);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PathRules,
+    ::testing::Values(path_case{"D:\\Track01.cda", "\\\\.\\D:", 1},
+                      path_case{"D:\\Track12.cda", "\\\\.\\D:", 12},
+                      path_case{"D:\\Track101.cda", "\\\\.\\D:", 1},
+                      path_case{"D:\\Track 7.cda", "\\\\.\\D:", 7},
+                      path_case{"D:\\Track\t8.cda", "\\\\.\\D:", 8},
+                      path_case{"D:\\Track+9.cda", "\\\\.\\D:", 9},
+                      path_case{"D:\\TrackAB.cda", "\\\\.\\D:", 0},
+                      path_case{"D:\\Track-3.cda", "\\\\.\\D:", 0},
+                      path_case{"D:\\Track00.cda", "\\\\.\\D:", 0},
+                      path_case{"D:\\Track01", "\\\\.\\D:", 0},               // no full stop
+                      path_case{".cda", "\\\\.\\.c", 0},                      // full stop first
+                      path_case{"7.cda", "\\\\.\\7.", 0},                     // full stop second
+                      path_case{"07.cda", "\\\\.\\07", 7},                    // full stop third
+                      path_case{"E:\\Disc.2\\Track05.cda", "\\\\.\\E:", 5},   // dotted folder
+                      path_case{"E:\\Music.d\\Track05", "\\\\.\\E:", 0},      // only the folder's stop
+                      path_case{"E:\\Music.10\\Track05", "\\\\.\\E:", 0},
+                      path_case{"D", "\\\\.\\D", 0},
+                      path_case{"", "\\\\.\\", 0}));
+
+// ---- Table of contents --------------------------------------------------------
+
+TEST(TrackReaderToc, FourMinuteTrackFromTheTocAddresses)
+{
+    // Entries written as minutes, seconds, frames: 0:02:00 then 4:02:00.
+    scripted_drive disc;
+    disc.toc.first_track = 1;
+    disc.toc.last_track = 1;
+    set_msf(disc.toc, 0, 0, 2, 0);
+    set_msf(disc.toc, 1, 4, 2, 0);
     cd_track_reader reader(disc.drive());
-    EXPECT_EQ(reader.open_track("D:\\Track01.cda"), cd_track_status::ok);
+    ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_track_status::ok);
+    EXPECT_EQ(reader.status(), cd_track_status::ok);
+    EXPECT_EQ(reader.track_number, 1);
     EXPECT_EQ(reader.first_sector, 0);
     EXPECT_EQ(reader.last_sector, 17999);
+    EXPECT_EQ(reader.next_sector, 0u);
     EXPECT_EQ(reader.duration_seconds(), 240);
 }
+
+struct toc_case {
+    const char* name;
+    std::vector<int32_t> tracks;  // lengths in sectors
+    int first_track;
+    int32_t disc_start;
+    const char* path;
+    cd_track_status status;
+    int32_t first_sector, last_sector, seconds;
+};
+
+class TrackReaderTocCases : public ::testing::TestWithParam<toc_case> {};
+
+TEST_P(TrackReaderTocCases, LocateTheTrack)
+{
+    const toc_case& c = GetParam();
+    scripted_drive disc(c.tracks, c.first_track, c.disc_start);
+    cd_track_reader reader(disc.drive());
+    EXPECT_EQ(reader.open_track(c.path), c.status);
+    EXPECT_EQ(reader.first_sector, c.first_sector);
+    EXPECT_EQ(reader.last_sector, c.last_sector);
+    EXPECT_EQ(reader.next_sector, uint32_t(c.first_sector));
+    EXPECT_EQ(reader.duration_seconds(), c.seconds);
+}
+
+// Thirteen tracks of 1000 * n sectors: track n starts at 500 * n * (n - 1).
+const std::vector<int32_t> thirteen = {1000, 2000, 3000, 4000, 5000, 6000, 7000,
+                                       8000, 9000, 10000, 11000, 12000, 13000};
+
+INSTANTIATE_TEST_SUITE_P(
+    Discs, TrackReaderTocCases,
+    ::testing::Values(
+        toc_case{"first", thirteen, 1, 0, "D:\\Track01.cda", cd_track_status::ok, 0, 999, 13},
+        toc_case{"twelfth", thirteen, 1, 0, "D:\\Track12.cda", cd_track_status::ok, 66000,
+                 77999, 160},
+        toc_case{"last_ends_at_lead_out", thirteen, 1, 0, "D:\\Track13.cda",
+                 cd_track_status::ok, 78000, 90999, 173},
+        toc_case{"beyond_last", thirteen, 1, 0, "D:\\Track14.cda", cd_track_status::not_on_disc,
+                 0, 0, 0},
+        toc_case{"disc_from_track_3", {300, 22574, 75}, 3, 0, "D:\\Track04.cda",
+                 cd_track_status::ok, 300, 22873, 300},  // 22574 sectors truncate to 300 s
+        toc_case{"disc_from_track_3_first", {300, 22574, 75}, 3, 0, "D:\\Track03.cda",
+                 cd_track_status::ok, 0, 299, 4},
+        toc_case{"disc_from_track_3_last", {300, 22574, 75}, 3, 0, "D:\\Track05.cda",
+                 cd_track_status::ok, 22874, 22948, 1},
+        toc_case{"below_first_track", {300, 22574, 75}, 3, 0, "D:\\Track02.cda",
+                 cd_track_status::not_on_disc, 0, 0, 0},
+        toc_case{"above_last_track", {300, 22574, 75}, 3, 0, "D:\\Track06.cda",
+                 cd_track_status::not_on_disc, 0, 0, 0},
+        toc_case{"no_track_number", {300}, 1, 0, "D:\\TrackAB.cda", cd_track_status::no_track,
+                 0, 0, 0},
+        toc_case{"program_area_offset", {1000}, 1, 33, "D:\\Track01.cda", cd_track_status::ok,
+                 33, 1032, 13}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST(TrackReaderToc, RefusesUnusableTables)
+{
+    struct bad {
+        const char* name;
+        void (*spoil)(scripted_drive&);
+    };
+    const bad cases[] = {
+        {"request refused", [](scripted_drive& d) { d.fail_toc = true; }},
+        {"no tracks", [](scripted_drive& d) { d.toc.first_track = d.toc.last_track = 0; }},
+        {"first after last", [](scripted_drive& d) { d.toc.first_track = 3; }},
+        {"last above 99", [](scripted_drive& d) { d.toc.last_track = 100; }},
+        {"track ends before it starts", [](scripted_drive& d) { scripted_set_entry(d.toc, 0, 1, 600); }},
+    };
+    for (const bad& c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted_drive disc({500, 500});
+        c.spoil(disc);
+        auto reader = std::make_unique<cd_track_reader>(disc.drive());
+        EXPECT_EQ(reader->open_track("D:\\Track01.cda"), cd_track_status::no_toc);
+        EXPECT_LE(reader->duration_seconds(), 0);
+        std::vector<uint8_t> buffer(packet, guard);
+        EXPECT_EQ(reader->read_sectors(buffer.data(), packet), 0u);
+        EXPECT_EQ(disc.read_requests, 0);
+        EXPECT_EQ(disc.releases, 1);
+        reader.reset();
+        EXPECT_EQ(disc.releases, 1);
+        EXPECT_FALSE(disc.released_unknown_handle);
+    }
+}
+
+// ---- Reading to the end of the track ------------------------------------------
+
+class TrackReaderEnd : public ::testing::TestWithParam<int32_t> {};
+
+// Track 2 of a disc whose neighbours would show if a read strayed.
+TEST_P(TrackReaderEnd, DeliversEverySectorThenEnds)
+{
+    const int32_t length = GetParam();
+    scripted_drive disc({100, length, 50});
+    cd_track_reader reader(disc.drive());
+    ASSERT_EQ(reader.open_track("D:\\Track02.cda"), cd_track_status::ok);
+    ASSERT_EQ(reader.first_sector, 100);
+    ASSERT_EQ(reader.last_sector, 100 + length - 1);
+
+    std::vector<uint8_t> buffer(packet + 64);
+    uint32_t sector = 100;
+    for (int32_t left = length; left > 0; left -= 4) {
+        const uint32_t count = uint32_t(std::min(left, 4));
+        SCOPED_TRACE("read at sector " + std::to_string(sector));
+        std::fill(buffer.begin(), buffer.end(), guard);
+        ASSERT_EQ(reader.read_sectors(buffer.data(), packet), count * cd_sector_bytes);
+        const std::vector<uint8_t> want = disc_bytes(disc, sector, count);
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), buffer.begin()));
+        EXPECT_TRUE(std::all_of(buffer.begin() + want.size(), buffer.end(),
+                                [](uint8_t b) { return b == guard; }));
+        EXPECT_EQ(disc.reads.back(), std::make_pair(sector, count));
+        EXPECT_EQ(disc.releases, 0);
+        sector += count;
+    }
+    EXPECT_EQ(reader.next_sector, uint32_t(100 + length));
+    const int requests = disc.read_requests;
+    EXPECT_EQ(reader.read_sectors(buffer.data(), packet), 0u);
+    EXPECT_EQ(disc.releases, 1);
+    EXPECT_EQ(reader.drive_handle, nullptr);
+    EXPECT_EQ(reader.read_sectors(buffer.data(), packet), 0u);  // and stays ended
+    EXPECT_EQ(disc.releases, 1);
+    EXPECT_EQ(disc.read_requests, requests);
+    EXPECT_FALSE(disc.released_unknown_handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, TrackReaderEnd, ::testing::Values(1, 4, 5, 300, 302));
+
+TEST(TrackReaderRead, SizeNotAMultipleOfTheSectorReadsWholeSectorsOnly)
+{
+    scripted_drive disc({300});
+    cd_track_reader reader(disc.drive());
+    ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_track_status::ok);
+    std::vector<uint8_t> buffer(10000 + 16, guard);
+    ASSERT_EQ(reader.read_sectors(buffer.data(), 10000), packet);
+    EXPECT_EQ(disc.reads.back(), std::make_pair(0u, 4u));
+    const std::vector<uint8_t> want = disc_bytes(disc, 0, 4);
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), buffer.begin()));
+    EXPECT_TRUE(std::all_of(buffer.begin() + packet, buffer.end(), [](uint8_t b) { return b == guard; }));
+    EXPECT_EQ(reader.next_sector, 4u);
+}
+
+TEST(TrackReaderRead, RefusedReadIsAskedAgainAtTheSamePlace)
+{
+    scripted_drive disc({300});
+    disc.refused_sectors = {6};
+    cd_track_reader reader(disc.drive());
+    ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_track_status::ok);
+    std::vector<uint8_t> buffer(packet);
+    ASSERT_EQ(reader.read_sectors(buffer.data(), packet), packet);
+    EXPECT_EQ(reader.read_sectors(buffer.data(), packet), cd_track_reader::read_failed);
+    EXPECT_EQ(reader.next_sector, 4u);
+    EXPECT_EQ(reader.read_sectors(buffer.data(), packet), cd_track_reader::read_failed);
+    disc.refused_sectors.clear();
+    ASSERT_EQ(reader.read_sectors(buffer.data(), packet), packet);
+    const std::vector<std::pair<uint32_t, uint32_t>> asked = {{0, 4}, {4, 4}, {4, 4}, {4, 4}};
+    EXPECT_EQ(disc.reads, asked);
+    EXPECT_EQ(buffer, disc_bytes(disc, 4, 4));
+    EXPECT_EQ(disc.releases, 0);
+}
+
+TEST(TrackReaderRead, ReportsWhatTheDriveDeliveredButNeverMoreThanAsked)
+{
+    struct report_case {
+        int64_t short_by, extra;
+        uint32_t size;
+        uint32_t result;
+    };
+    const report_case cases[] = {
+        {100, 0, packet, packet - 100},
+        {int64_t(packet), 0, packet, 0},
+        {0, 5000, packet, packet},
+        {0, 1, 10000, packet},  // asked 4 sectors of a 10000-byte buffer
+    };
+    for (const report_case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.short_by) + " short, " + std::to_string(c.extra) + " extra");
+        scripted_drive disc({300});
+        disc.short_by_bytes = c.short_by;
+        disc.report_extra_bytes = c.extra;
+        cd_track_reader reader(disc.drive());
+        ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_track_status::ok);
+        std::vector<uint8_t> buffer(c.size);
+        EXPECT_EQ(reader.read_sectors(buffer.data(), c.size), c.result);
+        EXPECT_EQ(reader.next_sector, 4u);  // the whole count, whatever was reported
+    }
+    // The short last read of a track is capped at its own count too.
+    scripted_drive disc({1});
+    disc.report_extra_bytes = 3 * cd_sector_bytes;
+    cd_track_reader reader(disc.drive());
+    ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_track_status::ok);
+    std::vector<uint8_t> buffer(packet);
+    EXPECT_EQ(reader.read_sectors(buffer.data(), packet), cd_sector_bytes);
+}
+
+// ---- Moving the position --------------------------------------------------------
+
+TEST(TrackReaderPosition, MovedBackAfterTheEndFailsWithoutAskingTheDrive)
+{
+    scripted_drive disc({8});
+    cd_track_reader reader(disc.drive());
+    ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_track_status::ok);
+    std::vector<uint8_t> buffer(packet);
+    ASSERT_EQ(reader.read_sectors(buffer.data(), packet), packet);
+    ASSERT_EQ(reader.read_sectors(buffer.data(), packet), packet);
+    ASSERT_EQ(reader.read_sectors(buffer.data(), packet), 0u);
+    reader.next_sector = 0;
+    EXPECT_EQ(reader.read_sectors(buffer.data(), packet), cd_track_reader::read_failed);
+    EXPECT_EQ(reader.next_sector, 0u);
+    EXPECT_EQ(disc.read_requests, 2);
+    EXPECT_EQ(disc.releases, 1);
+}
+
+TEST(TrackReaderPosition, MovedPastTheLastSectorEndsTheTrack)
+{
+    scripted_drive disc({300, 300});
+    cd_track_reader reader(disc.drive());
+    ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_track_status::ok);
+    std::vector<uint8_t> buffer(packet);
+    reader.next_sector = 300;
+    EXPECT_EQ(reader.read_sectors(buffer.data(), packet), 0u);
+    EXPECT_EQ(disc.read_requests, 0);
+    EXPECT_EQ(disc.releases, 1);
+}
+
+TEST(TrackReaderPosition, MovedNearTheEndReadsOnlyWhatIsLeft)
+{
+    scripted_drive disc({300, 300});
+    cd_track_reader reader(disc.drive());
+    ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_track_status::ok);
+    std::vector<uint8_t> buffer(packet, guard);
+    reader.next_sector = 298;
+    ASSERT_EQ(reader.read_sectors(buffer.data(), packet), 2 * cd_sector_bytes);
+    EXPECT_EQ(disc.reads.back(), std::make_pair(298u, 2u));
+    EXPECT_TRUE(std::all_of(buffer.begin() + 2 * cd_sector_bytes, buffer.end(),
+                            [](uint8_t b) { return b == guard; }));
+}
+
+// A seek to 150 sectors before the track: on a track at the disc's start the
+// position wraps to the top of the unsigned range and the track ends; later
+// on the disc it reads the sectors before the track. Neither writes past the
+// buffer's whole sectors.
+TEST(TrackReaderPosition, PositionBeforeTheTrack)
+{
+    {
+        scripted_drive disc({300});
+        cd_track_reader reader(disc.drive());
+        ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_track_status::ok);
+        reader.next_sector = uint32_t(reader.first_sector) - 150u;
+        EXPECT_EQ(reader.next_sector, 0xFFFFFF6Au);
+        std::vector<uint8_t> buffer(10000, guard);
+        EXPECT_EQ(reader.read_sectors(buffer.data(), 10000), 0u);
+        EXPECT_EQ(disc.read_requests, 0);
+        EXPECT_EQ(disc.releases, 1);
+        EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](uint8_t b) { return b == guard; }));
+    }
+    {
+        scripted_drive disc({18000, 300});
+        cd_track_reader reader(disc.drive());
+        ASSERT_EQ(reader.open_track("D:\\Track02.cda"), cd_track_status::ok);
+        ASSERT_EQ(reader.first_sector, 18000);
+        reader.next_sector = uint32_t(reader.first_sector) - 150u;
+        std::vector<uint8_t> buffer(10000, guard);
+        ASSERT_EQ(reader.read_sectors(buffer.data(), 10000), packet);
+        EXPECT_EQ(disc.reads.back(), std::make_pair(17850u, 4u));
+        EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + packet),
+                  disc_bytes(disc, 17850, 4));
+        EXPECT_TRUE(std::all_of(buffer.begin() + packet, buffer.end(),
+                                [](uint8_t b) { return b == guard; }));
+    }
+}
+
+// ---- The drive handle's lifetime ------------------------------------------------
+
+TEST(TrackReaderHandle, ReleasedExactlyOnceOnEveryPath)
+{
+    struct life {
+        const char* name;
+        void (*setup)(scripted_drive&);
+        const char* path;
+        int reads_before_destruction;
+        int opens, releases_before_destruction, releases_after;
+    };
+    const life cases[] = {
+        {"destroyed before the end", nullptr, "D:\\Track01.cda", 1, 1, 0, 1},
+        {"destroyed unread", nullptr, "D:\\Track01.cda", 0, 1, 0, 1},
+        {"destroyed after the end", nullptr, "D:\\Track01.cda", 3, 1, 1, 1},
+        {"drive never opened", [](scripted_drive& d) { d.fail_open = true; }, "D:\\Track01.cda", 1, 0, 0, 0},
+        {"other drive letter", nullptr, "E:\\Track01.cda", 1, 0, 0, 0},
+        {"no table of contents", [](scripted_drive& d) { d.fail_toc = true; }, "D:\\Track01.cda", 1, 1, 1, 1},
+        {"no track number", nullptr, "D:\\Track.cda", 1, 1, 1, 1},
+        {"track not on the disc", nullptr, "D:\\Track09.cda", 1, 1, 1, 1},
+        {"failed status, destroyed unread", nullptr, "D:\\Track09.cda", 0, 1, 0, 1},
+    };
+    for (const life& c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted_drive disc({8});
+        if (c.setup)
+            c.setup(disc);
+        auto reader = std::make_unique<cd_track_reader>(disc.drive());
+        reader->open_track(c.path);
+        std::vector<uint8_t> buffer(packet);
+        for (int i = 0; i < c.reads_before_destruction; ++i)
+            reader->read_sectors(buffer.data(), packet);
+        EXPECT_EQ(disc.opens, c.opens);
+        EXPECT_EQ(disc.releases, c.releases_before_destruction);
+        reader.reset();
+        EXPECT_EQ(disc.releases, c.releases_after);
+        EXPECT_FALSE(disc.released_unknown_handle);
+    }
+}
+
+TEST(TrackReaderHandle, FailedOpenStatesDeliverNoSectors)
+{
+    struct failed {
+        void (*setup)(scripted_drive&);
+        const char* path;
+        cd_track_status status;
+    };
+    const failed cases[] = {
+        {[](scripted_drive& d) { d.fail_open = true; }, "D:\\Track01.cda", cd_track_status::no_drive},
+        {[](scripted_drive& d) { d.fail_toc = true; }, "D:\\Track01.cda", cd_track_status::no_toc},
+        {nullptr, "D:\\Track01", cd_track_status::no_track},
+        {nullptr, "D:\\Track03.cda", cd_track_status::not_on_disc},
+    };
+    for (const failed& c : cases) {
+        SCOPED_TRACE(cd_track_status_text(c.status));
+        scripted_drive disc({400, 400});
+        if (c.setup)
+            c.setup(disc);
+        cd_track_reader reader(disc.drive());
+        EXPECT_EQ(reader.open_track(c.path), c.status);
+        EXPECT_EQ(reader.status(), c.status);
+        EXPECT_EQ(reader.duration_seconds(), 0);
+        std::vector<uint8_t> buffer(packet, guard);
+        for (uint32_t position : {0u, 400u}) {
+            reader.next_sector = position;
+            EXPECT_EQ(reader.read_sectors(buffer.data(), packet), 0u);
+        }
+        EXPECT_EQ(disc.read_requests, 0);
+        EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](uint8_t b) { return b == guard; }));
+    }
+}
+
+TEST(TrackReaderHandle, UnopenedReaderTouchesNothing)
+{
+    scripted_drive disc({8});
+    {
+        cd_track_reader reader(disc.drive());
+        EXPECT_EQ(reader.status(), cd_track_status::not_opened);
+        std::vector<uint8_t> buffer(packet);
+        EXPECT_EQ(reader.read_sectors(buffer.data(), packet), 0u);
+    }
+    EXPECT_EQ(disc.opens + disc.releases + disc.toc_requests + disc.read_requests, 0);
+}
+
+TEST(TrackReaderHandle, EachReaderHoldsItsOwnHandle)
+{
+    scripted_drive disc({400, 400});
+    cd_track_reader scan(disc.drive());
+    cd_track_reader stream(disc.drive());
+    ASSERT_EQ(scan.open_track("D:\\Track01.cda"), cd_track_status::ok);
+    ASSERT_EQ(stream.open_track("D:\\Track02.cda"), cd_track_status::ok);
+    EXPECT_NE(scan.drive_handle, stream.drive_handle);
+    std::vector<uint8_t> buffer(2 * packet);
+    EXPECT_EQ(scan.read_sectors(buffer.data(), 2 * packet), 2 * packet);
+    EXPECT_EQ(stream.read_sectors(buffer.data(), packet), packet);
+    EXPECT_EQ(disc.reads, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 8}, {400, 4}}));
+}
+
+}  // namespace
