@@ -6,6 +6,7 @@
 #include "cdrom/cd_drive.h"
 
 #include <cdio/cdio.h>
+#include <cdio/logging.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -24,8 +25,23 @@ char libcdio_drive_letter(const char* device_path)
     return static_cast<char>(std::toupper(letter));
 }
 
+// libcdio's default log handler prints to stdout and stderr and ends the
+// process on an error message; a drive backend reports by its results only.
+void libcdio_quiet_log(cdio_log_level_t level, const char[])
+{
+    if (level == CDIO_LOG_ASSERT)
+        std::abort();  // libcdio's own invariant broke: do not run on past it
+}
+
+void libcdio_silence_once()
+{
+    static const bool silenced = (cdio_log_set_handler(libcdio_quiet_log), true);
+    (void)silenced;
+}
+
 cd_drive_handle libcdio_open(void*, const char* device_path)
 {
+    libcdio_silence_once();
     const char letter = libcdio_drive_letter(device_path);
     if (letter == 0)
         return nullptr;
@@ -40,7 +56,7 @@ cd_drive_handle libcdio_open(void*, const char* device_path)
 void libcdio_set_entry(cd_toc_entry& entry, uint8_t track, lsn_t lsn, bool data)
 {
     // Addresses count from 0:00:00, two seconds before the program area.
-    const long frames = long(lsn) + 150;
+    const long frames = long(lsn) + 150;  // not negative: checked by the caller
     const long minutes = frames / (60 * 75);
     entry.control_adr = static_cast<uint8_t>(0x10 | (data ? 0x04 : 0x00));
     entry.track_number = track;
@@ -66,7 +82,7 @@ bool libcdio_read_toc(void*, cd_drive_handle drive, cd_toc* toc)
         const track_t track = i < tracks ? static_cast<track_t>(first + i)
                                          : static_cast<track_t>(CDIO_CDROM_LEADOUT_TRACK);
         const lsn_t lsn = cdio_get_track_lsn(cdio, track);
-        if (lsn == CDIO_INVALID_LSN)
+        if (lsn == CDIO_INVALID_LSN || lsn < -150)
             return false;
         const bool data = i < tracks && cdio_get_track_format(cdio, track) != TRACK_FORMAT_AUDIO;
         libcdio_set_entry(toc->entries[i], track == CDIO_CDROM_LEADOUT_TRACK ? 0xAA : track, lsn, data);
@@ -84,6 +100,15 @@ bool libcdio_read_raw(void*, cd_drive_handle drive, uint32_t sector, uint32_t co
     if (count == 0)
         return true;
     CdIo_t* cdio = static_cast<CdIo_t*>(drive);
+    // libcdio cuts a request that reaches past the lead-out down to the
+    // sectors before it and still reports success, leaving the rest of the
+    // buffer unwritten. For a BIN/CUE image the lead-out is where the BIN file
+    // ends, so a file shorter than its cue sheet cuts reads the same way, and
+    // a file ending inside a sector yields a partial last sector: only whole
+    // sectors before the lead-out are asked for, anything else is refused.
+    const lsn_t lead_out = cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK);
+    if (lead_out == CDIO_INVALID_LSN || lead_out < 0 || uint64_t(sector) + count > uint64_t(lead_out))
+        return false;
     if (cdio_read_audio_sectors(cdio, buffer, static_cast<lsn_t>(sector), count) != DRIVER_OP_SUCCESS)
         return false;
     *delivered = count * cd_sector_bytes;
