@@ -1,8 +1,16 @@
-// The framework's DTS Coherent Acoustics decoder over libdca (placeholder
-// being filled in: decodes nothing yet).
+// The framework's DTS Coherent Acoustics decoder over libdca.
+//
+// Input arrives as raw CD sectors, so frames straddle packets and may come in
+// any of the four packings (16-bit or 14-bit words, big- or little-endian).
+// Bytes are gathered in a pending buffer; a frame is decoded once all of it
+// is there, and anything that is not a frame is skipped.
 #include "host/codec/dts_decoder.h"
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 extern "C" {
 #include <dca.h>
@@ -10,29 +18,305 @@ extern "C" {
 
 namespace {
 
+// Largest frame libdca can announce: 16,384 bytes of 16-bit words, which
+// take 18,724 bytes once packed into 14-bit words.
+constexpr size_t kMaxFrameBytes = 16384 * 8 / 14 * 2;
+// dca_syncinfo reads the header from at most four 32-bit words.
+constexpr size_t kHeaderBytes = 16;
+// libdca has no notion of the frame's end: a damaged frame can make it read
+// on past it. The most a frame's fields can take is 16 blocks of at most
+// about 7 KiB each (five channels, 32 subbands, 28-bit samples, the side
+// information), a little more in the 14-bit packing; the frame copy is
+// followed by this much zeroed slack so every such read stays in our memory.
+constexpr size_t kReadSlack = 256 * 1024;
+// Input is taken into the pending buffer in steps of this size.
+constexpr size_t kInputStep = 64 * 1024;
+// While the caller's output buffer is full, input is held back up to this
+// much; beyond it the oldest bytes are dropped.
+constexpr size_t kMaxPendingBytes = 4 * 1024 * 1024;
+constexpr int kSamplesPerBlock = 256;
+constexpr int kMaxChannels = 6;
+
 struct dts_decoder_context {
     dca_state_t* state;
+    uint8_t* frame;        // kMaxFrameBytes + kReadSlack, zero outside a decode
+    uint8_t* pending;      // stream bytes not yet decoded or skipped
+    size_t pending_start;
+    size_t pending_end;
+    size_t pending_capacity;
 };
 
-int dts_decode_init(AVCodecContext* ctx)
+enum class frame_result { decoded, no_room, refused };
+
+// Speaker of each channel libdca delivers for an output arrangement, in its
+// delivery order (the stream's: centre first where there is one).
+struct arrangement {
+    int channels;
+    uint64_t speaker[5];
+};
+
+constexpr arrangement kArrangements[] = {
+    {1, {CH_FRONT_CENTER}},                                                   // DCA_MONO
+    {2, {CH_FRONT_LEFT, CH_FRONT_RIGHT}},                                     // DCA_CHANNEL
+    {2, {CH_FRONT_LEFT, CH_FRONT_RIGHT}},                                     // DCA_STEREO
+    {2, {CH_FRONT_LEFT, CH_FRONT_RIGHT}},                                     // DCA_STEREO_SUMDIFF
+    {2, {CH_FRONT_LEFT, CH_FRONT_RIGHT}},                                     // DCA_STEREO_TOTAL
+    {3, {CH_FRONT_CENTER, CH_FRONT_LEFT, CH_FRONT_RIGHT}},                    // DCA_3F
+    {3, {CH_FRONT_LEFT, CH_FRONT_RIGHT, CH_BACK_CENTER}},                     // DCA_2F1R
+    {4, {CH_FRONT_CENTER, CH_FRONT_LEFT, CH_FRONT_RIGHT, CH_BACK_CENTER}},    // DCA_3F1R
+    {4, {CH_FRONT_LEFT, CH_FRONT_RIGHT, CH_SIDE_LEFT, CH_SIDE_RIGHT}},        // DCA_2F2R
+    {5, {CH_FRONT_CENTER, CH_FRONT_LEFT, CH_FRONT_RIGHT, CH_SIDE_LEFT, CH_SIDE_RIGHT}},  // DCA_3F2R
+};
+
+// The output channel order (WAVE_FORMAT_EXTENSIBLE's: ascending speaker bit)
+// as indices into libdca's channels; the LFE comes last from libdca.
+struct channel_map {
+    int channels;
+    uint64_t layout;
+    int source[kMaxChannels];
+};
+
+bool channel_map_for(int output_flags, channel_map* map)
+{
+    const int mode = output_flags & DCA_CHANNEL_MASK;
+    if (mode < 0 || mode > DCA_3F2R)
+        return false;
+    const arrangement& a = kArrangements[mode];
+    uint64_t speaker[kMaxChannels];
+    int n = 0;
+    for (; n < a.channels; ++n)
+        speaker[n] = a.speaker[n];
+    if (output_flags & DCA_LFE)
+        speaker[n++] = CH_LOW_FREQUENCY;
+
+    map->channels = n;
+    map->layout = 0;
+    for (int i = 0; i < n; ++i) {
+        map->layout |= speaker[i];
+        // Insert channel i at its place among those already ordered.
+        int j = i;
+        while (j > 0 && speaker[map->source[j - 1]] > speaker[i]) {
+            map->source[j] = map->source[j - 1];
+            --j;
+        }
+        map->source[j] = i;
+    }
+    return true;
+}
+
+int16_t to_pcm16(sample_t sample)
+{
+    float v = static_cast<float>(sample) * 32768.0f;
+    if (std::isnan(v))
+        return 0;
+    if (v >= 32767.0f)
+        return 32767;
+    if (v <= -32768.0f)
+        return -32768;
+    return static_cast<int16_t>(std::lrint(v));
+}
+
+// Decodes the frame of `length` bytes at `data` into `out` if its samples
+// fit into `room` bytes.
+frame_result dts_decode_one(AVCodecContext* ctx, const uint8_t* data, size_t length, int header_flags,
+                            int16_t* out, size_t room, size_t* written)
 {
     auto* s = static_cast<dts_decoder_context*>(ctx->priv_data);
-    s->state = dca_init(0);
-    return s->state ? 0 : AVERROR_ENOMEM;
+    std::memcpy(s->frame, data, length);
+
+    frame_result result = frame_result::refused;
+    // Ask for the stream's own arrangement with its LFE: no downmix.
+    int flags = (header_flags & DCA_CHANNEL_MASK) | DCA_LFE;
+    level_t level = 1;
+    channel_map map;
+    if (dca_frame(s->state, s->frame, &flags, &level, 0) == 0 && channel_map_for(flags, &map)) {
+        const int blocks = dca_blocks_num(s->state);
+        const size_t frame_samples = static_cast<size_t>(blocks) * kSamplesPerBlock;
+        const size_t bytes = frame_samples * static_cast<size_t>(map.channels) * sizeof(int16_t);
+        if (bytes > room) {
+            result = frame_result::no_room;
+        } else {
+            result = frame_result::decoded;
+            for (int b = 0; b < blocks; ++b) {
+                if (dca_block(s->state) != 0) {
+                    result = frame_result::refused;
+                    break;
+                }
+                const sample_t* samples = dca_samples(s->state);
+                int16_t* block_out = out + static_cast<size_t>(b) * kSamplesPerBlock * map.channels;
+                for (int i = 0; i < kSamplesPerBlock; ++i)
+                    for (int c = 0; c < map.channels; ++c)
+                        block_out[i * map.channels + c] = to_pcm16(samples[map.source[c] * kSamplesPerBlock + i]);
+            }
+            if (result == frame_result::decoded) {
+                *written = bytes;
+                ctx->channels = map.channels;
+                ctx->channel_layout = map.layout;
+                ctx->sample_fmt = SAMPLE_FMT_S16;
+                ctx->frame_size = static_cast<int>(frame_samples);
+            }
+        }
+    }
+    std::memset(s->frame, 0, length);
+    return result;
+}
+
+// Offset of the first possible sync word among the first `count` offsets of
+// `p`, or `count` if there is none.
+size_t find_sync_candidate(const uint8_t* p, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t b0 = p[i], b1 = p[i + 1], b2 = p[i + 2], b3 = p[i + 3];
+        if ((b0 == 0x7F && b1 == 0xFE && b2 == 0x80 && b3 == 0x01) ||  // 16-bit big-endian
+            (b0 == 0xFE && b1 == 0x7F && b2 == 0x01 && b3 == 0x80) ||  // 16-bit little-endian
+            (b0 == 0x1F && b1 == 0xFF && b2 == 0xE8 && b3 == 0x00) ||  // 14-bit big-endian
+            (b0 == 0xFF && b1 == 0x1F && b2 == 0x00 && b3 == 0xE8))    // 14-bit little-endian
+            return i;
+    }
+    return count;
+}
+
+// Decodes the whole frames in the pending buffer into out, as far as they
+// fit into *room. Returns false once a frame is held back for lack of room.
+bool dts_drain_pending(AVCodecContext* ctx, int16_t*& out, size_t& room)
+{
+    auto* s = static_cast<dts_decoder_context*>(ctx->priv_data);
+    bool fits = true;
+    while (s->pending_end - s->pending_start >= kHeaderBytes) {
+        const uint8_t* p = s->pending + s->pending_start;
+        const size_t avail = s->pending_end - s->pending_start;
+        const size_t skip = find_sync_candidate(p, avail - kHeaderBytes + 1);
+        s->pending_start += skip;
+        if (skip == avail - kHeaderBytes + 1)
+            break;
+        p += skip;
+
+        // libdca reads whole aligned words: give it an aligned, padded copy.
+        uint32_t header[kHeaderBytes / 4 + 2] = {};
+        std::memcpy(header, p, kHeaderBytes);
+        int flags = 0, sample_rate = 0, bit_rate = 0, samples = 0;
+        const int length = dca_syncinfo(s->state, reinterpret_cast<uint8_t*>(header), &flags, &sample_rate,
+                                        &bit_rate, &samples);
+        if (length <= 0 || static_cast<size_t>(length) > kMaxFrameBytes) {
+            ++s->pending_start;
+            continue;
+        }
+        const auto frame_length = static_cast<size_t>(length);
+        if (s->pending_end - s->pending_start < frame_length)
+            break;  // the rest of the frame is still to come
+
+        size_t written = 0;
+        const frame_result r = dts_decode_one(ctx, p, frame_length, flags, out, room, &written);
+        if (r == frame_result::no_room) {
+            fits = false;
+            break;
+        }
+        s->pending_start += frame_length;
+        if (r == frame_result::decoded) {
+            out += written / sizeof(int16_t);
+            room -= written;
+            ctx->sample_rate = sample_rate;
+            ctx->bit_rate = bit_rate;
+        }
+    }
+    // Keep what is left at the front.
+    const size_t left = s->pending_end - s->pending_start;
+    if (s->pending_start != 0 && left != 0)
+        std::memmove(s->pending, s->pending + s->pending_start, left);
+    s->pending_start = 0;
+    s->pending_end = left;
+    return fits;
+}
+
+// Makes room for `want` more pending bytes, up to kMaxPendingBytes in all
+// (dropping the oldest bytes beyond that). Returns the bytes that fit.
+size_t dts_reserve_pending(dts_decoder_context* s, size_t want)
+{
+    if (want > kMaxPendingBytes)
+        want = kMaxPendingBytes;
+    if (s->pending_end + want > kMaxPendingBytes) {
+        const size_t drop = s->pending_end + want - kMaxPendingBytes;
+        std::memmove(s->pending, s->pending + drop, s->pending_end - drop);
+        s->pending_end -= drop;
+    }
+    if (s->pending_end + want > s->pending_capacity) {
+        size_t capacity = s->pending_capacity * 2;
+        if (capacity < s->pending_end + want)
+            capacity = s->pending_end + want;
+        if (capacity > kMaxPendingBytes)
+            capacity = kMaxPendingBytes;
+        if (auto* grown = static_cast<uint8_t*>(std::realloc(s->pending, capacity))) {
+            s->pending = grown;
+            s->pending_capacity = capacity;
+        }
+    }
+    const size_t free_bytes = s->pending_capacity - s->pending_end;
+    return want < free_bytes ? want : free_bytes;
 }
 
 int dts_decode_close(AVCodecContext* ctx)
 {
     auto* s = static_cast<dts_decoder_context*>(ctx->priv_data);
+    if (!s)
+        return 0;
     if (s->state)
         dca_free(s->state);
-    s->state = nullptr;
+    std::free(s->frame);
+    std::free(s->pending);
+    *s = dts_decoder_context{};
     return 0;
 }
 
-int dts_decode_frame(AVCodecContext*, void*, int* out_size, const uint8_t*, int buf_size)
+int dts_decode_init(AVCodecContext* ctx)
 {
-    *out_size = 0;
+    auto* s = static_cast<dts_decoder_context*>(ctx->priv_data);
+    *s = dts_decoder_context{};
+    s->state = dca_init(0);
+    s->frame = static_cast<uint8_t*>(std::calloc(1, kMaxFrameBytes + kReadSlack));
+    s->pending_capacity = kInputStep + kMaxFrameBytes;
+    s->pending = static_cast<uint8_t*>(std::malloc(s->pending_capacity));
+    if (!s->state || !s->frame || !s->pending) {
+        dts_decode_close(ctx);
+        return AVERROR_ENOMEM;
+    }
+    ctx->sample_fmt = SAMPLE_FMT_S16;
+    return 0;
+}
+
+// Consumes the whole packet; writes every whole frame that fits into the
+// output and keeps the rest for the next call (a call with no input decodes
+// what is held back).
+int dts_decode_frame(AVCodecContext* ctx, void* outdata, int* outdata_size, const uint8_t* buf, int buf_size)
+{
+    auto* s = static_cast<dts_decoder_context*>(ctx->priv_data);
+    const size_t capacity = *outdata_size > 0 ? static_cast<size_t>(*outdata_size) : 0;
+    *outdata_size = 0;
+    if (!s || !s->state || buf_size < 0 || (buf_size > 0 && !buf) || (capacity > 0 && !outdata))
+        return AVERROR_EINVAL;
+
+    auto* out = static_cast<int16_t*>(outdata);
+    size_t room = capacity;
+    size_t offset = 0;
+    const auto input = static_cast<size_t>(buf_size);
+    bool fits = dts_drain_pending(ctx, out, room);
+    while (offset < input) {
+        // With the output full, hold back all the rest (at most the newest
+        // kMaxPendingBytes of it); else take a step.
+        size_t step = input - offset;
+        if (fits && step > kInputStep)
+            step = kInputStep;
+        if (!fits && step > kMaxPendingBytes) {
+            offset = input - kMaxPendingBytes;
+            step = kMaxPendingBytes;
+        }
+        const size_t taken = dts_reserve_pending(s, step);
+        std::memcpy(s->pending + s->pending_end, buf + offset, taken);
+        s->pending_end += taken;
+        offset += step;  // what did not fit is dropped
+        if (fits)
+            fits = dts_drain_pending(ctx, out, room);
+    }
+    *outdata_size = static_cast<int>(capacity - room);
     return buf_size;
 }
 
