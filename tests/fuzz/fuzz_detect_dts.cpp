@@ -9,7 +9,9 @@
 #include <memory>
 #include <vector>
 
+extern "C" {
 #include <dca.h>
+}
 
 #include "cdrom/cd_track_reader.h"
 #include "demux/cda_detect_dts.h"

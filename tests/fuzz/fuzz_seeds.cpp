@@ -2,6 +2,7 @@
 // target:  fuzz_seeds OUT_DIR [FIXTURE_DIR]
 // The DTS seeds take the first KiB of the fixtures' encoded streams when the
 // fixture folder is given; the others are scripts written here.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -96,6 +97,25 @@ void detect_seeds(const fs::path& dir, const std::vector<std::vector<uint8_t>>& 
     }
 }
 
+// The fixtures' streams cut into packets of four sectors, and of odd sizes.
+void decoder_seeds(const fs::path& dir, const std::vector<std::vector<uint8_t>>& streams, bool& ok)
+{
+    script header;
+    header.u8(0).u16(sizeof fuzz_dts_header).raw({fuzz_dts_header, fuzz_dts_header + sizeof fuzz_dts_header});
+    ok = write(dir, "header", header.bytes) && ok;
+    int i = 0;
+    for (const auto& stream : streams) {
+        script s;
+        s.u8(0);
+        const size_t step = i % 2 ? 9408 : 1000 + size_t(i) * 111;
+        for (size_t at = 0; at < stream.size(); at += step) {
+            const size_t n = std::min(step, stream.size() - at);
+            s.u16(unsigned(n)).raw({stream.begin() + long(at), stream.begin() + long(at + n)});
+        }
+        ok = write(dir, "fixture" + std::to_string(i++), s.bytes) && ok;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -110,11 +130,12 @@ int main(int argc, char** argv)
         for (const char* name : {"dts_stereo_be16.bin", "dts_stereo_le16.bin", "dts_stereo_be14.bin",
                                  "dts_stereo_le14.bin", "dts_51_le14.bin"})
             if (fs::exists(fs::path(argv[2]) / name))
-                streams.push_back(file_head(fs::path(argv[2]) / name, 4096));
+                streams.push_back(file_head(fs::path(argv[2]) / name, 8192));
 
     bool ok = true;
     reader_seeds(out / "fuzz_track_reader", ok);
     detect_seeds(out / "fuzz_detect_dts", streams, ok);
+    decoder_seeds(out / "fuzz_dts_decoder", streams, ok);
     if (!ok)
         std::fprintf(stderr, "fuzz_seeds: cannot write under %s\n", out.c_str());
     return ok ? 0 : 1;

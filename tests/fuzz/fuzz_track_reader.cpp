@@ -62,6 +62,10 @@ cd_track_status expected_status(const fuzz_drive& d, const std::string& path)
         return cd_track_status::no_track;
     if (n < first || n > last)
         return cd_track_status::not_on_disc;
+    // A track that ends before it starts has no sectors.
+    const cd_toc_entry* start = &d.toc.entries[n - first];
+    if (entry_sector(start[1]) - 1 < entry_sector(start[0]))
+        return cd_track_status::no_toc;
     return cd_track_status::ok;
 }
 
