@@ -13,6 +13,11 @@ set(CMAKE_RANLIB ${CDA_MINGW_PREFIX}-ranlib CACHE FILEPATH "")
 set(CDA_DLLTOOL ${CDA_MINGW_PREFIX}-dlltool CACHE FILEPATH "dlltool that makes import libraries from .def files")
 set(CDA_OBJDUMP ${CDA_MINGW_PREFIX}-objdump CACHE FILEPATH "objdump that reads PE tables")
 
+# GCC 12's object-size analysis misreads libstdc++'s own inlined copies in
+# this target's headers (vector::insert of a few bytes reported as writing
+# past a 4-byte block): those two warnings still show, but do not fail the build.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-error=stringop-overflow -Wno-error=restrict")
+
 set(CMAKE_FIND_ROOT_PATH /usr/${CDA_MINGW_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -1,0 +1,8 @@
+// The library's handler for load, unload and thread events. Loading runs
+// nothing of the plug-in: registration waits for plugin_open.
+#include "cdrom/windows_api.h"
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
+{
+    return TRUE;
+}
