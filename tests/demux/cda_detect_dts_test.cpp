@@ -59,11 +59,16 @@ bytes packed(const bytes& be16, dts_packing packing)
     return out;
 }
 
-// The first frame of the stereo stream, re-packed.
+// The first frame of a 16-bit big-endian stream, re-packed.
+bytes first_frame(const bytes& be16, dts_packing packing)
+{
+    const uint32_t length = dts_be16_frame_length(be16.data(), be16.size());
+    return packed(bytes(be16.begin(), be16.begin() + length), packing);
+}
+
 bytes first_frame(dts_packing packing)
 {
-    const uint32_t length = dts_be16_frame_length(stereo_be16().data(), stereo_be16().size());
-    return packed(bytes(stereo_be16().begin(), stereo_be16().begin() + length), packing);
+    return first_frame(stereo_be16(), packing);
 }
 
 // `data` with `frame` laid over it from byte `at`.
@@ -128,21 +133,33 @@ TEST(cda_detect_dts, finds_encoded_streams_in_every_packing)
 }
 
 // A frame inside music: found wherever its header ends within the scanned
-// bytes, whatever the header's alignment in the data.
+// bytes, whatever the header's alignment in the data. The 24 kHz headers are
+// refused by libdca at some addresses that are not 4-byte aligned.
 TEST(cda_detect_dts, finds_a_header_only_where_it_is_scanned)
 {
     const bytes music = pcm_music();
+    const bytes stream_24k = fixture("dts_stereo_24k.dts");
+    const struct {
+        const char* stream;
+        bytes frame;
+    } frames[] = {
+        {"44.1 kHz be16", first_frame(dts_packing::be16)},
+        {"44.1 kHz le16", first_frame(dts_packing::le16)},
+        {"44.1 kHz be14", first_frame(dts_packing::be14)},
+        {"44.1 kHz le14", first_frame(dts_packing::le14)},
+        {"24 kHz le16", first_frame(stream_24k, dts_packing::le16)},
+        {"24 kHz le14", first_frame(stream_24k, dts_packing::le14)},
+    };
     const struct {
         uint32_t at;
         bool found;
     } cases[] = {{0, true},     {1, true},     {2, true},           {3, true},
                  {4097, true},  {9407, true},  {last_found, true},  {last_found + 1, false},
                  {18802, false}, {scan_bytes - 14, false}};
-    for (dts_packing packing : all_packings) {
-        const bytes frame = first_frame(packing);
+    for (const auto& frame : frames) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(name_of(packing)) + " at " + std::to_string(c.at));
-            disc_fixture f(with_frame(music, frame, c.at));
+            SCOPED_TRACE(std::string(frame.stream) + " at " + std::to_string(c.at));
+            disc_fixture f(with_frame(music, frame.frame, c.at));
             EXPECT_EQ(f.detect(), c.found);
         }
     }
