@@ -6,56 +6,62 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace {
 
-void wav_put16(std::vector<uint8_t>& out, uint32_t value)
-{
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
+// Little-endian fields of a WAV header, in order.
+struct wav_header {
+    uint8_t bytes[68] = {};
+    size_t size = 0;
 
-void wav_put32(std::vector<uint8_t>& out, uint32_t value)
-{
-    wav_put16(out, value & 0xFFFF);
-    wav_put16(out, value >> 16);
-}
-
-void wav_put_tag(std::vector<uint8_t>& out, const char tag[5])
-{
-    out.insert(out.end(), tag, tag + 4);
-}
+    void put16(uint32_t value)
+    {
+        bytes[size++] = static_cast<uint8_t>(value);
+        bytes[size++] = static_cast<uint8_t>(value >> 8);
+    }
+    void put32(uint32_t value)
+    {
+        put16(value & 0xFFFF);
+        put16(value >> 16);
+    }
+    void put_tag(const char* tag)
+    {
+        std::memcpy(bytes + size, tag, 4);
+        size += 4;
+    }
+};
 
 // The header for `data_bytes` bytes of samples.
-std::vector<uint8_t> wav_header(const audio_format& format, uint32_t data_bytes)
+wav_header wav_header_for(const audio_format& format, uint32_t data_bytes)
 {
     const uint32_t channels = static_cast<uint32_t>(format.channels);
     const uint32_t rate = static_cast<uint32_t>(format.sample_rate);
     const bool extensible = channels > 2;
     const uint32_t fmt_bytes = extensible ? 40 : 16;
-    std::vector<uint8_t> h;
-    wav_put_tag(h, "RIFF");
-    wav_put32(h, 4 + (8 + fmt_bytes) + (8 + data_bytes) + (data_bytes & 1));
-    wav_put_tag(h, "WAVE");
-    wav_put_tag(h, "fmt ");
-    wav_put32(h, fmt_bytes);
-    wav_put16(h, extensible ? 0xFFFE : 0x0001);
-    wav_put16(h, channels);
-    wav_put32(h, rate);
-    wav_put32(h, rate * channels * 2);
-    wav_put16(h, channels * 2);
-    wav_put16(h, 16);
+    wav_header h;
+    h.put_tag("RIFF");
+    h.put32(4 + (8 + fmt_bytes) + (8 + data_bytes) + (data_bytes & 1));
+    h.put_tag("WAVE");
+    h.put_tag("fmt ");
+    h.put32(fmt_bytes);
+    h.put16(extensible ? 0xFFFE : 0x0001);
+    h.put16(channels);
+    h.put32(rate);
+    h.put32(rate * channels * 2);
+    h.put16(channels * 2);
+    h.put16(16);
     if (extensible) {
+        // KSDATAFORMAT_SUBTYPE_PCM
         static constexpr uint8_t pcm_subformat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                                       0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-        wav_put16(h, 22);
-        wav_put16(h, 16);
-        wav_put32(h, audio_channel_mask(format));
-        h.insert(h.end(), pcm_subformat, pcm_subformat + 16);
+        h.put16(22);
+        h.put16(16);
+        h.put32(audio_channel_mask(format));
+        std::memcpy(h.bytes + h.size, pcm_subformat, sizeof pcm_subformat);
+        h.size += sizeof pcm_subformat;
     }
-    wav_put_tag(h, "data");
-    wav_put32(h, data_bytes);
+    h.put_tag("data");
+    h.put32(data_bytes);
     return h;
 }
 
@@ -73,8 +79,8 @@ public:
 
     bool write_header(uint32_t data_bytes, std::string& error)
     {
-        const std::vector<uint8_t> header = wav_header(format_, data_bytes);
-        return put(header.data(), header.size(), error);
+        const wav_header header = wav_header_for(format_, data_bytes);
+        return put(header.bytes, header.size, error);
     }
 
     bool write(const int16_t* samples, size_t frames, std::string& error) override
@@ -92,8 +98,9 @@ public:
     {
         bool ok = true;
         if (kind_ == audio_container::wav) {
+            static constexpr uint8_t pad = 0;
             if ((data_bytes_ & 1) != 0)
-                ok = put("", 1, error);
+                ok = put(&pad, 1, error);
             ok = ok && std::fseek(file_, 0, SEEK_SET) == 0 &&
                  write_header(static_cast<uint32_t>(data_bytes_), error);
         }

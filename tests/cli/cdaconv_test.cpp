@@ -1,0 +1,350 @@
+// cdaconv end to end: the program converts through the framework and the
+// real cda.plg; the images are read by the libcdio drive backend.
+#include <sndfile.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "tests/cli/cli_support.h"
+#include "tools/disc_image/disc_image.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t sector_bytes = 2352;
+
+// A disc image and where its tracks lie in its BIN file.
+struct test_disc {
+    std::string cue;
+    std::string bin;
+    std::vector<std::pair<size_t, size_t>> tracks;  // first sector, sectors
+
+    std::vector<uint8_t> track_bytes(int number) const
+    {
+        const std::vector<uint8_t> all = read_file(bin);
+        const auto [first, count] = tracks.at(static_cast<size_t>(number - 1));
+        return {all.begin() + static_cast<std::ptrdiff_t>(first * sector_bytes),
+                all.begin() + static_cast<std::ptrdiff_t>((first + count) * sector_bytes)};
+    }
+    std::string drive() const { return "D:=" + cue; }
+};
+
+// Reads the track layout back from a CUE sheet ("INDEX 01 mm:ss:ff").
+test_disc disc_from_cue(const std::string& cue)
+{
+    test_disc disc{cue, fs::path(cue).replace_extension(".bin").string(), {}};
+    std::ifstream in(cue);
+    std::string line;
+    std::vector<size_t> starts;
+    const std::regex index(R"(INDEX 01 (\d+):(\d+):(\d+))");
+    for (std::smatch m; std::getline(in, line);)
+        if (std::regex_search(line, m, index))
+            starts.push_back((std::stoul(m[1]) * 60 + std::stoul(m[2])) * 75 + std::stoul(m[3]));
+    starts.push_back(fs::file_size(disc.bin) / sector_bytes);
+    for (size_t i = 0; i + 1 < starts.size(); ++i)
+        disc.tracks.emplace_back(starts[i], starts[i + 1] - starts[i]);
+    return disc;
+}
+
+// Three tracks of noise-like PCM whose lengths are not whole packets.
+test_disc write_pcm_disc(const std::string& folder)
+{
+    const std::vector<uint32_t> lengths = {301, 1000, 77};
+    std::vector<disc_image_track> tracks;
+    uint32_t first = 0;
+    for (uint32_t sectors : lengths) {
+        tracks.push_back({sectors, [first](uint32_t index, uint8_t* sector) {
+                              uint32_t state = (first + index) * 2654435761u + 1;
+                              for (size_t i = 0; i < sector_bytes; ++i) {
+                                  state = state * 1103515245u + 12345u;
+                                  sector[i] = static_cast<uint8_t>(state >> 16);
+                              }
+                          }});
+        first += sectors;
+    }
+    const std::string cue = folder + "/pcm.cue";
+    EXPECT_EQ(write_bin_cue(cue, tracks), "");
+    return disc_from_cue(cue);
+}
+
+// A one-track disc holding `payload`, zero-padded to whole sectors.
+test_disc write_payload_disc(const std::string& folder, const std::vector<uint8_t>& payload)
+{
+    auto data = std::make_shared<std::vector<uint8_t>>(payload);
+    const uint32_t sectors = static_cast<uint32_t>((payload.size() + sector_bytes - 1) / sector_bytes);
+    std::vector<disc_image_track> tracks{{sectors, [data](uint32_t index, uint8_t* sector) {
+                                              const size_t at = index * sector_bytes;
+                                              const size_t n = std::min(sector_bytes, data->size() - at);
+                                              std::memcpy(sector, data->data() + at, n);
+                                          }}};
+    const std::string cue = folder + "/payload.cue";
+    EXPECT_EQ(write_bin_cue(cue, tracks), "");
+    return disc_from_cue(cue);
+}
+
+program_run cdaconv(const std::vector<std::string>& args)
+{
+    return run_program(CDACONV, args);
+}
+
+// What ffmpeg's own DTS decoder makes of the same bytes, as a WAV.
+sound_file ffmpeg_decode_dts(const std::vector<uint8_t>& stream, const std::string& folder)
+{
+    const std::string in = folder + "/ffmpeg-in.dts", out = folder + "/ffmpeg-out.wav";
+    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(stream.data()),
+                                              static_cast<std::streamsize>(stream.size()));
+    const program_run run = run_program(CDA_FFMPEG, {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f",
+                                                     "dts", "-i", in, "-c:a", "pcm_s16le", out});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    sound_file decoded;
+    EXPECT_TRUE(read_sound_file(out, decoded));
+    fs::remove(in);
+    fs::remove(out);
+    return decoded;
+}
+
+class CdaconvTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fresh_folder(testing::UnitTest::GetInstance()->current_test_info()->name());
+        out = fresh_folder(std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-out");
+    }
+    std::string folder;
+    std::string out;
+};
+
+TEST_F(CdaconvTest, PcmTracksToWavHoldTheImageBytes)
+{
+    const test_disc disc = write_pcm_disc(folder);
+    // Both spellings of a track file's path.
+    const char* paths[] = {"D:\\Track01.cda", "D:/Track02.cda", "D:\\Track03.cda"};
+    for (int number = 1; number <= 3; ++number) {
+        SCOPED_TRACE(paths[number - 1]);
+        const std::string wav = out + "/t" + std::to_string(number) + ".wav";
+        const program_run run = cdaconv({"--drive", disc.drive(), paths[number - 1], wav});
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        sound_file back;
+        ASSERT_TRUE(read_sound_file(wav, back));
+        EXPECT_EQ(back.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        EXPECT_EQ(back.channels, 2);
+        EXPECT_EQ(back.sample_rate, 44100);
+        EXPECT_TRUE(sample_bytes(back.samples) == disc.track_bytes(number));
+        // Not a terminal: one summary line.
+        EXPECT_NE(run.err.find("D:"), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    EXPECT_EQ(folder_entries(out), (std::vector<std::string>{"t1.wav", "t2.wav", "t3.wav"}));
+}
+
+TEST_F(CdaconvTest, FlacAndRawOutputsCarryTheSameSamples)
+{
+    const test_disc disc = write_pcm_disc(folder);
+    const program_run flac = cdaconv({"-q", "--drive", disc.drive(), "D:\\Track01.cda", out + "/t1.flac"});
+    ASSERT_EQ(flac.exit_code, 0) << flac.err;
+    EXPECT_EQ(flac.err, "");  // -q
+    sound_file back;
+    ASSERT_TRUE(read_sound_file(out + "/t1.flac", back));
+    EXPECT_EQ(back.format & SF_FORMAT_TYPEMASK, SF_FORMAT_FLAC);
+    EXPECT_TRUE(sample_bytes(back.samples) == disc.track_bytes(1));
+
+    const program_run raw = cdaconv({"-q", "--drive", disc.drive(), "D:\\Track03.cda", "-"});
+    ASSERT_EQ(raw.exit_code, 0) << raw.err;
+    const std::vector<uint8_t> expected = disc.track_bytes(3);
+    EXPECT_TRUE(std::vector<uint8_t>(raw.out.begin(), raw.out.end()) == expected);
+}
+
+TEST_F(CdaconvTest, SeekAndLengthCutAtExactSampleFrames)
+{
+    const test_disc disc = write_pcm_disc(folder);
+    const std::vector<uint8_t> track = disc.track_bytes(2);  // 1000 sectors, 588,000 frames
+    struct {
+        std::vector<std::string> options;
+        size_t first_frame, frames;
+    } cases[] = {
+        {{"-ss", "1.5", "-t", "0.5"}, 66150, 22050},
+        {{"-ss", "12"}, 529200, 588000 - 529200},
+        {{"-t", "0.01"}, 0, 441},
+        {{"-t", "100"}, 0, 588000},
+        {{"-ss", "20"}, 0, 0},  // past the end: an empty file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        std::vector<std::string> args = c.options;
+        const std::string wav = out + "/cut.wav";
+        args.insert(args.end(), {"-y", "--drive", disc.drive(), "D:\\Track02.cda", wav});
+        const program_run run = cdaconv(args);
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        sound_file back;
+        ASSERT_TRUE(read_sound_file(wav, back));
+        const std::vector<uint8_t> expected(track.begin() + static_cast<std::ptrdiff_t>(c.first_frame * 4),
+                                            track.begin() + static_cast<std::ptrdiff_t>((c.first_frame + c.frames) * 4));
+        EXPECT_EQ(back.samples.size(), c.frames * 2);
+        EXPECT_TRUE(sample_bytes(back.samples) == expected);
+    }
+}
+
+TEST_F(CdaconvTest, DtsTrackDecodesAsFfmpegDecodesIt)
+{
+    const test_disc demo = disc_from_cue(CDA_DEMO_CUE);
+    const program_run run = cdaconv({"--drive", demo.drive(), "D:\\Track02.cda", out + "/dts.wav"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    sound_file ours, reference = ffmpeg_decode_dts(demo.track_bytes(2), folder);
+    ASSERT_TRUE(read_sound_file(out + "/dts.wav", ours));
+    ASSERT_EQ(reference.channels, 2);
+    EXPECT_EQ(ours.channels, reference.channels);
+    EXPECT_EQ(ours.sample_rate, reference.sample_rate);
+    EXPECT_EQ(ours.samples.size(), reference.samples.size());
+    EXPECT_GE(snr_db(reference.samples, ours.samples), 50.0);
+}
+
+TEST_F(CdaconvTest, SurroundDtsTrackGivesAnExtensibleWavWithItsChannelMask)
+{
+    const test_disc disc = write_payload_disc(folder, read_file(CDA_FIXTURE_DIR "/dts_51_le14.bin"));
+    const program_run run = cdaconv({"--drive", disc.drive(), "D:\\Track01.cda", out + "/51.wav"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    sound_file ours, reference = ffmpeg_decode_dts(disc.track_bytes(1), folder);
+    ASSERT_TRUE(read_sound_file(out + "/51.wav", ours));
+    ASSERT_EQ(reference.channels, 6);
+    EXPECT_EQ(ours.format, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16);
+    EXPECT_EQ(ours.channels, 6);
+    EXPECT_EQ(ours.channel_map, (std::vector<int>{SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER,
+                                                  SF_CHANNEL_MAP_LFE, SF_CHANNEL_MAP_SIDE_LEFT,
+                                                  SF_CHANNEL_MAP_SIDE_RIGHT}));
+    EXPECT_EQ(ours.samples.size(), reference.samples.size());
+    EXPECT_GE(snr_db(reference.samples, ours.samples), 50.0);
+}
+
+TEST_F(CdaconvTest, CopyOfDtsTrackIsByteExact)
+{
+    const test_disc demo = disc_from_cue(CDA_DEMO_CUE);
+    const program_run run = cdaconv({"--copy", "--drive", demo.drive(), "D:\\Track02.cda", out + "/copy.wav"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    sound_file back;
+    ASSERT_TRUE(read_sound_file(out + "/copy.wav", back));
+    EXPECT_EQ(back.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    EXPECT_EQ(back.channels, 2);
+    EXPECT_EQ(back.sample_rate, 44100);
+    EXPECT_TRUE(sample_bytes(back.samples) == demo.track_bytes(2));
+}
+
+TEST_F(CdaconvTest, InfoDescribesTracksWithoutConverting)
+{
+    const test_disc demo = disc_from_cue(CDA_DEMO_CUE);
+    const program_run pcm = cdaconv({"--info", "--drive", demo.drive(), "D:\\Track01.cda"});
+    ASSERT_EQ(pcm.exit_code, 0) << pcm.err;
+    for (const char* field : {"Format:      CDA (CDA format)\n", "Codec:       cda_audio", "Channels:    2",
+                              "Sample rate: 44100 Hz\n", "Duration:    0:00:20 (20 s)\n"})
+        EXPECT_NE(pcm.out.find(field), std::string::npos) << field << " in\n" << pcm.out;
+    const program_run dts = cdaconv({"--info", "--drive", demo.drive(), "D:\\Track02.cda"});
+    ASSERT_EQ(dts.exit_code, 0) << dts.err;
+    for (const char* field : {"Codec:       dca (id 0x15004)", "Channels:    2 (FL FR)", "Duration:    0:00:10 (10 s)\n"})
+        EXPECT_NE(dts.out.find(field), std::string::npos) << field << " in\n" << dts.out;
+    EXPECT_EQ(folder_entries(out), std::vector<std::string>{});
+}
+
+TEST_F(CdaconvTest, AllRipsEveryTrackAndStopsAfterTheLast)
+{
+    const test_disc demo = disc_from_cue(CDA_DEMO_CUE);
+    const program_run run = cdaconv({"--all", "--drive", demo.drive(), "D:", out});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(folder_entries(out), (std::vector<std::string>{"Track01.wav", "Track02.wav", "Track03.wav"}));
+    for (int number : {1, 3}) {
+        sound_file back;
+        ASSERT_TRUE(read_sound_file(out + "/Track0" + std::to_string(number) + ".wav", back));
+        EXPECT_TRUE(sample_bytes(back.samples) == demo.track_bytes(number));
+    }
+    // One line a track and the total.
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 4) << run.err;
+    EXPECT_NE(run.err.find("3 tracks of drive D:"), std::string::npos) << run.err;
+}
+
+TEST_F(CdaconvTest, FailuresExitOneWithTheirMessageAndLeaveNothing)
+{
+    const test_disc disc = write_pcm_disc(folder);
+    // A second copy whose BIN file ends 500 sectors into track 2.
+    const std::string short_folder = fresh_folder("short-bin");
+    fs::copy_file(disc.cue, short_folder + "/pcm.cue");
+    fs::copy_file(disc.bin, short_folder + "/pcm.bin");
+    fs::resize_file(short_folder + "/pcm.bin", (301 + 500) * sector_bytes);
+    std::ofstream(out + "/existing.wav") << "keep";
+    std::ofstream(folder + "/a-file") << "not a folder";
+
+    struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {"no such drive", {"--drive", "D:=" + folder + "/missing.cue", "D:\\Track01.cda", out + "/x.wav"},
+         "D:\\Track01.cda: no drive D:"},
+        {"no such track", {"--drive", disc.drive(), "D:\\Track09.cda", out + "/x.wav"},
+         "D:\\Track09.cda: no track 9 on the disc in drive D:"},
+        {"read refused", {"--drive", "D:=" + short_folder + "/pcm.cue", "D:\\Track02.cda", out + "/x.wav"},
+         "D:\\Track02.cda: read refused at 0:00:06.66"},
+        {"output not writable", {"--drive", disc.drive(), "D:\\Track01.cda", folder + "/a-file/x.wav"},
+         "output not writable"},
+        {"existing output", {"--drive", disc.drive(), "D:\\Track01.cda", out + "/existing.wav"},
+         "existing.wav: output exists (use -y to overwrite it)"},
+        {"no plug-in", {"--plugin", folder + "/none.plg", "--drive", disc.drive(), "D:\\Track01.cda", out + "/x.wav"},
+         "cannot load plug-in"},
+        {"--all on a drive without a disc", {"--all", "--drive", "E:=" + folder + "/missing.cue", "E:", out},
+         "E:\\Track01.cda: no drive E:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const program_run run = cdaconv(c.args);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_NE(run.err.find(std::string("cdaconv: ") + c.message), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(folder_entries(out), std::vector<std::string>{"existing.wav"});
+        EXPECT_EQ(folder_entries(folder + "/a-file").size(), 0u);
+    }
+    const std::vector<uint8_t> kept = read_file(out + "/existing.wav");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep");
+
+    // With -y the existing file gives way.
+    const program_run replaced = cdaconv({"-y", "--drive", disc.drive(), "D:\\Track03.cda", out + "/existing.wav"});
+    ASSERT_EQ(replaced.exit_code, 0) << replaced.err;
+    sound_file back;
+    ASSERT_TRUE(read_sound_file(out + "/existing.wav", back));
+    EXPECT_TRUE(sample_bytes(back.samples) == disc.track_bytes(3));
+    EXPECT_EQ(folder_entries(out), std::vector<std::string>{"existing.wav"});
+}
+
+TEST(CdaconvUsageTest, BadUsageExitsTwoWithTheUsage)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"D:\\Track01.cda"},
+        {"D:\\Track01.cda", "out.wav", "extra"},
+        {"--bogus", "D:\\Track01.cda", "out.wav"},
+        {"-ss", "soon", "D:\\Track01.cda", "out.wav"},
+        {"-t", "-1", "D:\\Track01.cda", "out.wav"},
+        {"-ss"},
+        {"D:\\Track01.cda", "out.mp3"},
+        {"--drive", "D:/disc.cue", "D:\\Track01.cda", "out.wav"},
+        {"--all", "D", "outdir"},
+        {"--info", "D:\\Track01.cda", "out.wav"},
+        {"--info", "--all", "D:", "outdir"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const program_run run = cdaconv(args);
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_NE(run.err.find("usage: cdaconv"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    const program_run help = cdaconv({"--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_NE(help.out.find("usage: cdaconv"), std::string::npos);
+    const program_run version = cdaconv({"--version"});
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out.rfind("cdaconv ", 0), 0u) << version.out;
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+// Running cdaconv as a child process and reading back what it wrote.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct program_run {
+    int exit_code = -1;  // -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs `program` with `args` and extra environment entries "NAME=value",
+// standard output and error captured.
+program_run run_program(const std::string& program, const std::vector<std::string>& args,
+                        const std::vector<std::string>& environment = {});
+
+std::vector<uint8_t> read_file(const std::string& path);
+
+// A folder of its own under the test's temporary folder, emptied.
+std::string fresh_folder(const std::string& name);
+
+// The file names in `folder`, sorted.
+std::vector<std::string> folder_entries(const std::string& folder);
+
+struct sound_file {
+    int channels = 0;
+    int sample_rate = 0;
+    int format = 0;               // libsndfile's SF_FORMAT_* of the file
+    std::vector<int> channel_map;  // empty when the file names none
+    std::vector<int16_t> samples;  // interleaved
+};
+
+// Reads a sound file with libsndfile; false when it cannot.
+bool read_sound_file(const std::string& path, sound_file& out);
+
+// The bytes of 16-bit little-endian samples.
+std::vector<uint8_t> sample_bytes(const std::vector<int16_t>& samples);
+std::vector<int16_t> samples_of(const std::vector<uint8_t>& bytes);
+
+// Signal-to-noise ratio of `actual` against `reference`, in dB.
+double snr_db(const std::vector<int16_t>& reference, const std::vector<int16_t>& actual);
