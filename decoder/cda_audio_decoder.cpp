@@ -1,0 +1,62 @@
+#include "decoder/cda_audio_decoder.h"
+
+#include <cstring>
+
+namespace {
+
+// One frame is one packet of the input format: four sectors of 588 stereo
+// sample frames, 9,408 bytes.
+constexpr int cda_frame_size = 2352;
+
+int cda_audio_init(AVCodecContext* avctx)
+{
+    const int channels = avctx->channels;
+    avctx->frame_size = cda_frame_size;
+    avctx->block_align = channels * 2;
+    AVFrame* frame = avcodec_alloc_frame();
+    if (frame == nullptr)
+        return AVERROR_ENOMEM;
+    avctx->coded_frame = frame;
+    frame->key_frame = 1;
+    return 0;
+}
+
+// A packet that does not fit the output buffer is refused whole.
+int cda_audio_decode(AVCodecContext*, void* outdata, int* outdata_size, const uint8_t* buf, int buf_size)
+{
+    if (buf_size < 0 || buf_size > *outdata_size) {
+        *outdata_size = 0;
+        return -1;
+    }
+    if (buf_size > 0)
+        std::memcpy(outdata, buf, static_cast<size_t>(buf_size));
+    *outdata_size = buf_size;
+    return buf_size;
+}
+
+}  // namespace
+
+int cda_audio_close(AVCodecContext*)
+{
+    return 0;
+}
+
+constinit AVCodec cda_audio_decoder = {
+    .name = "cda_audio",
+    .type = CODEC_TYPE_AUDIO,
+    .id = CODEC_ID_CDA,
+    .priv_data_size = 1,  // never touched
+    .init = cda_audio_init,
+    .encode = nullptr,
+    .close = cda_audio_close,
+    .decode = cda_audio_decode,
+    .capabilities = CODEC_CAP_DR1,
+    .next = nullptr,
+    .flush = nullptr,
+    .supported_framerates = nullptr,
+    .pix_fmts = nullptr,
+    .long_name = nullptr,
+    .supported_samplerates = nullptr,
+    .sample_fmts = nullptr,
+    .channel_layouts = nullptr,
+};

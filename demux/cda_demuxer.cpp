@@ -1,0 +1,160 @@
+// The "CDA" input format. The track file itself is never read: its path names
+// the drive and the track, whose sectors a cd_track_reader streams straight
+// into the framework's packets, four sectors (9,408 bytes) at a time.
+#include "demux/cda_demuxer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "cdrom/cd_track_reader.h"
+#include "demux/cda_detect_dts.h"
+
+namespace {
+
+constexpr int cda_context_size = 16;
+static_assert(sizeof(cda_context) <= cda_context_size);
+
+constexpr int probe_min_size = 44;
+constexpr int packet_sectors = 4;
+constexpr int packet_size = packet_sectors * static_cast<int>(cd_sector_bytes);  // 9,408
+constexpr int32_t bytes_per_second = 176400;
+constexpr int32_t sector_size = static_cast<int32_t>(cd_sector_bytes);
+// The largest whole second whose byte offset fits a signed 32-bit count:
+// 12,173 × 176,400 = 2,147,317,200.
+constexpr int64_t seek_seconds_limit = INT32_MAX / bytes_per_second;
+
+cda_context* context_of(AVFormatContext* s)
+{
+    return static_cast<cda_context*>(s->priv_data);
+}
+
+void cda_destroy_reader(cda_context* ctx)
+{
+    delete ctx->reader;
+    ctx->reader = nullptr;
+}
+
+// Puts a new reader on `path` into the context. Returns 0, AVERROR_ENOMEM
+// when none can be allocated, AVERROR_EIO when it cannot serve the track
+// (the reader is then destroyed again).
+int cda_open_reader(cda_context* ctx, const char* path)
+{
+    ctx->reader = new (std::nothrow) cd_track_reader();
+    if (ctx->reader == nullptr)
+        return AVERROR_ENOMEM;
+    if (ctx->reader->open_track(path) != cd_track_status::ok) {
+        cda_destroy_reader(ctx);
+        return AVERROR_EIO;
+    }
+    return 0;
+}
+
+int cda_probe(AVProbeData* p)
+{
+    if (p->buf_size < probe_min_size)
+        return 0;
+    return std::memcmp(p->buf, "RIFF", 4) == 0 ? AVPROBE_SCORE_MAX : 0;
+}
+
+int cda_read_header(AVFormatContext* s, AVFormatParameters*)
+{
+    cda_context* ctx = context_of(s);
+    int ret;
+
+    url_fseek(s->pb, 0, SEEK_SET);
+
+    // A reader of its own for the DTS scan, so the streaming reader starts
+    // afresh at the track's first sector.
+    if ((ret = cda_open_reader(ctx, s->filename)) < 0)
+        return ret;
+    const bool dts = cda_detect_dts(*ctx->reader);
+    url_fseek(s->pb, 0, SEEK_SET);
+    cda_destroy_reader(ctx);
+
+    if ((ret = cda_open_reader(ctx, s->filename)) < 0)
+        return ret;
+
+    AVStream* st = av_new_stream(s, static_cast<int>(s->nb_streams));
+    if (st == nullptr) {
+        // The framework calls no read_close after a failed open.
+        cda_destroy_reader(ctx);
+        return AVERROR_ENOMEM;
+    }
+    const int64_t duration = int64_t(ctx->reader->duration_seconds()) * AV_TIME_BASE;
+
+    AVCodecContext* codec = st->codec;
+    codec->codec_type = CODEC_TYPE_AUDIO;
+    codec->codec_id = dts ? CODEC_ID_DTS : CODEC_ID_CDA;
+    std::memcpy(codec->codec_name, "CDA", 3);
+    codec->channels = 2;
+    codec->sample_rate = 44100;
+    st->id = 1;
+    st->start_time = 0;
+    st->duration = duration;
+    s->duration = duration;
+    return 0;
+}
+
+int cda_read_packet(AVFormatContext* s, AVPacket* pkt)
+{
+    if (av_new_packet(pkt, packet_size) < 0)
+        return AVERROR_EIO;
+    // The last packet of a track may hold fewer than four sectors; a refused
+    // read gives all ones, -1 as the result.
+    const uint32_t got = context_of(s)->reader->read_sectors(pkt->data, packet_size);
+    pkt->stream_index = 0;
+    pkt->size = static_cast<int>(got);
+    return got != 0 ? static_cast<int>(got) : AVERROR_EIO;
+}
+
+int cda_read_close(AVFormatContext* s)
+{
+    cda_destroy_reader(context_of(s));
+    return 0;
+}
+
+// Reading resumes at the whole second of `timestamp` (75 sectors a second,
+// the fraction dropped toward zero); the stream is stamped with the exact
+// time. Times beyond ±12,173 s, far past any CD, go no further than that.
+int cda_read_seek(AVFormatContext* s, int, int64_t timestamp, int)
+{
+    cd_track_reader* reader = context_of(s)->reader;
+    int64_t whole = timestamp / AV_TIME_BASE;
+    if (whole > seek_seconds_limit)
+        whole = seek_seconds_limit;
+    else if (whole < -seek_seconds_limit)
+        whole = -seek_seconds_limit;
+    const int32_t seconds = static_cast<int32_t>(whole);
+    const int32_t sectors = seconds * bytes_per_second / sector_size;
+    // Positions before sector 0 wrap, which the reader's end rule refuses.
+    reader->next_sector = static_cast<uint32_t>(reader->first_sector) + static_cast<uint32_t>(sectors);
+    s->streams[0]->cur_dts = timestamp;
+    return 0;
+}
+
+int64_t cda_read_timestamp(AVFormatContext*, int, int64_t*, int64_t)
+{
+    return AV_NOPTS_VALUE;
+}
+
+}  // namespace
+
+constinit AVInputFormat cda_demuxer = {
+    .name = "CDA",
+    .long_name = "CDA format",
+    .priv_data_size = cda_context_size,
+    .read_probe = cda_probe,
+    .read_header = cda_read_header,
+    .read_packet = cda_read_packet,
+    .read_close = cda_read_close,
+    .read_seek = cda_read_seek,
+    .read_timestamp = cda_read_timestamp,
+    .flags = 0,
+    .extensions = nullptr,
+    .value = 0,
+    .read_play = nullptr,
+    .read_pause = nullptr,
+    .codec_tag = nullptr,
+    .next = nullptr,
+};
