@@ -1,0 +1,7 @@
+// A library without plugin_open.
+#include "plugin/framework.h"
+
+extern "C" FRAMEWORK_EXPORT int plugin_opened(plugin_close_fn*)
+{
+    return 0;
+}

@@ -1,0 +1,7 @@
+// A plug-in library whose plugin_open refuses, and one symbol of another name.
+#include "plugin/framework.h"
+
+extern "C" FRAMEWORK_EXPORT int plugin_open(plugin_close_fn*)
+{
+    return -77;
+}
