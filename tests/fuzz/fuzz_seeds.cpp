@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -116,6 +117,32 @@ void decoder_seeds(const fs::path& dir, const std::vector<std::vector<uint8_t>>&
     }
 }
 
+// A RIFF track file, a disc of two tracks, sectors (a DTS stream or none),
+// then reads with seeks among them.
+void demuxer_seeds(const fs::path& dir, const std::vector<std::vector<uint8_t>>& streams, bool& ok)
+{
+    std::vector<uint8_t> riff(44, 0);
+    std::memcpy(riff.data(), "RIFF", 4);
+    std::memcpy(riff.data() + 8, "CDDA", 4);
+    auto seed = [&](const std::string& name, const std::vector<uint8_t>& content, bool faults) {
+        script s;
+        s.u8(44).raw(riff).u8(0);
+        disc(s, {400, 900}, 1, faults, faults ? 700 : 0);
+        s.u16(unsigned(content.size())).raw(content);
+        for (int i = 0; i < 40; ++i) {
+            s.u8(0);
+            if (i % 8 == 7)
+                s.u8(2).u8(unsigned(i) % 29);  // a seek, often to an extreme time
+        }
+        ok = write(dir, name, s.bytes) && ok;
+    };
+    seed("plain", {}, false);
+    seed("faults", {}, true);
+    int i = 0;
+    for (const auto& stream : streams)
+        seed("fixture" + std::to_string(i++), stream, false);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -136,6 +163,7 @@ int main(int argc, char** argv)
     reader_seeds(out / "fuzz_track_reader", ok);
     detect_seeds(out / "fuzz_detect_dts", streams, ok);
     decoder_seeds(out / "fuzz_dts_decoder", streams, ok);
+    demuxer_seeds(out / "fuzz_demuxer", streams, ok);
     if (!ok)
         std::fprintf(stderr, "fuzz_seeds: cannot write under %s\n", out.c_str());
     return ok ? 0 : 1;
