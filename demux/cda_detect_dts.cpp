@@ -43,7 +43,7 @@ bool cda_detect_dts(cd_track_reader& scan_reader)
     const uint32_t delivered = result == cd_track_reader::read_failed ? 0 : result;
     std::memcpy(buffer, cda_wav_header, header_bytes);
 
-    const uint32_t range = header_bytes + delivered < range_limit ? header_bytes + delivered : range_limit;
+    const uint32_t range = delivered < range_limit - header_bytes ? header_bytes + delivered : range_limit;
 
     // Without a parser state (out of memory) the answer is no and the open
     // goes on with the pass-through codec.
