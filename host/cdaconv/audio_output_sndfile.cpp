@@ -5,7 +5,9 @@
 
 #include <sndfile.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "plugin/framework.h"
@@ -93,10 +95,11 @@ std::unique_ptr<audio_output> audio_output_create(audio_container kind, const ch
         error = "libsndfile cannot write this format";
         return nullptr;
     }
+    errno = 0;
     SNDFILE* file = path != nullptr ? sf_open(path, SFM_WRITE, &info)
                                     : sf_open_fd(fileno(stdout), SFM_WRITE, &info, SF_FALSE);
     if (file == nullptr) {
-        error = sf_strerror(nullptr);
+        error = errno != 0 ? std::strerror(errno) : sf_strerror(nullptr);
         return nullptr;
     }
     auto out = std::make_unique<sndfile_output>(file);

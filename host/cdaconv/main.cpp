@@ -91,9 +91,8 @@ int rip_all(const cli_options& options)
         ++ripped;
     }
     if (!options.quiet)
-        std::fprintf(stderr, "%d track%s of drive %s: %d written to %s, %d failed\n", ripped,
-                     ripped == 1 ? "" : "s", options.track.c_str(), ripped - failures, options.output.c_str(),
-                     failures);
+        std::fprintf(stderr, "%s %d track%s, %d written to %s, %d failed\n", options.track.c_str(), ripped,
+                     ripped == 1 ? "" : "s", ripped - failures, options.output.c_str(), failures);
     return failures == 0 ? exit_ok : exit_failure;
 }
 

@@ -261,7 +261,7 @@ TEST_F(CdaconvTest, AllRipsEveryTrackAndStopsAfterTheLast)
     }
     // One line a track and the total.
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 4) << run.err;
-    EXPECT_NE(run.err.find("3 tracks of drive D:"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("D: 3 tracks, 3 written to " + out + ", 0 failed\n"), std::string::npos) << run.err;
 }
 
 TEST_F(CdaconvTest, FailuresExitOneWithTheirMessageAndLeaveNothing)
@@ -299,10 +299,12 @@ TEST_F(CdaconvTest, FailuresExitOneWithTheirMessageAndLeaveNothing)
         SCOPED_TRACE(c.name);
         const program_run run = cdaconv(c.args);
         EXPECT_EQ(run.exit_code, 1);
-        EXPECT_NE(run.err.find(std::string("cdaconv: ") + c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.rfind("cdaconv: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(folder_entries(out), std::vector<std::string>{"existing.wav"});
-        EXPECT_EQ(folder_entries(folder + "/a-file").size(), 0u);
+        for (const std::string& name : folder_entries(folder))
+            EXPECT_EQ(name.find(".part"), std::string::npos) << name;
     }
     const std::vector<uint8_t> kept = read_file(out + "/existing.wav");
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep");
