@@ -18,6 +18,11 @@ struct wav_case {
     std::vector<int> expected_map;   // empty: no channel mask
 };
 
+void PrintTo(const wav_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PlainWavWriter : public testing::TestWithParam<wav_case> {};
 
 TEST_P(PlainWavWriter, WritesWhatLibsndfileReadsBack)

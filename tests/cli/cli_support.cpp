@@ -20,6 +20,28 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 
+namespace {
+
+fs::path test_root()
+{
+    return fs::path(testing::TempDir()) / ("cdaconv-test-" + std::to_string(getpid()));
+}
+
+// Removes the program's temporary folders when its tests are done.
+class temporary_folders : public testing::Environment {
+public:
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(test_root(), ec);
+    }
+};
+
+[[maybe_unused]] testing::Environment* const temporary_folders_cleanup =
+    testing::AddGlobalTestEnvironment(new temporary_folders);
+
+}  // namespace
+
 program_run run_program(const std::string& program, const std::vector<std::string>& args,
                         const std::vector<std::string>& environment)
 {
@@ -67,7 +89,7 @@ std::vector<uint8_t> read_file(const std::string& path)
 
 std::string fresh_folder(const std::string& name)
 {
-    const fs::path folder = fs::path(testing::TempDir()) / ("cdaconv-test-" + std::to_string(getpid())) / name;
+    const fs::path folder = test_root() / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder.string();
