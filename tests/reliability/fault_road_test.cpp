@@ -1,0 +1,248 @@
+// Faults on the whole road of a track: the real cda.plg loaded into the
+// framework, reading BIN/CUE images through libcdio, with the drive, the
+// framework's allocations, the reader allocation and libdca made to fail.
+// Every case also checks that each libcdio handle opened is destroyed once.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/framework_faults.h"
+#include "host/framework_host.h"
+#include "tests/reliability/interpose.h"
+#include "tools/disc_image/disc_image.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t track1_sectors = 1000;  // disc sectors 0..999
+constexpr uint32_t track2_sectors = 601;   // 1000..1600: a short last packet
+constexpr int packet_bytes = 4 * 2352;
+
+fs::path scratch()
+{
+    static const fs::path dir = [] {
+        std::string name = (fs::temp_directory_path() / "cda-faults-XXXXXX").string();
+        if (mkdtemp(name.data()) == nullptr)
+            std::abort();
+        return fs::path(name);
+    }();
+    return dir;
+}
+
+// Drive `letter` holds a disc of the tracks (sectors of the pattern, or the
+// bytes of `stream` repeated); returns the BIN file's path.
+fs::path insert_disc(char letter, const std::vector<uint32_t>& tracks, const std::vector<uint8_t>& stream = {})
+{
+    std::vector<disc_image_track> image;
+    uint32_t start = 0;
+    for (uint32_t n : tracks) {
+        image.push_back({n, [start, &stream](uint32_t i, uint8_t* sector) {
+                             if (stream.empty())
+                                 return disc_image_pattern(start + i, sector);
+                             for (size_t b = 0; b < 2352; ++b)
+                                 sector[b] = stream[(size_t(i) * 2352 + b) % stream.size()];
+                         }});
+        start += n;
+    }
+    const fs::path cue = scratch() / (std::string("disc_") + letter + ".cue");
+    EXPECT_EQ(write_bin_cue(cue.string(), image), "");
+    setenv((std::string("CDA_DRIVE_") + letter).c_str(), cue.c_str(), 1);
+    return fs::path(cue).replace_extension(".bin");
+}
+
+struct track_run {
+    int open = 0;
+    CodecID codec = CODEC_ID_NONE;
+    std::vector<uint8_t> bytes;  // every packet delivered, in order
+    int packets = 0;
+    int end = 0;                 // the read result that ended the stream
+    int again = 0;               // the read after that
+};
+
+track_run run_track(const char* path)
+{
+    track_run run;
+    AVFormatContext* ctx = nullptr;
+    run.open = av_open_input_file(&ctx, path, nullptr, 0, nullptr);
+    if (run.open < 0)
+        return run;
+    run.codec = ctx->streams[0]->codec->codec_id;
+    for (;;) {
+        AVPacket pkt;
+        av_init_packet(&pkt);
+        const int ret = av_read_packet(ctx, &pkt);
+        if (ret < 0) {
+            run.end = ret;
+            break;
+        }
+        run.bytes.insert(run.bytes.end(), pkt.data, pkt.data + pkt.size);
+        ++run.packets;
+        av_free_packet(&pkt);
+    }
+    AVPacket pkt;
+    av_init_packet(&pkt);
+    run.again = av_read_packet(ctx, &pkt);
+    if (run.again >= 0)
+        av_free_packet(&pkt);
+    av_close_input_file(ctx);
+    return run;
+}
+
+std::vector<uint8_t> pattern(uint32_t first, uint32_t count)
+{
+    std::vector<uint8_t> bytes(size_t(count) * 2352);
+    for (uint32_t i = 0; i < count; ++i)
+        disc_image_pattern(first + i, bytes.data() + size_t(i) * 2352);
+    return bytes;
+}
+
+std::vector<uint8_t> fixture(const char* name)
+{
+    std::ifstream in(fs::path(CDA_FIXTURE_DIR) / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class fault_road : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        insert_disc('D', {track1_sectors, track2_sectors});
+        insert_disc('E', {900}, fixture("dts_stereo_le14.bin"));
+        avcodec_register_all();
+        host_plugin* plugin = nullptr;
+        char error[512] = "";
+        ASSERT_EQ(host_load_plugin(CDA_PLUGIN_PATH, &plugin, error, sizeof error), 0) << error;
+    }
+    void SetUp() override { fault_reset({}); }
+    void TearDown() override
+    {
+        const fault_counts c = fault_counts_now();
+        EXPECT_GT(c.cdio_opens, 0);
+        EXPECT_EQ(c.cdio_destroys, c.cdio_opens) << "libcdio handles released";
+    }
+};
+
+// The drive refuses or goes away at a sector of track 1 (0..999): the packets
+// before it arrive intact, then the read fails with -1, and keeps failing.
+struct drive_fault {
+    const char* name;
+    fault_plan plan;
+    int packets_before;
+};
+
+TEST_F(fault_road, drive_faults_end_the_stream_with_minus_one_after_the_good_packets)
+{
+    const drive_fault cases[] = {
+        {"refused at the first sector", {.refuse_sector = 0}, 0},
+        {"refused in the middle", {.refuse_sector = 501}, 125},
+        {"refused at the last sector", {.refuse_sector = 999}, 249},
+        {"gone from the middle on", {.gone_from = 600}, 150},
+    };
+    for (const drive_fault& c : cases) {
+        SCOPED_TRACE(c.name);
+        fault_reset(c.plan);
+        const track_run run = run_track("D:\\Track01.cda");
+        ASSERT_EQ(run.open, 0);
+        EXPECT_EQ(run.codec, CODEC_ID_CDA);
+        EXPECT_EQ(run.packets, c.packets_before);
+        EXPECT_EQ(run.end, -1);
+        EXPECT_EQ(run.again, -1);
+        EXPECT_EQ(run.bytes, pattern(0, uint32_t(c.packets_before) * 4));
+        const fault_counts counts = fault_counts_now();
+        EXPECT_EQ(counts.cdio_destroys, counts.cdio_opens);
+    }
+}
+
+TEST_F(fault_road, a_whole_track_without_faults_is_every_sector_then_minus_five)
+{
+    const track_run run = run_track("D:\\Track02.cda");
+    ASSERT_EQ(run.open, 0);
+    EXPECT_EQ(run.packets, 151);  // 150 of four sectors, one of a single sector
+    EXPECT_EQ(run.end, AVERROR_EIO);
+    EXPECT_EQ(run.bytes, pattern(track1_sectors, track2_sectors));
+}
+
+TEST_F(fault_road, failed_packet_allocation_reads_nothing_from_the_drive)
+{
+    AVFormatContext* ctx = nullptr;
+    ASSERT_EQ(av_open_input_file(&ctx, "D:\\Track01.cda", nullptr, 0, nullptr), 0);
+    const int reads_after_open = fault_counts_now().reads;
+    host_fail_new_packet(3);
+    int results[4];
+    for (int& r : results) {
+        AVPacket pkt;
+        av_init_packet(&pkt);
+        r = av_read_packet(ctx, &pkt);
+        if (r >= 0)
+            av_free_packet(&pkt);
+    }
+    EXPECT_GE(results[0], 0);
+    EXPECT_GE(results[1], 0);
+    EXPECT_EQ(results[2], AVERROR_EIO);
+    EXPECT_GE(results[3], 0);
+    EXPECT_EQ(fault_counts_now().reads - reads_after_open, 3);
+    av_close_input_file(ctx);
+}
+
+TEST_F(fault_road, failed_stream_creation_fails_the_open_with_enomem)
+{
+    host_fail_new_stream(1);
+    const track_run run = run_track("D:\\Track01.cda");
+    EXPECT_EQ(run.open, AVERROR_ENOMEM);
+}
+
+TEST_F(fault_road, failed_reader_allocation_fails_the_open_with_enomem)
+{
+    for (int n : {1, 2}) {  // the scan reader, the streaming reader
+        SCOPED_TRACE(n);
+        fault_reset({.plugin_new = n});
+        const track_run run = run_track("D:\\Track01.cda");
+        EXPECT_EQ(run.open, AVERROR_ENOMEM);
+        const fault_counts c = fault_counts_now();
+        EXPECT_EQ(c.failed_news, 1);
+        EXPECT_EQ(c.cdio_destroys, c.cdio_opens);
+    }
+}
+
+TEST_F(fault_road, failed_dca_init_opens_a_dts_track_as_the_pass_through_codec)
+{
+    EXPECT_EQ(run_track("E:\\Track01.cda").codec, CODEC_ID_DTS);
+    fault_reset({.dca_init = 1});
+    const track_run run = run_track("E:\\Track01.cda");
+    EXPECT_EQ(fault_counts_now().failed_dca_inits, 1);
+    ASSERT_EQ(run.open, 0);
+    EXPECT_EQ(run.codec, CODEC_ID_CDA);
+    EXPECT_EQ(run.end, AVERROR_EIO);
+    EXPECT_EQ(run.packets, 225);
+}
+
+// A BIN file shorter than its cue sheet says, cut inside a sector of track 2:
+// what is delivered is the file's own bytes, never stale or unwritten ones.
+TEST_F(fault_road, bin_shorter_than_its_cue_sheet_delivers_only_its_bytes)
+{
+    const fs::path bin = insert_disc('F', {track1_sectors, track2_sectors});
+    const uint64_t kept = (uint64_t(track1_sectors) + 300) * 2352 + 1000;
+    fs::resize_file(bin, kept);
+    const track_run run = run_track("F:\\Track02.cda");
+    if (run.open == 0) {
+        EXPECT_TRUE(run.end == AVERROR_EIO || run.end == -1) << run.end;
+        ASSERT_LE(run.bytes.size(), 300u * 2352);
+        EXPECT_EQ(run.bytes.size() % 2352, 0u);
+        EXPECT_EQ(run.bytes, pattern(track1_sectors, uint32_t(run.bytes.size() / 2352)));
+    } else {
+        EXPECT_TRUE(run.open == AVERROR_EIO || run.open == AVERROR_EINVAL) << run.open;
+    }
+    const track_run first = run_track("F:\\Track01.cda");
+    ASSERT_EQ(first.open, 0);
+    EXPECT_EQ(first.bytes, pattern(0, track1_sectors));
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+#include "tests/reliability/interpose.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include <cdio/cdio.h>
+
+extern "C" {
+#include <dca.h>
+}
+
+namespace {
+
+std::mutex plan_mutex;
+fault_plan plan;
+std::atomic<bool> drive_gone{false};
+
+std::atomic<int> opens, destroys, reads, refused_reads, plugin_news, failed_news, dca_inits,
+    failed_dca_inits;
+
+template <typename F>
+F real(const char* name)
+{
+    void* f = dlsym(RTLD_NEXT, name);
+    if (f == nullptr) {
+        std::fprintf(stderr, "interpose: no %s behind the stand-in\n", name);
+        std::abort();
+    }
+    return reinterpret_cast<F>(f);
+}
+
+// True when a countdown reaches its call (and turns it off).
+bool due(int& countdown)
+{
+    if (countdown <= 0)
+        return false;
+    return --countdown == 0;
+}
+
+bool called_from_plugin(void* return_address)
+{
+    Dl_info info;
+    if (dladdr(return_address, &info) == 0 || info.dli_fname == nullptr)
+        return false;
+    const char* name = std::strrchr(info.dli_fname, '/');
+    return std::strcmp(name != nullptr ? name + 1 : info.dli_fname, "cda.plg") == 0;
+}
+
+void write_report()
+{
+    const char* path = std::getenv("CDA_FAULTS_REPORT");
+    if (path == nullptr)
+        return;
+    if (FILE* f = std::fopen(path, "w")) {
+        const fault_counts c = fault_counts_now();
+        std::fprintf(f, "cdio_opens %d\ncdio_destroys %d\nreads %d\nrefused_reads %d\n"
+                        "plugin_news %d\nfailed_news %d\ndca_inits %d\nfailed_dca_inits %d\n",
+                     c.cdio_opens, c.cdio_destroys, c.reads, c.refused_reads, c.plugin_news,
+                     c.failed_news, c.dca_inits, c.failed_dca_inits);
+        std::fclose(f);
+    }
+}
+
+// The plan of a whole-program run, from the environment.
+[[gnu::constructor]] void read_environment()
+{
+    const char* text = std::getenv("CDA_FAULTS");
+    fault_plan p;
+    if (text != nullptr && !fault_parse(text, &p))
+        std::fprintf(stderr, "interpose: cannot read CDA_FAULTS=%s\n", text);
+    fault_reset(p);
+    std::atexit(write_report);
+}
+
+}  // namespace
+
+bool fault_parse(const char* text, fault_plan* out)
+{
+    fault_plan p;
+    const char* at = text;
+    while (*at != '\0') {
+        char name[32];
+        long long value = 0;
+        int used = 0;
+        if (std::sscanf(at, "%31[a-z_]:%lld%n", name, &value, &used) != 2)
+            return false;
+        if (std::strcmp(name, "refuse") == 0)
+            p.refuse_sector = value;
+        else if (std::strcmp(name, "gone") == 0)
+            p.gone_from = value;
+        else if (std::strcmp(name, "plugin_new") == 0)
+            p.plugin_new = static_cast<int>(value);
+        else if (std::strcmp(name, "dca_init") == 0)
+            p.dca_init = static_cast<int>(value);
+        else
+            return false;
+        at += used;
+        if (*at == ',')
+            ++at;
+    }
+    *out = p;
+    return true;
+}
+
+void fault_reset(const fault_plan& p)
+{
+    std::lock_guard lock(plan_mutex);
+    plan = p;
+    drive_gone = false;
+    for (auto* c : {&opens, &destroys, &reads, &refused_reads, &plugin_news, &failed_news, &dca_inits,
+                    &failed_dca_inits})
+        *c = 0;
+}
+
+fault_counts fault_counts_now()
+{
+    return {opens, destroys, reads, refused_reads, plugin_news, failed_news, dca_inits, failed_dca_inits};
+}
+
+extern "C" CdIo_t* cdio_open(const char* source, driver_id_t driver)
+{
+    static const auto next = real<CdIo_t* (*)(const char*, driver_id_t)>("cdio_open");
+    CdIo_t* cdio = next(source, driver);
+    if (cdio != nullptr)
+        ++opens;
+    return cdio;
+}
+
+extern "C" void cdio_destroy(CdIo_t* cdio)
+{
+    static const auto next = real<void (*)(CdIo_t*)>("cdio_destroy");
+    if (cdio != nullptr)
+        ++destroys;
+    next(cdio);
+}
+
+extern "C" driver_return_code_t cdio_read_audio_sectors(const CdIo_t* cdio, void* buf, lsn_t lsn,
+                                                        uint32_t blocks)
+{
+    static const auto next =
+        real<driver_return_code_t (*)(const CdIo_t*, void*, lsn_t, uint32_t)>("cdio_read_audio_sectors");
+    ++reads;
+    bool refuse = false;
+    {
+        std::lock_guard lock(plan_mutex);
+        const int64_t end = int64_t(lsn) + blocks;  // one past the last sector asked for
+        if (plan.gone_from >= 0 && end > plan.gone_from)
+            drive_gone = true;
+        refuse = drive_gone || (plan.refuse_sector >= lsn && plan.refuse_sector < end);
+    }
+    if (refuse) {
+        ++refused_reads;
+        return DRIVER_OP_ERROR;
+    }
+    return next(cdio, buf, lsn, blocks);
+}
+
+extern "C" dca_state_t* dca_init(uint32_t mm_accel)
+{
+    static const auto next = real<dca_state_t* (*)(uint32_t)>("dca_init");
+    ++dca_inits;
+    bool fail = false;
+    {
+        std::lock_guard lock(plan_mutex);
+        fail = due(plan.dca_init);
+    }
+    if (fail) {
+        ++failed_dca_inits;
+        return nullptr;
+    }
+    return next(mm_accel);
+}
+
+void* operator new(std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    using new_fn = void* (*)(std::size_t, const std::nothrow_t&);
+    static const auto next = real<new_fn>("_ZnwmRKSt9nothrow_t");
+    if (called_from_plugin(__builtin_return_address(0))) {
+        ++plugin_news;
+        bool fail = false;
+        {
+            std::lock_guard lock(plan_mutex);
+            fail = due(plan.plugin_new);
+        }
+        if (fail) {
+            ++failed_news;
+            return nullptr;
+        }
+    }
+    return next(size, tag);
+}
