@@ -17,6 +17,9 @@ set(CDA_OBJDUMP ${CDA_MINGW_PREFIX}-objdump CACHE FILEPATH "objdump that reads P
 # this target's headers (vector::insert of a few bytes reported as writing
 # past a 4-byte block): those two warnings still show, but do not fail the build.
 set(CMAKE_CXX_FLAGS_INIT "-Wno-error=stringop-overflow -Wno-error=restrict")
+# <math.h> gives M_PI and its kin in strict C++ modes only when asked, as
+# glibc's does unasked.
+string(APPEND CMAKE_CXX_FLAGS_INIT " -D_USE_MATH_DEFINES")
 
 set(CMAKE_FIND_ROOT_PATH /usr/${CDA_MINGW_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
