@@ -136,10 +136,15 @@ private:
 
 }  // namespace
 
+bool audio_output_supports(audio_container kind)
+{
+    return kind != audio_container::flac;
+}
+
 std::unique_ptr<audio_output> audio_output_create(audio_container kind, const char* path,
                                                   const audio_format& format, std::string& error)
 {
-    if (kind == audio_container::flac) {
+    if (!audio_output_supports(kind)) {
         error = "FLAC output is not available in this build (write .wav)";
         return nullptr;
     }

@@ -113,6 +113,8 @@ int main(int argc, char** argv)
         std::printf("cdaconv %s\n", CDACONV_VERSION);
         return exit_ok;
     }
+    if (options.mode == cli_mode::convert && !audio_output_supports(options.container))
+        return fail(options.output + ": FLAC output is not available in this build (write .wav)");
     std::string message;
     if (!load_framework(options, message))
         return fail(message);

@@ -79,6 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PlainWavWriterTest, RefusesFlacAndUnwritablePaths)
 {
+    EXPECT_FALSE(audio_output_supports(audio_container::flac));
+    EXPECT_TRUE(audio_output_supports(audio_container::wav));
     std::string error;
     const std::string folder = fresh_folder("wav-refusals");
     EXPECT_EQ(audio_output_create(audio_container::flac, (folder + "/x.flac").c_str(), {}, error), nullptr);
