@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "host/cdaconv/cli_options.h"
+#include "host/cdaconv/interrupt.h"
 #include "host/cdaconv/platform.h"
 #include "host/cdaconv/track_converter.h"
 #include "host/cdaconv/track_open.h"
@@ -87,6 +88,8 @@ int rip_all(const cli_options& options)
         if (outcome == track_outcome::failed) {
             fail(message);
             ++failures;
+            if (cli_interrupted())
+                break;
         }
         ++ripped;
     }
@@ -115,6 +118,7 @@ int main(int argc, char** argv)
     }
     if (options.mode == cli_mode::convert && !audio_output_supports(options.container))
         return fail(options.output + ": FLAC output is not available in this build (write .wav)");
+    cli_watch_interrupts();
     std::string message;
     if (!load_framework(options, message))
         return fail(message);

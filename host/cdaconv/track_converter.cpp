@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "host/cdaconv/interrupt.h"
 #include "host/cdaconv/output_target.h"
 #include "host/cdaconv/progress.h"
 #include "host/cdaconv/track_open.h"
@@ -172,6 +173,11 @@ track_outcome convert_track(const track_request& request, std::string& message)
     std::vector<int16_t> decoded(AVCODEC_MAX_AUDIO_FRAME_SIZE / sizeof(int16_t));
     int64_t bytes_read = 0;
     while (!sink.full()) {
+        if (cli_interrupted()) {
+            progress.clear();
+            message = request.track + ": interrupted at " + track_time_at(start_seconds, bytes_read);
+            return track_outcome::failed;
+        }
         read_packet pkt;
         const int result = av_read_packet(input.format(), &pkt.packet);
         // This input format reports the end of the track as AVERROR_EIO, the
