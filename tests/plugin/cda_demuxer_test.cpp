@@ -1,0 +1,279 @@
+// The "CDA" input format through the framework: opens, packets, seeks and
+// failed opens, on BIN/CUE images that drive letters name.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <new>
+
+#include "host/framework_faults.h"
+#include "tests/plugin/failing_new.h"
+#include "tests/plugin/plugin_harness.h"
+
+namespace {
+
+constexpr int packet_bytes = 9408;
+
+// Disc D: a 240-second first track, then tracks whose lengths are not
+// multiples of four sectors.
+constexpr uint32_t d_tracks[] = {18000, 1001, 302, 3, 1};
+
+class cda_disc : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::vector<disc_image_track> tracks;
+        uint32_t at = 0;
+        for (uint32_t sectors : d_tracks) {
+            tracks.push_back(pattern_track(sectors, at));
+            starts.push_back(at);
+            at += sectors;
+        }
+        bin = insert_disc('D', tracks);
+    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(load_cda_plugin()); }
+
+    static uint32_t first_word(const bytes& packet)
+    {
+        uint32_t word = 0;
+        if (packet.size() >= 4)
+            std::memcpy(&word, packet.data(), 4);
+        return word;
+    }
+
+    static inline std::filesystem::path bin;
+    static inline std::vector<uint32_t> starts;
+};
+
+void expect_cda_stream(const input_file& file, int64_t seconds, CodecID id)
+{
+    const AVFormatContext* s = file.context();
+    ASSERT_EQ(s->nb_streams, 1u);
+    const AVStream* st = s->streams[0];
+    EXPECT_EQ(st->id, 1);
+    EXPECT_EQ(st->start_time, 0);
+    EXPECT_EQ(st->duration, seconds * 1000000);
+    EXPECT_EQ(s->duration, seconds * 1000000);
+    const AVCodecContext* c = st->codec;
+    EXPECT_EQ(c->codec_type, CODEC_TYPE_AUDIO);
+    EXPECT_EQ(c->codec_id, id);
+    EXPECT_STREQ(c->codec_name, "CDA");
+    EXPECT_EQ(c->channels, 2);
+    EXPECT_EQ(c->sample_rate, 44100);
+    // Left for the decoder's init or not the input format's to set.
+    EXPECT_EQ(c->frame_size, 0);
+    EXPECT_EQ(c->block_align, 0);
+    EXPECT_EQ(c->bit_rate, 0);
+    EXPECT_EQ(c->coded_frame, nullptr);
+}
+
+}  // namespace
+
+TEST_F(cda_disc, opens_a_240_second_track_as_one_cda_stream)
+{
+    input_file file("D:\\Track01.cda");
+    ASSERT_EQ(file.result(), 0);
+    EXPECT_STREQ(file.context()->iformat->name, "CDA");
+    expect_cda_stream(file, 240, CODEC_ID_CDA);
+
+    // Reading starts at the track's first sector, four sectors a packet.
+    bytes packet;
+    ASSERT_EQ(file.read(&packet), 0);
+    EXPECT_EQ(packet, bin_sectors(bin, 0, 4));
+    ASSERT_EQ(file.read(&packet), 0);
+    EXPECT_EQ(packet, bin_sectors(bin, 4, 4));
+}
+
+TEST_F(cda_disc, reads_whole_tracks_to_their_last_sector)
+{
+    for (size_t t = 0; t < std::size(d_tracks); ++t) {
+        char path[32];
+        std::snprintf(path, sizeof path, "D:/Track%02zu.cda", t + 1);
+        SCOPED_TRACE(path);
+        input_file file(path);
+        ASSERT_EQ(file.result(), 0);
+        bytes got;
+        EXPECT_EQ(file.read_to_end(got), AVERROR_EIO);
+        EXPECT_EQ(got == bin_sectors(bin, starts[t], d_tracks[t]), true)
+            << got.size() << " bytes read of " << d_tracks[t] * 2352;
+        // After the end every read ends the stream again.
+        EXPECT_EQ(file.read(), AVERROR_EIO);
+        EXPECT_EQ(file.read(), AVERROR_EIO);
+    }
+}
+
+TEST_F(cda_disc, last_packet_holds_the_sectors_that_remain)
+{
+    input_file file("D:\\Track02.cda");  // 1001 sectors: 250 packets and one sector
+    ASSERT_EQ(file.result(), 0);
+    EXPECT_EQ(file.stream()->duration, 13000000);
+    bytes packet;
+    for (int i = 0; i < 250; ++i)
+        ASSERT_EQ(file.read(&packet), 0);
+    ASSERT_EQ(file.read(&packet), 0);
+    EXPECT_EQ(packet, bin_sectors(bin, starts[1] + 1000, 1));
+    EXPECT_EQ(file.read(), AVERROR_EIO);
+}
+
+TEST_F(cda_disc, seeks_to_whole_seconds_and_stamps_the_exact_time)
+{
+    // Track 2 starts at sector 18,000, so positions before it are on the disc.
+    const uint32_t first = starts[1];
+    struct seek_case {
+        int64_t timestamp;
+        uint32_t sector;  // where data resumes
+    } cases[] = {
+        {10900000, first + 750},
+        {0, first},
+        {999999, first},
+        {1000000, first + 75},
+        {-500000, first},
+        {-2000000, first - 150},
+        {-1000001, first - 75},
+    };
+    input_file file("D:\\Track02.cda");
+    ASSERT_EQ(file.result(), 0);
+    for (const seek_case& c : cases) {
+        SCOPED_TRACE(c.timestamp);
+        for (int stream_index : {0, 3}) {
+            EXPECT_EQ(file.seek(c.timestamp, stream_index, stream_index), 0);
+            EXPECT_EQ(file.stream()->cur_dts, c.timestamp);
+            bytes packet;
+            ASSERT_EQ(file.read(&packet), 0);
+            EXPECT_EQ(first_word(packet), sector_mark(c.sector));
+            EXPECT_EQ(packet.size(), size_t(packet_bytes));
+        }
+    }
+}
+
+TEST_F(cda_disc, seek_past_the_end_ends_the_stream_and_a_seek_back_finds_no_drive)
+{
+    input_file file("D:\\Track01.cda");
+    ASSERT_EQ(file.result(), 0);
+    ASSERT_EQ(file.read(), 0);
+    EXPECT_EQ(file.seek(300000000), 0);  // 300 s on a 240 s track
+    EXPECT_EQ(file.stream()->cur_dts, 300000000);
+    EXPECT_EQ(file.read(), AVERROR_EIO);
+    // The end released the drive; the reader never opens it again.
+    EXPECT_EQ(file.seek(0), 0);
+    EXPECT_EQ(file.read(), -1);
+    EXPECT_EQ(file.read(), -1);
+}
+
+TEST_F(cda_disc, seek_to_the_last_second_reads_on_to_the_end)
+{
+    input_file file("D:\\Track01.cda");
+    ASSERT_EQ(file.result(), 0);
+    EXPECT_EQ(file.seek(239500000), 0);
+    bytes rest;
+    EXPECT_EQ(file.read_to_end(rest), AVERROR_EIO);
+    EXPECT_EQ(rest == bin_sectors(bin, 239 * 75, 75), true) << rest.size();
+}
+
+// Times whose byte offsets do not fit 32 bits stop at ±12,173 s: past either
+// end of any track. 24,348 s would wrap to sector 8 in 32-bit arithmetic.
+TEST_F(cda_disc, seek_times_beyond_32_bits_end_the_stream)
+{
+    const int64_t cases[] = {INT64_MAX, INT64_MIN, 24348000000, -24348000000, 12174000000,
+                             -12174000000, 4294967296000000, AV_NOPTS_VALUE};
+    for (int64_t timestamp : cases) {
+        SCOPED_TRACE(timestamp);
+        input_file file("D:\\Track01.cda");
+        ASSERT_EQ(file.result(), 0);
+        EXPECT_EQ(file.seek(timestamp), 0);
+        EXPECT_EQ(file.stream()->cur_dts, timestamp);
+        EXPECT_EQ(file.read(), AVERROR_EIO);
+    }
+}
+
+TEST_F(cda_disc, failed_packet_allocation_ends_nothing)
+{
+    input_file file("D:\\Track01.cda");
+    ASSERT_EQ(file.result(), 0);
+    host_fail_new_packet(1);
+    EXPECT_EQ(file.read(), AVERROR_EIO);
+    // The reader was not touched: the next packet is the first.
+    bytes packet;
+    ASSERT_EQ(file.read(&packet), 0);
+    EXPECT_EQ(packet, bin_sectors(bin, 0, 4));
+}
+
+TEST(cda_long_track, a_75_minute_track_lasts_4500_seconds)
+{
+    ASSERT_NO_FATAL_FAILURE(load_cda_plugin());
+    insert_disc('L', {{337500, nullptr}});
+    input_file file("L:\\Track01.cda");
+    ASSERT_EQ(file.result(), 0);
+    expect_cda_stream(file, 4500, CODEC_ID_CDA);
+    EXPECT_GT(file.stream()->duration, int64_t(INT32_MAX));
+
+    // Seeking near its end lands on the sparse image's zeros, then the end.
+    EXPECT_EQ(file.seek(4499000000), 0);
+    bytes rest;
+    EXPECT_EQ(file.read_to_end(rest), AVERROR_EIO);
+    EXPECT_EQ(rest, bytes(75 * 2352, 0));
+}
+
+// Each way a track cannot be served fails the open with AVERROR(EIO): no
+// context, no stream, nothing left behind (the leak checker watches).
+TEST(cda_failed_open, tracks_that_cannot_be_served)
+{
+    ASSERT_NO_FATAL_FAILURE(load_cda_plugin());
+    insert_disc('E', {pattern_track(400, 0), pattern_track(400, 400)});
+    // A disc whose second track lies beyond the end of its BIN file.
+    const std::filesystem::path short_bin = insert_disc('S', {pattern_track(400, 0), pattern_track(400, 400)});
+    std::filesystem::resize_file(short_bin, 300 * 2352);
+    ASSERT_EQ(setenv("CDA_DRIVE_Q", (scratch_dir() / "absent.cue").c_str(), 1), 0);
+
+    const char* const paths[] = {
+        "Q:/Track01.cda",  // the drive does not open
+        "S:/Track02.cda",  // the track ends before it starts
+        "E:/Track.cda",    // no track number
+        "E:/Track00.cda",
+        "E:/Track03.cda",  // not on the disc
+        "E:/Track99.cda",
+    };
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        make_track_file(path);
+        for (AVInputFormat* format : {static_cast<AVInputFormat*>(nullptr), av_find_input_format("CDA")}) {
+            AVFormatContext* context = reinterpret_cast<AVFormatContext*>(&context);
+            EXPECT_EQ(av_open_input_file(&context, path, format, 0, nullptr), AVERROR_EIO);
+            EXPECT_EQ(context, nullptr);
+        }
+    }
+    // The same disc serves its tracks.
+    make_track_file("E:/Track02.cda");
+    input_file good("E:/Track02.cda");
+    EXPECT_EQ(good.result(), 0);
+}
+
+TEST(cda_failed_open, no_stream_gives_enomem_and_releases_the_reader)
+{
+    ASSERT_NO_FATAL_FAILURE(load_cda_plugin());
+    insert_disc('F', {pattern_track(400, 0)});
+    host_fail_new_stream(1);
+    AVFormatContext* context = nullptr;
+    EXPECT_EQ(av_open_input_file(&context, "F:\\Track01.cda", nullptr, 0, nullptr), AVERROR_ENOMEM);
+    EXPECT_EQ(context, nullptr);
+    input_file again("F:\\Track01.cda");
+    EXPECT_EQ(again.result(), 0);
+}
+
+// Either reader's allocation failing fails the open with AVERROR(ENOMEM).
+TEST(cda_failed_open, no_reader_gives_enomem)
+{
+    ASSERT_NO_FATAL_FAILURE(load_cda_plugin());
+    insert_disc('G', {pattern_track(400, 0)});
+    for (int nth : {1, 2}) {
+        SCOPED_TRACE(nth);
+        AVFormatContext* context = nullptr;
+        {
+            failing_nothrow_new fail(nth);
+            EXPECT_EQ(av_open_input_file(&context, "G:\\Track01.cda", nullptr, 0, nullptr), AVERROR_ENOMEM);
+            EXPECT_TRUE(fail.failed());
+        }
+        EXPECT_EQ(context, nullptr);
+    }
+}

@@ -1,0 +1,176 @@
+// What plugin_open registers, the records it registers, and what the built
+// library shows the loader.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "tests/plugin/plugin_harness.h"
+
+namespace {
+
+int count_formats(const char* name)
+{
+    int n = 0;
+    for (const AVInputFormat* f = av_iformat_next(nullptr); f != nullptr; f = av_iformat_next(f))
+        n += std::strcmp(f->name, name) == 0;
+    return n;
+}
+
+int count_decoders(const char* name)
+{
+    int n = 0;
+    for (const AVCodec* c = av_codec_next(nullptr); c != nullptr; c = av_codec_next(c))
+        n += std::strcmp(c->name, name) == 0;
+    return n;
+}
+
+// The lines a shell command prints.
+std::vector<std::string> command_lines(const std::string& command)
+{
+    std::vector<std::string> lines;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return lines;
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        lines.push_back(text);
+    }
+    EXPECT_EQ(pclose(pipe), 0) << command;
+    return lines;
+}
+
+}  // namespace
+
+TEST(plugin_open, registers_each_record_once_and_hands_back_a_close_that_returns_0)
+{
+    ASSERT_NO_FATAL_FAILURE(load_cda_plugin());
+    // A second load calls plugin_open of the same library again.
+    host_plugin* again = nullptr;
+    char error[512] = "";
+    ASSERT_EQ(host_load_plugin(CDA_PLUGIN_PATH, &again, error, sizeof error), 0) << error;
+
+    EXPECT_EQ(count_formats("CDA"), 1);
+    EXPECT_EQ(count_decoders("cda_audio"), 1);
+
+    const plugin_close_fn close = host_plugin_close_callback(again);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close(nullptr), 0);
+    AVCodecContext untouched{};
+    untouched.channels = 7;
+    EXPECT_EQ(close(&untouched), 0);
+    EXPECT_EQ(untouched.channels, 7);
+    // The decoder's close is the same function.
+    EXPECT_EQ(close, avcodec_find_decoder(CODEC_ID_CDA)->close);
+}
+
+TEST(plugin_open, cda_format_record)
+{
+    ASSERT_NO_FATAL_FAILURE(load_cda_plugin());
+    const AVInputFormat* f = av_find_input_format("CDA");
+    ASSERT_NE(f, nullptr);
+    EXPECT_STREQ(f->long_name, "CDA format");
+    EXPECT_EQ(f->priv_data_size, 16);
+    EXPECT_NE(f->read_probe, nullptr);
+    EXPECT_NE(f->read_header, nullptr);
+    EXPECT_NE(f->read_packet, nullptr);
+    EXPECT_NE(f->read_close, nullptr);
+    EXPECT_NE(f->read_seek, nullptr);
+    ASSERT_NE(f->read_timestamp, nullptr);
+    EXPECT_EQ(f->flags, 0);
+    EXPECT_EQ(f->extensions, nullptr);
+    EXPECT_EQ(f->value, 0);
+    EXPECT_EQ(f->read_play, nullptr);
+    EXPECT_EQ(f->read_pause, nullptr);
+    EXPECT_EQ(f->codec_tag, nullptr);
+
+    // The timestamp lookup reads none of its arguments.
+    int64_t pos = 1234;
+    EXPECT_EQ(f->read_timestamp(nullptr, 5, &pos, 99), AV_NOPTS_VALUE);
+    EXPECT_EQ(f->read_timestamp(nullptr, -1, nullptr, INT64_MIN), AV_NOPTS_VALUE);
+    EXPECT_EQ(pos, 1234);
+}
+
+TEST(plugin_open, cda_audio_decoder_record)
+{
+    ASSERT_NO_FATAL_FAILURE(load_cda_plugin());
+    const AVCodec* c = avcodec_find_decoder(CODEC_ID_CDA);
+    ASSERT_NE(c, nullptr);
+    EXPECT_STREQ(c->name, "cda_audio");
+    EXPECT_EQ(c->type, CODEC_TYPE_AUDIO);
+    EXPECT_EQ(static_cast<uint32_t>(c->id), 0xA0434441u);
+    EXPECT_EQ(c->priv_data_size, 1);
+    EXPECT_NE(c->init, nullptr);
+    EXPECT_EQ(c->encode, nullptr);
+    EXPECT_NE(c->close, nullptr);
+    EXPECT_NE(c->decode, nullptr);
+    EXPECT_EQ(c->capabilities, 2);
+    EXPECT_EQ(c->flush, nullptr);
+    EXPECT_EQ(c->supported_framerates, nullptr);
+    EXPECT_EQ(c->pix_fmts, nullptr);
+    EXPECT_EQ(c->long_name, nullptr);
+    EXPECT_EQ(c->supported_samplerates, nullptr);
+    EXPECT_EQ(c->sample_fmts, nullptr);
+    EXPECT_EQ(c->channel_layouts, nullptr);
+}
+
+TEST(plugin_open, probe_claims_riff_buffers_of_at_least_44_bytes)
+{
+    ASSERT_NO_FATAL_FAILURE(load_cda_plugin());
+    const AVInputFormat* f = av_find_input_format("CDA");
+    ASSERT_NE(f, nullptr);
+
+    const std::string wav = std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16) + std::string(28, '\0');
+    const std::string cdda = std::string("RIFF\x24\x00\x00\x00", 8) + "CDDAfmt " + std::string(28, '\x01');
+    struct probe_case {
+        std::string buf;
+        int size;
+        int score;
+    } cases[] = {
+        {cdda, 44, 100},
+        {cdda.substr(0, 43), 43, 0},
+        {wav, 44, 100},                          // any RIFF file, WAV included
+        {wav + std::string(2000, 'x'), 2044, 100},
+        {"RIFX" + cdda.substr(4), 44, 0},
+        {"XIFF" + cdda.substr(4), 44, 0},
+        {"RXFF" + cdda.substr(4), 44, 0},
+        {"RIXF" + cdda.substr(4), 44, 0},
+        {"riff" + cdda.substr(4), 44, 0},
+        {std::string(2048, '\0'), 2048, 0},
+        {"", 0, 0},
+    };
+    for (const probe_case& c : cases) {
+        std::vector<unsigned char> padded(c.buf.begin(), c.buf.end());
+        padded.resize(padded.size() + 32, 0);
+        AVProbeData probe{"not/a/track/name.wav", padded.data(), c.size};
+        EXPECT_EQ(f->read_probe(&probe), c.score) << "size " << c.size << ", starting "
+                                                  << c.buf.substr(0, 4);
+    }
+}
+
+// The loader sees plugin_open and nothing else.
+TEST(cda_plg, exports_plugin_open_alone)
+{
+    const std::vector<std::string> lines = command_lines(std::string("nm -D --defined-only '") + CDA_PLUGIN_PATH + "'");
+    std::set<std::string> names;
+    for (const std::string& line : lines) {
+        const size_t space = line.rfind(' ');
+        names.insert(space == std::string::npos ? line : line.substr(space + 1));
+    }
+    EXPECT_EQ(names, std::set<std::string>{"plugin_open"});
+}
+
+// Loading runs no code of the plug-in: none of its translation units has a
+// dynamic initialiser (GCC names those _GLOBAL__sub_I_<file>).
+TEST(cda_plg, has_no_static_initialisers)
+{
+    const std::vector<std::string> lines = command_lines(std::string("nm '") + CDA_PLUGIN_PATH + "'");
+    ASSERT_FALSE(lines.empty()) << "nm found no symbols in " << CDA_PLUGIN_PATH;
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find("_GLOBAL__sub_I_"), std::string::npos) << line;
+}
