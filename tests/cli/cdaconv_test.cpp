@@ -200,7 +200,9 @@ TEST_F(CdaconvTest, DtsTrackDecodesAsFfmpegDecodesIt)
     EXPECT_EQ(ours.channels, reference.channels);
     EXPECT_EQ(ours.sample_rate, reference.sample_rate);
     EXPECT_EQ(ours.samples.size(), reference.samples.size());
-    EXPECT_GE(snr_db(reference.samples, ours.samples), 50.0);
+    const double snr = snr_db(reference.samples, ours.samples);
+    EXPECT_GE(snr, 50.0);
+    std::printf("against ffmpeg: %.1f dB over %zu samples\n", snr, ours.samples.size());
 }
 
 TEST_F(CdaconvTest, SurroundDtsTrackGivesAnExtensibleWavWithItsChannelMask)
@@ -217,7 +219,9 @@ TEST_F(CdaconvTest, SurroundDtsTrackGivesAnExtensibleWavWithItsChannelMask)
                                                   SF_CHANNEL_MAP_LFE, SF_CHANNEL_MAP_SIDE_LEFT,
                                                   SF_CHANNEL_MAP_SIDE_RIGHT}));
     EXPECT_EQ(ours.samples.size(), reference.samples.size());
-    EXPECT_GE(snr_db(reference.samples, ours.samples), 50.0);
+    const double snr = snr_db(reference.samples, ours.samples);
+    EXPECT_GE(snr, 50.0);
+    std::printf("against ffmpeg: %.1f dB over %zu samples\n", snr, ours.samples.size());
 }
 
 TEST_F(CdaconvTest, CopyOfDtsTrackIsByteExact)
