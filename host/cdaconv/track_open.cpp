@@ -19,6 +19,8 @@ bool track_has_drive(const std::string& path)
 // framework is asked: whether the disc in the same drive has a first track.
 std::string track_open_failure(const std::string& path, int error)
 {
+    if (error == AVERROR_ENOMEM)
+        return "out of memory while opening the track";
     if (!track_has_drive(path)) {
         if (error == AVERROR_EINVAL)
             return "not a CD track file (no input format takes it)";

@@ -87,9 +87,9 @@ test_disc write_payload_disc(const std::string& folder, const std::vector<uint8_
     return disc_from_cue(cue);
 }
 
-program_run cdaconv(const std::vector<std::string>& args)
+program_run cdaconv(const std::vector<std::string>& args, const std::vector<std::string>& environment = {})
 {
-    return run_program(CDACONV, args);
+    return run_program(CDACONV, args, environment);
 }
 
 // What ffmpeg's own DTS decoder makes of the same bytes, as a WAV.
@@ -283,6 +283,7 @@ TEST_F(CdaconvTest, FailuresExitOneWithTheirMessageAndLeaveNothing)
         const char* name;
         std::vector<std::string> args;
         const char* message;
+        std::vector<std::string> environment = {};
     } cases[] = {
         {"no such drive", {"--drive", "D:=" + folder + "/missing.cue", "D:\\Track01.cda", out + "/x.wav"},
          "D:\\Track01.cda: no drive D:"},
@@ -296,12 +297,14 @@ TEST_F(CdaconvTest, FailuresExitOneWithTheirMessageAndLeaveNothing)
          "existing.wav: output exists (use -y to overwrite it)"},
         {"no plug-in", {"--plugin", folder + "/none.plg", "--drive", disc.drive(), "D:\\Track01.cda", out + "/x.wav"},
          "cannot load plug-in"},
+        {"no memory for the stream", {"--drive", disc.drive(), "D:\\Track01.cda", out + "/x.wav"},
+         "D:\\Track01.cda: out of memory while opening the track", {"CDA_HOST_FAIL=new_stream:1"}},
         {"--all on a drive without a disc", {"--all", "--drive", "E:=" + folder + "/missing.cue", "E:", out},
          "E:\\Track01.cda: no drive E:"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const program_run run = cdaconv(c.args);
+        const program_run run = cdaconv(c.args, c.environment);
         EXPECT_EQ(run.exit_code, 1);
         EXPECT_EQ(run.err.rfind("cdaconv: ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
