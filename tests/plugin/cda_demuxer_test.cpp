@@ -88,8 +88,7 @@ TEST_F(cda_disc, opens_a_240_second_track_as_one_cda_stream)
 TEST_F(cda_disc, reads_whole_tracks_to_their_last_sector)
 {
     for (size_t t = 0; t < std::size(d_tracks); ++t) {
-        char path[32];
-        std::snprintf(path, sizeof path, "D:/Track%02zu.cda", t + 1);
+        const std::string path = std::string("D:/Track0") + char('1' + t) + ".cda";
         SCOPED_TRACE(path);
         input_file file(path);
         ASSERT_EQ(file.result(), 0);

@@ -51,7 +51,7 @@ track_result decode_track(const std::string& path)
 
 }  // namespace
 
-TEST(cda_plugin_threads, four_tracks_on_four_threads_match_one_by_one)
+TEST(cda_plugin_concurrency, four_tracks_on_four_threads_match_one_by_one)
 {
     ASSERT_NO_FATAL_FAILURE(load_cda_plugin());
     std::vector<disc_image_track> tracks;
