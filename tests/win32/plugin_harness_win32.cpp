@@ -1,0 +1,142 @@
+// tests/plugin's harness on Windows: cda.plg loaded from its file, track
+// files in a scratch folder, inputs opened through the framework. Windows
+// has no drives made of disc images (those go through libcdio), so the cases
+// that insert one are not run here, and insert_disc fails the test that calls it.
+#include "tests/plugin/plugin_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "cdrom/windows_api.h"
+
+namespace {
+
+class scratch_environment : public ::testing::Environment {
+public:
+    void SetUp() override { (void)scratch_dir(); }
+    void TearDown() override
+    {
+        std::error_code ec;
+        std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
+        std::filesystem::remove_all(scratch_dir(), ec);
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const scratch = ::testing::AddGlobalTestEnvironment(new scratch_environment);
+
+std::string full_path(const char* path)
+{
+    char full[MAX_PATH];
+    const DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
+    return n > 0 && n < sizeof full ? std::string(full, n) : std::string(path);
+}
+
+}  // namespace
+
+const std::filesystem::path& scratch_dir()
+{
+    static const std::filesystem::path dir = [] {
+        const std::filesystem::path p = std::filesystem::temp_directory_path() /
+                                        ("cda-plugin-" + std::to_string(GetCurrentProcessId()));
+        std::filesystem::create_directories(p);
+        std::filesystem::current_path(p);
+        return p;
+    }();
+    return dir;
+}
+
+void load_cda_plugin()
+{
+    static const std::string path = full_path(CDA_PLUGIN_PATH);
+    static const int loaded = [] {
+        avcodec_register_all();
+        host_plugin* plugin = nullptr;
+        char error[512] = "";
+        const int ret = host_load_plugin(path.c_str(), &plugin, error, sizeof error);
+        if (ret != 0)
+            ADD_FAILURE() << error;
+        return ret;
+    }();
+    ASSERT_EQ(loaded, 0) << "cannot load " << path;
+}
+
+std::filesystem::path insert_disc(char letter, const std::vector<disc_image_track>&)
+{
+    ADD_FAILURE() << "drive " << letter << ": disc images need the libcdio drive backend";
+    return {};
+}
+
+disc_image_track pattern_track(uint32_t sectors, uint32_t disc_first_sector)
+{
+    return {sectors, [disc_first_sector](uint32_t index, uint8_t* sector) {
+                disc_image_pattern(disc_first_sector + index, sector);
+            }};
+}
+
+void make_track_file(const std::string& path)
+{
+    const std::filesystem::path p = scratch_dir() / path;
+    std::filesystem::create_directories(p.parent_path());
+    uint8_t riff[44] = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'C', 'D', 'D', 'A'};
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(riff), sizeof riff);
+}
+
+bytes bin_sectors(const std::filesystem::path& bin, uint32_t sector, uint32_t count)
+{
+    bytes out(size_t(count) * 2352);
+    std::ifstream in(bin, std::ios::binary);
+    in.seekg(std::streamoff(sector) * 2352);
+    in.read(reinterpret_cast<char*>(out.data()), std::streamsize(out.size()));
+    EXPECT_TRUE(in) << "the image has no sectors " << sector << " to " << sector + count - 1;
+    return out;
+}
+
+uint32_t sector_mark(uint32_t sector)
+{
+    uint8_t bytes_of[2352];
+    disc_image_pattern(sector, bytes_of);
+    uint32_t word;
+    std::memcpy(&word, bytes_of, 4);
+    return word;
+}
+
+input_file::input_file(const std::string& path)
+{
+    result_ = av_open_input_file(&context_, path.c_str(), nullptr, 0, nullptr);
+}
+
+input_file::~input_file()
+{
+    if (context_ != nullptr)
+        av_close_input_file(context_);
+}
+
+int input_file::read(bytes* out)
+{
+    AVPacket pkt;
+    const int ret = av_read_packet(context_, &pkt);
+    if (ret == 0) {
+        EXPECT_EQ(pkt.stream_index, 0);
+        if (out != nullptr)
+            out->assign(pkt.data, pkt.data + pkt.size);
+        av_free_packet(&pkt);
+    }
+    return ret;
+}
+
+int input_file::read_to_end(bytes& out)
+{
+    bytes packet;
+    int ret;
+    while ((ret = read(&packet)) == 0)
+        out.insert(out.end(), packet.begin(), packet.end());
+    return ret;
+}
+
+int input_file::seek(int64_t timestamp, int stream_index, int flags)
+{
+    return av_seek_frame(context_, stream_index, timestamp, flags);
+}
