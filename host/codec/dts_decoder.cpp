@@ -254,6 +254,15 @@ size_t dts_reserve_pending(dts_decoder_context* s, size_t want)
     return want < free_bytes ? want : free_bytes;
 }
 
+// Forgets the bytes held back, as after a seek: they do not continue into
+// what comes next.
+void dts_decode_flush(AVCodecContext* ctx)
+{
+    auto* s = static_cast<dts_decoder_context*>(ctx->priv_data);
+    if (s)
+        s->pending_start = s->pending_end = 0;
+}
+
 int dts_decode_close(AVCodecContext* ctx)
 {
     auto* s = static_cast<dts_decoder_context*>(ctx->priv_data);
@@ -333,7 +342,7 @@ AVCodec host_dts_decoder = {
     .decode = dts_decode_frame,
     .capabilities = 0,
     .next = nullptr,
-    .flush = nullptr,
+    .flush = dts_decode_flush,
     .supported_framerates = nullptr,
     .pix_fmts = nullptr,
     .long_name = "DTS Coherent Acoustics (libdca)",

@@ -64,18 +64,20 @@ public:
     const AVCodec* codec() const { return codec_; }
     const AVCodecContext& context() const { return ctx_; }
 
+    void flush() { codec_->flush(&ctx_); }
+
     // Decodes one packet with `capacity` bytes of room, appending to `out`.
     // Returns the bytes consumed.
     int decode(const uint8_t* data, int size, pcm& out, int capacity = AVCODEC_MAX_AUDIO_FRAME_SIZE)
     {
-        std::vector<int16_t> buffer(static_cast<size_t>(capacity) / 2 + 1);
+        buffer_.resize(std::max(buffer_.size(), static_cast<size_t>(capacity) / 2 + 1));
         int out_size = capacity;
-        const int used = avcodec_decode_audio2(&ctx_, buffer.data(), &out_size, data, size);
+        const int used = avcodec_decode_audio2(&ctx_, buffer_.data(), &out_size, data, size);
         EXPECT_GE(out_size, 0);
         EXPECT_LE(out_size, capacity);
         EXPECT_EQ(out_size % 2, 0);
         if (out_size > 0)
-            out.insert(out.end(), buffer.begin(), buffer.begin() + out_size / 2);
+            out.insert(out.end(), buffer_.begin(), buffer_.begin() + out_size / 2);
         return used;
     }
 
@@ -100,6 +102,7 @@ private:
     AVCodecContext ctx_{};
     AVCodec* codec_ = nullptr;
     int open_result_ = -1;
+    std::vector<int16_t> buffer_;
 };
 
 // Signal-to-noise ratio of `got` against `expected` in dB.
@@ -320,6 +323,28 @@ TEST(dts_decoder, frames_that_do_not_fit_wait_for_the_next_call)
     EXPECT_TRUE(none.empty());
     small.decode(nullptr, 0, none);
     EXPECT_EQ(none.size() * 2, static_cast<size_t>(4 * frame_out));  // the packet's whole frames
+}
+
+TEST(dts_decoder, flush_forgets_the_partial_frame)
+{
+    const bytes stream = fixture("dts_stereo_le16.bin");
+    for (const bool flush : {false, true}) {
+        SCOPED_TRACE(flush ? "flushed" : "not flushed");
+        dts_decoder decoder;
+        ASSERT_TRUE(decoder.opened());
+        // Half of frame 10, then, as after a seek back, the stream again.
+        pcm got;
+        decoder.decode(stream.data() + 10 * 1792, 896, got);
+        if (flush)
+            decoder.flush();
+        const pcm rest = decoder.decode_all(stream, kPacketBytes);
+        got.insert(got.end(), rest.begin(), rest.end());
+        const pcm& expected = reference("dts_stereo_le16.bin");
+        if (flush)
+            expect_matches_reference(expected, got);
+        else  // the half frame and the stream's start make one bogus frame
+            EXPECT_LT(snr_db(expected, got, kFrameSamples * 2), 20.0);
+    }
 }
 
 }  // namespace
