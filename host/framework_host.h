@@ -4,7 +4,9 @@
 // Conventions of this framework:
 // - After a read_header that failed it does not call read_close: an input
 //   format releases everything it made before it returns an error.
-// - It frees the payload of a packet whose read failed.
+// - It frees the payload of a packet whose read failed, and a read that
+//   failed because av_new_packet could not allocate the payload gives
+//   AVERROR_ENOMEM, whatever code the format returned.
 // - Registering a record that is already registered changes nothing, so a
 //   second plugin_open lists each name once.
 // - Streams count time in microseconds (time_base 1/1,000,000).

@@ -180,15 +180,18 @@ track_outcome convert_track(const track_request& request, std::string& message)
         }
         read_packet pkt;
         const int result = av_read_packet(input.format(), &pkt.packet);
-        // This input format reports the end of the track as AVERROR_EIO, the
-        // code the framework also uses for a packet it could not allocate; a
-        // converter cannot tell the two apart, so -5 is taken as the end.
+        // The input format reports the end of the track as AVERROR_EIO; a
+        // packet the framework could not allocate comes as AVERROR_ENOMEM.
         if (result == AVERROR_EIO)
             break;
         if (result < 0) {
             progress.clear();
-            message = request.track + ": read refused at " + track_time_at(start_seconds, bytes_read) +
-                      (result == -1 ? "" : " (error " + std::to_string(result) + ")");
+            const std::string at = track_time_at(start_seconds, bytes_read);
+            if (result == AVERROR_ENOMEM)
+                message = request.track + ": out of memory reading at " + at;
+            else
+                message = request.track + ": read refused at " + at +
+                          (result == -1 ? "" : " (error " + std::to_string(result) + ")");
             return track_outcome::failed;
         }
         const uint8_t* data = pkt.packet.data;

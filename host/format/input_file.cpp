@@ -6,6 +6,7 @@
 #include <new>
 
 #include "host/format/byte_io.h"
+#include "host/format/packet_state.h"
 #include "host/framework_host.h"
 
 namespace {
@@ -121,10 +122,14 @@ int av_read_packet(AVFormatContext* s, AVPacket* pkt)
     if (s == nullptr || pkt == nullptr || s->iformat->read_packet == nullptr)
         return AVERROR_EINVAL;
     av_init_packet(pkt);
+    packet_allocation_failed = false;
     const int ret = s->iformat->read_packet(s, pkt);
     if (ret < 0) {
         av_free_packet(pkt);
-        return ret;
+        // A format may report any failure as its own code (the CDA format
+        // gives -5, as for the end of its track); the payload this framework
+        // could not allocate is reported as what it is.
+        return packet_allocation_failed ? AVERROR_ENOMEM : ret;
     }
     return 0;
 }

@@ -3,7 +3,12 @@
 #include <cstring>
 
 #include "host/format/format_faults.h"
+#include "host/format/packet_state.h"
 #include "host/framework_host.h"
+
+// Set when an allocation of av_new_packet fails on this thread, so that
+// av_read_packet can tell a failed allocation from the format's own errors.
+thread_local bool packet_allocation_failed = false;
 
 namespace {
 
@@ -30,14 +35,16 @@ int av_new_packet(AVPacket* pkt, int size)
 {
     if (pkt == nullptr)
         return AVERROR_EINVAL;
-    if (size < 0 || size > INT32_MAX - FF_INPUT_BUFFER_PADDING_SIZE)
+    if (size < 0 || size > INT32_MAX - FF_INPUT_BUFFER_PADDING_SIZE || new_packet_fault.due()) {
+        packet_allocation_failed = true;
         return AVERROR_ENOMEM;
-    if (new_packet_fault.due())
-        return AVERROR_ENOMEM;
+    }
     const size_t total = static_cast<size_t>(size) + FF_INPUT_BUFFER_PADDING_SIZE;
     auto* data = static_cast<uint8_t*>(std::malloc(total));
-    if (data == nullptr)
+    if (data == nullptr) {
+        packet_allocation_failed = true;
         return AVERROR_ENOMEM;
+    }
     std::memset(data + size, 0, FF_INPUT_BUFFER_PADDING_SIZE);
     av_init_packet(pkt);
     pkt->data = data;

@@ -190,8 +190,15 @@ TEST_F(cda_disc, failed_packet_allocation_ends_nothing)
 {
     input_file file("D:\\Track01.cda");
     ASSERT_EQ(file.result(), 0);
+    // The format's own answer is -5; the framework, knowing its allocation
+    // failed, reports that read as ENOMEM.
     host_fail_new_packet(1);
-    EXPECT_EQ(file.read(), AVERROR_EIO);
+    AVPacket pkt;
+    av_init_packet(&pkt);
+    EXPECT_EQ(file.context()->iformat->read_packet(file.context(), &pkt), AVERROR_EIO);
+    av_free_packet(&pkt);
+    host_fail_new_packet(1);
+    EXPECT_EQ(file.read(), AVERROR_ENOMEM);
     // The reader was not touched: the next packet is the first.
     bytes packet;
     ASSERT_EQ(file.read(&packet), 0);

@@ -89,11 +89,9 @@ TEST(cdaconv_faults, each_fault_exits_one_with_its_message_and_no_output)
     EXPECT_EQ(sample_bytes(wav.samples), expected);
 }
 
-// Faults cdaconv does not yet report as such: an open that fails for want of
-// memory is explained as a missing drive or disc, and a packet allocation
-// that fails mid-track (-5, the same result as the track's end) ends the
-// conversion early with exit 0 and a short file.
-TEST(cdaconv_faults, DISABLED_memory_faults_are_reported_as_such)
+// A stream or packet that cannot be allocated is reported as lack of memory,
+// never as a missing drive or, mid-track, as the track's end.
+TEST(cdaconv_faults, memory_faults_are_reported_as_such)
 {
     const std::string dir = fresh_folder("cdaconv_memory_faults");
     const std::string cue = dir + "/disc.cue";

@@ -186,7 +186,9 @@ TEST_F(fault_road, failed_packet_allocation_reads_nothing_from_the_drive)
     }
     EXPECT_GE(results[0], 0);
     EXPECT_GE(results[1], 0);
-    EXPECT_EQ(results[2], AVERROR_EIO);
+    // The plug-in gives -5 without touching the drive; the framework, which
+    // knows its allocation failed, reports that as ENOMEM.
+    EXPECT_EQ(results[2], AVERROR_ENOMEM);
     EXPECT_GE(results[3], 0);
     EXPECT_EQ(fault_counts_now().reads - reads_after_open, 3);
     av_close_input_file(ctx);
