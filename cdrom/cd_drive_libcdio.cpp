@@ -11,8 +11,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
+
+constinit std::mutex libcdio_open_lock;
 
 // The drive letter of "\\.\X:", or 0 when the device path names no drive.
 char libcdio_drive_letter(const char* device_path)
@@ -48,6 +51,10 @@ cd_drive_handle libcdio_open(void*, const char* device_path)
     char variable[] = "CDA_DRIVE_X";
     variable[sizeof variable - 2] = letter;
     const char* source = std::getenv(variable);
+    // libcdio parses cue sheets with strtok, whose state the whole process
+    // shares: one open at a time. This backend is a shared library, so the
+    // plug-in and the framework's file layer take the same lock.
+    std::lock_guard lock(libcdio_open_lock);
     CdIo_t* cdio = source != nullptr && *source != '\0' ? cdio_open(source, DRIVER_UNKNOWN)
                                                         : cdio_open(nullptr, DRIVER_DEVICE);
     return cdio;
@@ -129,7 +136,7 @@ constexpr cd_drive_ops libcdio_ops = {
 
 }  // namespace
 
-cd_drive cd_platform_drive()
+__attribute__((visibility("default"))) cd_drive cd_platform_drive()
 {
     return {&libcdio_ops, nullptr};
 }

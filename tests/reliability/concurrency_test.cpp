@@ -139,7 +139,7 @@ TEST_F(concurrency, tracks_read_and_decoded_at_once_give_the_same_bytes_as_one_b
 // parse and an open fails (-5). Needs the drive backend to serialise
 // cdio_open across the whole process (the plug-in's and the framework's
 // copies of it alike).
-TEST_F(concurrency, DISABLED_tracks_opened_at_once_give_the_same_bytes_as_one_by_one)
+TEST_F(concurrency, tracks_opened_at_once_give_the_same_bytes_as_one_by_one)
 {
     run_together(nullptr);
 }
