@@ -135,10 +135,9 @@ TEST_F(concurrency, tracks_read_and_decoded_at_once_give_the_same_bytes_as_one_b
 }
 
 // Opened at once as well. libcdio parses cue sheets with strtok, whose state
-// is the process's: two images opened at the same time corrupt each other's
-// parse and an open fails (-5). Needs the drive backend to serialise
-// cdio_open across the whole process (the plug-in's and the framework's
-// copies of it alike).
+// is the process's: unless the drive backend serialises cdio_open for the
+// whole process (the plug-in's opens and the framework's alike), two images
+// opened at the same time corrupt each other's parse and an open fails (-5).
 TEST_F(concurrency, tracks_opened_at_once_give_the_same_bytes_as_one_by_one)
 {
     run_together(nullptr);
