@@ -1,0 +1,100 @@
+#include "bench/bench_disc.h"
+
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <vector>
+
+#include "tools/disc_image/disc_image.h"
+
+namespace {
+
+constexpr uint32_t frames_per_sector = 588;
+constexpr int table_bits = 12;
+constexpr uint32_t table_size = 1u << table_bits;
+
+// Three voices over a sine table with phase accumulators: a chord that
+// changes every half second, a bass an octave below it, pink-ish noise.
+class music_source {
+public:
+    music_source()
+    {
+        for (uint32_t i = 0; i < table_size; ++i)
+            sine_[i] = static_cast<int16_t>(std::lround(6000.0 * std::sin(2.0 * M_PI * i / table_size)));
+    }
+
+    void fill(uint8_t* sector)
+    {
+        for (uint32_t frame = 0; frame < frames_per_sector; ++frame, ++time_) {
+            if (time_ % 22050 == 0)
+                next_chord();
+            int left = 0, right = 0;
+            for (int v = 0; v < 3; ++v) {
+                phase_[v] += step_[v];
+                const int s = sine_[phase_[v] >> (32 - table_bits)];
+                left += s * (3 - v);
+                right += s * (v + 1);
+            }
+            noise_ ^= noise_ << 13;
+            noise_ ^= noise_ >> 17;
+            noise_ ^= noise_ << 5;
+            filtered_ += (static_cast<int32_t>(noise_ & 0xFFFF) - 32768 - filtered_) / 8;
+            store(sector + frame * 4, left / 3 + filtered_ / 16);
+            store(sector + frame * 4 + 2, right / 3 - filtered_ / 16);
+        }
+    }
+
+private:
+    static void store(uint8_t* at, int sample)
+    {
+        const int clipped = sample > 32767 ? 32767 : sample < -32768 ? -32768 : sample;
+        const uint16_t word = static_cast<uint16_t>(clipped);
+        at[0] = static_cast<uint8_t>(word);
+        at[1] = static_cast<uint8_t>(word >> 8);
+    }
+
+    void next_chord()
+    {
+        static constexpr std::array<int, 8> roots = {57, 53, 60, 55, 57, 50, 52, 55};
+        const int root = roots[chord_++ % roots.size()];
+        const int notes[3] = {root, root + 4, root - 12};
+        for (int v = 0; v < 3; ++v) {
+            const double hz = 440.0 * std::pow(2.0, (notes[v] - 69) / 12.0);
+            step_[v] = static_cast<uint32_t>(hz / 44100.0 * 4294967296.0);
+        }
+    }
+
+    std::array<int16_t, table_size> sine_{};
+    uint32_t phase_[3] = {};
+    uint32_t step_[3] = {};
+    uint64_t time_ = 0;
+    uint32_t chord_ = 0;
+    uint32_t noise_ = 0x9E3779B9u;
+    int32_t filtered_ = 0;
+};
+
+}  // namespace
+
+std::string bench_bin_path(const std::string& cue_path)
+{
+    const size_t dot = cue_path.rfind('.');
+    return (dot == std::string::npos ? cue_path : cue_path.substr(0, dot)) + ".bin";
+}
+
+std::string bench_write_disc(const std::string& cue_path, uint32_t sectors)
+{
+    music_source music;
+    // Sectors are asked for in order, once each.
+    disc_image_track track{.sectors = sectors, .fill = [&music](uint32_t, uint8_t* sector) { music.fill(sector); }};
+    return write_bin_cue(cue_path, {track});
+}
+
+bool bench_warm_file(const std::string& path, uint64_t& bytes)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> buffer(1 << 20);
+    bytes = 0;
+    while (file.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || file.gcount() > 0)
+        bytes += static_cast<uint64_t>(file.gcount());
+    return bytes > 0 && !file.bad();
+}

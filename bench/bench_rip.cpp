@@ -1,0 +1,190 @@
+// Ripping a whole track from a BIN/CUE image to a RAM-backed folder: cdaconv
+// through cda.plg against dd copying the same bytes, cd-read reading them
+// through libcdio and ffmpeg turning the raw PCM into a WAV; and the peak
+// memory of each, for a 1-minute and a 74-minute track.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <vector>
+
+#include "bench/bench_disc.h"
+#include "bench/bench_process.h"
+#include "bench/bench_report.h"
+#include "bench/bench_stats.h"
+
+namespace {
+
+constexpr double cd_bytes_per_second = 176400;
+constexpr double mib = 1024.0 * 1024.0;
+
+struct rip_tool {
+    std::string name;
+    bench_command command;
+    std::string output;
+};
+
+std::vector<rip_tool> rip_tools(const bench_setup& setup, const std::string& cue, uint32_t sectors)
+{
+    const std::string bin = bench_bin_path(cue);
+    const std::string out = setup.work + "/out";
+    return {
+        {"dd bs=1M (copy of the same bytes)",
+         {.argv = {"dd", "if=" + bin, "of=" + out + "/dd.raw", "bs=1M", "status=none"}, .env = {}},
+         out + "/dd.raw"},
+        {"cdaconv, cda.plg (track to WAV)",
+         {.argv = {setup.tool("cdaconv"), "-q", "-y", "--drive", "D:=" + cue, "D:\\Track01.cda",
+                   out + "/cdaconv.wav"},
+          .env = {}},
+         out + "/cdaconv.wav"},
+        {"cd-read -m audio (libcdio-utils)",
+         {.argv = {"cd-read", "--no-header", "-m", "audio", "-c", cue, "-s", "0", "-n", std::to_string(sectors),
+                   "-o", out + "/cd-read.raw"},
+          .env = {}},
+         out + "/cd-read.raw"},
+        {"ffmpeg s16le to WAV",
+         {.argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "s16le", "-ar", "44100",
+                   "-ac", "2", "-i", bin, out + "/ffmpeg.wav"},
+          .env = {}},
+         out + "/ffmpeg.wav"},
+    };
+}
+
+// The output holds the track's bytes: its size is theirs plus at most a
+// header, and it ends with the same 64 KiB as the image.
+std::string check_output(const std::string& output, const std::string& bin, uint64_t bytes)
+{
+    struct stat info{};
+    if (stat(output.c_str(), &info) != 0)
+        return "no output file";
+    const uint64_t size = static_cast<uint64_t>(info.st_size);
+    if (size < bytes || size > bytes + 4096)
+        return bench_format("output of %llu bytes for %llu", static_cast<unsigned long long>(size),
+                            static_cast<unsigned long long>(bytes));
+    const std::streamoff tail = 65536;
+    std::vector<char> a(tail), b(tail);
+    std::ifstream out_file(output, std::ios::binary), bin_file(bin, std::ios::binary);
+    out_file.seekg(-tail, std::ios::end);
+    bin_file.seekg(-tail, std::ios::end);
+    if (!out_file.read(a.data(), tail) || !bin_file.read(b.data(), tail) || a != b)
+        return "output does not end with the track's last bytes";
+    return {};
+}
+
+struct tool_figures {
+    std::vector<double> seconds;
+    std::vector<double> rss_kib;
+    std::string error;
+};
+
+// Every tool once per round, rounds alternating, outputs removed between runs.
+std::vector<tool_figures> measure(const bench_setup& setup, const std::vector<rip_tool>& tools,
+                                  const std::string& cue, uint64_t bytes, int runs)
+{
+    std::vector<tool_figures> figures(tools.size());
+    for (int round = 0; round < runs; ++round) {
+        for (size_t t = 0; t < tools.size(); ++t) {
+            if (!figures[t].error.empty())
+                continue;
+            const bench_run run = bench_execute(tools[t].command, setup.err_file());
+            std::string problem = run.ok ? "" : bench_format("exit %d: ", run.status) + run.err;
+            if (problem.empty() && round == 0)
+                problem = check_output(tools[t].output, bench_bin_path(cue), bytes);
+            unlink(tools[t].output.c_str());
+            if (!problem.empty()) {
+                figures[t].error = bench_command_text(tools[t].command) + ": " + problem;
+                continue;
+            }
+            figures[t].seconds.push_back(run.seconds);
+            figures[t].rss_kib.push_back(static_cast<double>(run.max_rss_kib));
+        }
+    }
+    return figures;
+}
+
+}  // namespace
+
+void bench_rip_section(const bench_setup& setup, bench_report& report)
+{
+    mkdir((setup.work + "/out").c_str(), 0755);
+    uint64_t long_size = 0, short_size = 0;
+    if (!bench_warm_file(bench_bin_path(setup.long_cue), long_size) ||
+        !bench_warm_file(bench_bin_path(setup.short_cue), short_size)) {
+        report.failure("the benchmark images cannot be read");
+        return;
+    }
+    const double long_bytes = static_cast<double>(long_size);
+    const auto long_tools = rip_tools(setup, setup.long_cue, setup.long_sectors);
+    bench_progress(bench_format("ripping the %u-sector track, %d rounds of %zu tools", setup.long_sectors,
+                                setup.runs, long_tools.size()));
+    const auto long_figures = measure(setup, long_tools, setup.long_cue, long_size, setup.runs);
+    bench_progress(bench_format("ripping the %u-sector track", setup.short_sectors));
+    const auto short_figures =
+        measure(setup, rip_tools(setup, setup.short_cue, setup.short_sectors), setup.short_cue, short_size, setup.runs);
+
+    report.heading(bench_format("Rip throughput: one %.1f-minute track (%u sectors, %.1f MiB), image in memory, "
+                                "output to %s",
+                                setup.long_sectors / 75.0 / 60.0, setup.long_sectors, long_bytes / mib,
+                                setup.work.c_str()));
+    report.line(bench_format("Wall time from start to exit of each program, %d alternating rounds; "
+                             "median (min to max).",
+                             setup.runs));
+    report.line("");
+    std::vector<std::vector<std::string>> rows;
+    const double dd_median = long_figures[0].seconds.empty() ? 0 : bench_spread_of(long_figures[0].seconds).median;
+    std::map<std::string, double> ratio;
+    for (size_t t = 0; t < long_tools.size(); ++t) {
+        if (!long_figures[t].error.empty()) {
+            report.failure(long_figures[t].error);
+            continue;
+        }
+        const bench_spread s = bench_spread_of(long_figures[t].seconds);
+        ratio[long_tools[t].name] = dd_median > 0 ? dd_median / s.median : 0;
+        rows.push_back({long_tools[t].name, bench_format("%.3f (%.3f to %.3f)", s.median, s.min, s.max),
+                        bench_format("%.0f", long_bytes / mib / s.median),
+                        bench_format("%.0fx", long_bytes / cd_bytes_per_second / s.median),
+                        bench_format("%.2f", ratio[long_tools[t].name])});
+    }
+    report.table({"program", "seconds", "MiB/s", "CD speed", "throughput / dd"}, rows);
+    const std::string ours = long_tools[1].name;
+    if (ratio.count(ours) && ratio.count(long_tools[0].name)) {
+        const double r = ratio[ours];
+        report.target("cdaconv rips at 0.9 of dd or more", r >= 0.9, bench_format("%.2f of dd", r));
+        for (size_t peer = 2; peer < long_tools.size(); ++peer)
+            if (ratio.count(long_tools[peer].name))
+                report.target("cdaconv faster than " + long_tools[peer].name.substr(0, long_tools[peer].name.find(' ')),
+                              r > ratio[long_tools[peer].name],
+                              bench_format("%.2f against %.2f of dd", r, ratio[long_tools[peer].name]));
+    }
+
+    report.heading("Peak memory while ripping (maximum resident set size of the process)");
+    rows.clear();
+    std::vector<double> ours_rss;
+    for (size_t t = 0; t < long_tools.size(); ++t) {
+        if (!long_figures[t].error.empty() || !short_figures[t].error.empty())
+            continue;
+        const double small = bench_spread_of(short_figures[t].rss_kib).max / 1024.0;
+        const double large = bench_spread_of(long_figures[t].rss_kib).max / 1024.0;
+        rows.push_back({long_tools[t].name, bench_format("%.2f", small), bench_format("%.2f", large),
+                        bench_format("%+.1f %%", (large - small) / small * 100.0)});
+        if (t == 1)
+            ours_rss = {small, large};
+    }
+    report.table({"program", bench_format("%.0f-minute track, MiB", setup.short_sectors / 75.0 / 60.0),
+                  bench_format("%.0f-minute track, MiB", setup.long_sectors / 75.0 / 60.0), "growth"},
+                 rows);
+    if (ours_rss.size() == 2) {
+        const double small = ours_rss[0], large = ours_rss[1];
+        report.target("cdaconv below 8 MiB for either track", std::max(small, large) < 8.0,
+                      bench_format("%.2f and %.2f MiB", small, large));
+        report.target("cdaconv's peak equal within 10 % for both lengths", std::abs(large - small) <= 0.1 * small,
+                      bench_format("%+.1f %%", (large - small) / small * 100));
+    }
+    for (size_t t = 0; t < short_figures.size(); ++t)
+        if (!short_figures[t].error.empty())
+            report.failure(short_figures[t].error);
+}
