@@ -103,6 +103,7 @@ void bench_open_section(const bench_setup& setup, bench_report& report)
         report.failure(error);
     if (opens.ok)
         report.target("an open below 1 ms on an image", opens.median < 1000, bench_format("%.0f us", opens.median));
+    report.line("");
 
     callgrind_profile base, more, floor_base, floor_more;
     if (!profile_opens(setup, "open", track, 1, base, error) ||

@@ -21,11 +21,13 @@ namespace {
 
 constexpr double cd_bytes_per_second = 176400;
 constexpr double mib = 1024.0 * 1024.0;
+// rip_tools: dd, cdaconv, then the peers; the rows after them explain.
+constexpr size_t peer_tools_end = 4;
 
 struct rip_tool {
     std::string name;
     bench_command command;
-    std::string output;
+    std::string output;  // the file it writes; empty when it reports "packets N bytes B" instead
 };
 
 std::vector<rip_tool> rip_tools(const bench_setup& setup, const std::string& cue, uint32_t sectors)
@@ -51,6 +53,18 @@ std::vector<rip_tool> rip_tools(const bench_setup& setup, const std::string& cue
                    "-ac", "2", "-i", bin, out + "/ffmpeg.wav"},
           .env = {}},
          out + "/ffmpeg.wav"},
+        // Where the time goes: the same copy made with cdaconv's write pattern
+        // (one write(2) per 9,408-byte packet after 128 KiB reads, as libcdio
+        // reads the image), and the plug-in's read path with nothing written.
+        {"dd ibs=128K obs=9408 (cdaconv's write pattern)",
+         {.argv = {"dd", "if=" + bin, "of=" + out + "/dd-9408.raw", "ibs=128K", "obs=9408", "status=none"},
+          .env = {}},
+         out + "/dd-9408.raw"},
+        {"cda.plg read + cda_audio decode, nothing written",
+         {.argv = {setup.tool("cda_bench_tasks"), "read", "D:\\Track01.cda"},
+          .env = {"CDA_DRIVE_D=" + cue},
+          .capture_out = true},
+         ""},
     };
 }
 
@@ -75,6 +89,15 @@ std::string check_output(const std::string& output, const std::string& bin, uint
     return {};
 }
 
+// "packets N bytes B": B must be the track's bytes.
+std::string check_count(const std::string& out, uint64_t bytes)
+{
+    unsigned long long packets = 0, counted = 0;
+    if (std::sscanf(out.c_str(), "packets %llu bytes %llu", &packets, &counted) != 2 || counted != bytes)
+        return "decoded " + out + " for " + std::to_string(bytes) + " bytes";
+    return {};
+}
+
 struct tool_figures {
     std::vector<double> seconds;
     std::vector<double> rss_kib;
@@ -93,8 +116,11 @@ std::vector<tool_figures> measure(const bench_setup& setup, const std::vector<ri
             const bench_run run = bench_execute(tools[t].command, setup.err_file());
             std::string problem = run.ok ? "" : bench_format("exit %d: ", run.status) + run.err;
             if (problem.empty() && round == 0)
-                problem = check_output(tools[t].output, bench_bin_path(cue), bytes);
-            unlink(tools[t].output.c_str());
+                problem = tools[t].output.empty()
+                              ? check_count(run.out, bytes)
+                              : check_output(tools[t].output, bench_bin_path(cue), bytes);
+            if (!tools[t].output.empty())
+                unlink(tools[t].output.c_str());
             if (!problem.empty()) {
                 figures[t].error = bench_command_text(tools[t].command) + ": " + problem;
                 continue;
@@ -154,7 +180,7 @@ void bench_rip_section(const bench_setup& setup, bench_report& report)
     if (ratio.count(ours) && ratio.count(long_tools[0].name)) {
         const double r = ratio[ours];
         report.target("cdaconv rips at 0.9 of dd or more", r >= 0.9, bench_format("%.2f of dd", r));
-        for (size_t peer = 2; peer < long_tools.size(); ++peer)
+        for (size_t peer = 2; peer < peer_tools_end; ++peer)
             if (ratio.count(long_tools[peer].name))
                 report.target("cdaconv faster than " + long_tools[peer].name.substr(0, long_tools[peer].name.find(' ')),
                               r > ratio[long_tools[peer].name],

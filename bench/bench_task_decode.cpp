@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "bench/bench_tasks.h"
@@ -82,8 +81,11 @@ int bench_task_dts(int argc, char** argv)
     if (argc < 3)
         return 2;
     avcodec_register_all();
-    std::ifstream file(argv[2], std::ios::binary);
-    const std::vector<uint8_t> stream{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::ifstream file(argv[2], std::ios::binary | std::ios::ate);
+    std::vector<uint8_t> stream(file ? static_cast<size_t>(file.tellg()) : 0);
+    file.seekg(0);
+    if (!file.read(reinterpret_cast<char*>(stream.data()), static_cast<std::streamsize>(stream.size())))
+        stream.clear();
     AVCodec* codec = avcodec_find_decoder(CODEC_ID_DTS);
     if (stream.empty() || codec == nullptr) {
         std::fprintf(stderr, "cda_bench_tasks: no stream in %s or no DTS decoder\n", argv[2]);
