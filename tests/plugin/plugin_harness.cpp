@@ -1,10 +1,10 @@
+// The harness's code common to every platform; the scratch folder, the
+// plug-in's path and disc images come from plugin_harness_posix.cpp or
+// plugin_harness_win32.cpp, chosen by the build.
 #include "tests/plugin/plugin_harness.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -29,37 +29,26 @@ public:
 const std::filesystem::path& scratch_dir()
 {
     static const std::filesystem::path dir = [] {
-        std::string name = (std::filesystem::temp_directory_path() / "cda-plugin-XXXXXX").string();
-        if (mkdtemp(name.data()) == nullptr)
-            std::abort();
-        std::filesystem::current_path(name);
-        return std::filesystem::path(name);
+        const std::filesystem::path p = make_scratch_dir();
+        std::filesystem::current_path(p);
+        return p;
     }();
     return dir;
 }
 
 void load_cda_plugin()
 {
+    static const std::string path = cda_plugin_path();
     static const int loaded = [] {
         avcodec_register_all();
         host_plugin* plugin = nullptr;
         char error[512] = "";
-        const int ret = host_load_plugin(CDA_PLUGIN_PATH, &plugin, error, sizeof error);
+        const int ret = host_load_plugin(path.c_str(), &plugin, error, sizeof error);
         if (ret != 0)
             ADD_FAILURE() << error;
         return ret;
     }();
-    ASSERT_EQ(loaded, 0) << "cannot load " << CDA_PLUGIN_PATH;
-}
-
-std::filesystem::path insert_disc(char letter, const std::vector<disc_image_track>& tracks)
-{
-    const std::filesystem::path cue = scratch_dir() / (std::string("disc_") + letter + ".cue");
-    const std::string error = write_bin_cue(cue.string(), tracks);
-    EXPECT_EQ(error, "");
-    const std::string variable = std::string("CDA_DRIVE_") + letter;
-    EXPECT_EQ(setenv(variable.c_str(), cue.c_str(), 1), 0);
-    return std::filesystem::path(cue).replace_extension(".bin");
+    ASSERT_EQ(loaded, 0) << "cannot load " << path;
 }
 
 disc_image_track pattern_track(uint32_t sectors, uint32_t disc_first_sector)

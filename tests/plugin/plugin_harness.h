@@ -21,7 +21,7 @@ void load_cda_plugin();
 const std::filesystem::path& scratch_dir();
 
 // Writes a disc image into the scratch folder and lets drive `letter` name it.
-// Returns the BIN file's path.
+// Returns the BIN file's path. Platform piece: on Windows it fails the test.
 std::filesystem::path insert_disc(char letter, const std::vector<disc_image_track>& tracks);
 
 // Tracks whose sectors carry disc_image_pattern marks.
@@ -58,3 +58,9 @@ private:
     AVFormatContext* context_ = nullptr;
     int result_ = 0;
 };
+
+// Platform pieces behind the above (plugin_harness_posix.cpp or _win32.cpp).
+// A new, empty folder of this process's own.
+std::filesystem::path make_scratch_dir();
+// The path to hand the platform's loader for the built cda.plg.
+std::string cda_plugin_path();
