@@ -6,24 +6,9 @@
 
 #include "host/framework_host.h"
 #include "tests/host/fake_format.h"
+#include "tests/host/registered_records.h"
 
 namespace {
-
-int count_formats(const char* name)
-{
-    int n = 0;
-    for (const AVInputFormat* f = av_iformat_next(nullptr); f != nullptr; f = av_iformat_next(f))
-        n += std::strcmp(f->name, name) == 0;
-    return n;
-}
-
-int count_codecs(const char* name)
-{
-    int n = 0;
-    for (const AVCodec* c = av_codec_next(nullptr); c != nullptr; c = av_codec_next(c))
-        n += std::strcmp(c->name, name) == 0;
-    return n;
-}
 
 TEST(host_load_plugin, registers_the_plugin_records_once_and_keeps_its_close_callback)
 {

@@ -7,25 +7,10 @@
 #include <set>
 #include <string>
 
+#include "tests/host/registered_records.h"
 #include "tests/plugin/plugin_harness.h"
 
 namespace {
-
-int count_formats(const char* name)
-{
-    int n = 0;
-    for (const AVInputFormat* f = av_iformat_next(nullptr); f != nullptr; f = av_iformat_next(f))
-        n += std::strcmp(f->name, name) == 0;
-    return n;
-}
-
-int count_decoders(const char* name)
-{
-    int n = 0;
-    for (const AVCodec* c = av_codec_next(nullptr); c != nullptr; c = av_codec_next(c))
-        n += std::strcmp(c->name, name) == 0;
-    return n;
-}
 
 // The lines a shell command prints.
 std::vector<std::string> command_lines(const std::string& command)
@@ -56,7 +41,7 @@ TEST(plugin_open, registers_each_record_once_and_hands_back_a_close_that_returns
     ASSERT_EQ(host_load_plugin(CDA_PLUGIN_PATH, &again, error, sizeof error), 0) << error;
 
     EXPECT_EQ(count_formats("CDA"), 1);
-    EXPECT_EQ(count_decoders("cda_audio"), 1);
+    EXPECT_EQ(count_codecs("cda_audio"), 1);
 
     const plugin_close_fn close = host_plugin_close_callback(again);
     ASSERT_NE(close, nullptr);
