@@ -1,6 +1,6 @@
 // A loaded dynamic library, owned: unloaded when the object goes. The
-// platform's loader lives in dynamic_library_posix.cpp or _win32.cpp, chosen
-// by the build.
+// ownership lives in dynamic_library.cpp; the platform's loader calls in
+// dynamic_library_posix.cpp or _win32.cpp, chosen by the build.
 #pragma once
 
 #include <string>
@@ -26,6 +26,12 @@ public:
 private:
     explicit dynamic_library(void* handle) : handle_(handle) {}
     void unload();
+
+    // The platform's loader: a handle or null (and *error says why), the
+    // handle's export of `name` or null, and its release.
+    static void* open_handle(const char* path, std::string* error);
+    static void* find_symbol(void* handle, const char* name);
+    static void close_handle(void* handle);
 
     void* handle_ = nullptr;
 };

@@ -1,35 +1,11 @@
-// dynamic_library over LoadLibraryA.
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
+// dynamic_library's loader over LoadLibraryA.
+#include "cdrom/windows_api.h"
 
 #include <cstdio>
 
 #include "host/format/dynamic_library.h"
 
-dynamic_library::~dynamic_library()
-{
-    unload();
-}
-
-dynamic_library& dynamic_library::operator=(dynamic_library&& other) noexcept
-{
-    if (this != &other) {
-        unload();
-        handle_ = other.handle_;
-        other.handle_ = nullptr;
-    }
-    return *this;
-}
-
-void dynamic_library::unload()
-{
-    if (handle_ != nullptr)
-        FreeLibrary(static_cast<HMODULE>(handle_));
-    handle_ = nullptr;
-}
-
-dynamic_library dynamic_library::load(const char* path, std::string* error)
+void* dynamic_library::open_handle(const char* path, std::string* error)
 {
     // No message boxes for libraries that are broken or missing pieces.
     const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
@@ -41,12 +17,15 @@ dynamic_library dynamic_library::load(const char* path, std::string* error)
         std::snprintf(text, sizeof text, "LoadLibrary error %lu", static_cast<unsigned long>(code));
         *error = text;
     }
-    return dynamic_library(module);
+    return module;
 }
 
-void* dynamic_library::symbol(const char* name) const
+void* dynamic_library::find_symbol(void* handle, const char* name)
 {
-    if (handle_ == nullptr)
-        return nullptr;
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+
+void dynamic_library::close_handle(void* handle)
+{
+    FreeLibrary(static_cast<HMODULE>(handle));
 }
