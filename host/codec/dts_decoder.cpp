@@ -5,6 +5,7 @@
 // Bytes are gathered in a pending buffer; a frame is decoded once all of it
 // is there, and anything that is not a frame is skipped.
 #include "host/codec/dts_decoder.h"
+#include "host/codec/dts_channel_map.h"
 
 #include <cmath>
 #include <cstddef>
@@ -35,7 +36,6 @@ constexpr size_t kInputStep = 64 * 1024;
 // much; beyond it the oldest bytes are dropped.
 constexpr size_t kMaxPendingBytes = 4 * 1024 * 1024;
 constexpr int kSamplesPerBlock = 256;
-constexpr int kMaxChannels = 6;
 
 struct dts_decoder_context {
     dca_state_t* state;
@@ -47,62 +47,6 @@ struct dts_decoder_context {
 };
 
 enum class frame_result { decoded, no_room, refused };
-
-// Speaker of each channel libdca delivers for an output arrangement, in its
-// delivery order (the stream's: centre first where there is one).
-struct arrangement {
-    int channels;
-    uint64_t speaker[5];
-};
-
-constexpr arrangement kArrangements[] = {
-    {1, {CH_FRONT_CENTER}},                                                   // DCA_MONO
-    {2, {CH_FRONT_LEFT, CH_FRONT_RIGHT}},                                     // DCA_CHANNEL
-    {2, {CH_FRONT_LEFT, CH_FRONT_RIGHT}},                                     // DCA_STEREO
-    {2, {CH_FRONT_LEFT, CH_FRONT_RIGHT}},                                     // DCA_STEREO_SUMDIFF
-    {2, {CH_FRONT_LEFT, CH_FRONT_RIGHT}},                                     // DCA_STEREO_TOTAL
-    {3, {CH_FRONT_CENTER, CH_FRONT_LEFT, CH_FRONT_RIGHT}},                    // DCA_3F
-    {3, {CH_FRONT_LEFT, CH_FRONT_RIGHT, CH_BACK_CENTER}},                     // DCA_2F1R
-    {4, {CH_FRONT_CENTER, CH_FRONT_LEFT, CH_FRONT_RIGHT, CH_BACK_CENTER}},    // DCA_3F1R
-    {4, {CH_FRONT_LEFT, CH_FRONT_RIGHT, CH_SIDE_LEFT, CH_SIDE_RIGHT}},        // DCA_2F2R
-    {5, {CH_FRONT_CENTER, CH_FRONT_LEFT, CH_FRONT_RIGHT, CH_SIDE_LEFT, CH_SIDE_RIGHT}},  // DCA_3F2R
-};
-
-// The output channel order (WAVE_FORMAT_EXTENSIBLE's: ascending speaker bit)
-// as indices into libdca's channels; the LFE comes last from libdca.
-struct channel_map {
-    int channels;
-    uint64_t layout;
-    int source[kMaxChannels];
-};
-
-bool channel_map_for(int output_flags, channel_map* map)
-{
-    const int mode = output_flags & DCA_CHANNEL_MASK;
-    if (mode < 0 || mode > DCA_3F2R)
-        return false;
-    const arrangement& a = kArrangements[mode];
-    uint64_t speaker[kMaxChannels];
-    int n = 0;
-    for (; n < a.channels; ++n)
-        speaker[n] = a.speaker[n];
-    if (output_flags & DCA_LFE)
-        speaker[n++] = CH_LOW_FREQUENCY;
-
-    map->channels = n;
-    map->layout = 0;
-    for (int i = 0; i < n; ++i) {
-        map->layout |= speaker[i];
-        // Insert channel i at its place among those already ordered.
-        int j = i;
-        while (j > 0 && speaker[map->source[j - 1]] > speaker[i]) {
-            map->source[j] = map->source[j - 1];
-            --j;
-        }
-        map->source[j] = i;
-    }
-    return true;
-}
 
 int16_t to_pcm16(sample_t sample)
 {
@@ -128,8 +72,8 @@ frame_result dts_decode_one(AVCodecContext* ctx, const uint8_t* data, size_t len
     // Ask for the stream's own arrangement with its LFE: no downmix.
     int flags = (header_flags & DCA_CHANNEL_MASK) | DCA_LFE;
     level_t level = 1;
-    channel_map map;
-    if (dca_frame(s->state, s->frame, &flags, &level, 0) == 0 && channel_map_for(flags, &map)) {
+    dts_channel_map map;
+    if (dca_frame(s->state, s->frame, &flags, &level, 0) == 0 && dts_channel_map_for(flags, &map)) {
         const int blocks = dca_blocks_num(s->state);
         const size_t frame_samples = static_cast<size_t>(blocks) * kSamplesPerBlock;
         const size_t bytes = frame_samples * static_cast<size_t>(map.channels) * sizeof(int16_t);
