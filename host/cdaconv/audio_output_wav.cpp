@@ -157,6 +157,9 @@ std::unique_ptr<audio_output> audio_output_create(audio_container kind, const ch
         error = std::strerror(errno);
         return nullptr;
     }
+    // Packets are 9,408 bytes: gather them into large writes.
+    if (path != nullptr)
+        std::setvbuf(file, nullptr, _IOFBF, 256 * 1024);
     auto out = std::make_unique<plain_output>(file, path != nullptr, kind, format);
     if (kind == audio_container::wav && !out->write_header(0, error))
         return nullptr;

@@ -134,6 +134,37 @@ private:
     int64_t written_ = 0;
 };
 
+// Decoded samples gathered into one large block for the output: the decoder
+// writes straight into its free end, and the block goes out in one write
+// instead of one a packet.
+class sample_block {
+public:
+    // Room for one more decode call of the largest output.
+    static constexpr size_t room = AVCODEC_MAX_AUDIO_FRAME_SIZE / sizeof(int16_t);
+
+    explicit sample_block(bool batch) : samples_(batch ? block_samples + room : room) {}
+
+    int16_t* free_end() { return samples_.data() + used_; }
+    bool has_room() const { return samples_.size() - used_ >= room; }
+    bool empty() const { return used_ == 0; }
+    void append(size_t samples) { used_ += samples; }
+
+    // Hands the samples to the sink as frames of the context's channels.
+    bool flush(sample_sink& sink, const AVCodecContext* context, std::string& message)
+    {
+        const size_t channels = static_cast<size_t>(std::max(1, context->channels));
+        const size_t frames = used_ / channels;
+        used_ = 0;
+        return frames == 0 || sink.put(context, samples_.data(), frames, message);
+    }
+
+private:
+    static constexpr size_t block_samples = 256 * 1024;  // 512 KiB
+
+    std::vector<int16_t> samples_;
+    size_t used_ = 0;
+};
+
 }  // namespace
 
 track_outcome convert_track(const track_request& request, std::string& message)
@@ -170,7 +201,9 @@ track_outcome convert_track(const track_request& request, std::string& message)
     progress_meter progress(request.track, static_cast<int64_t>(expected * cd_bytes_per_second), request.show_bar);
 
     sample_sink sink(request, target);
-    std::vector<int16_t> decoded(AVCODEC_MAX_AUDIO_FRAME_SIZE / sizeof(int16_t));
+    // With -t every packet goes out at once, so that reading stops exactly
+    // where the requested length ends.
+    sample_block block(!request.length);
     int64_t bytes_read = 0;
     while (!sink.full()) {
         if (cli_interrupted()) {
@@ -198,35 +231,54 @@ track_outcome convert_track(const track_request& request, std::string& message)
         int left = pkt.packet.size;
         if (request.copy) {
             static_assert(std::endian::native == std::endian::little, "packets are little-endian PCM");
-            const size_t frames = static_cast<size_t>(left) / 4;
-            std::copy_n(data, frames * 4, reinterpret_cast<uint8_t*>(decoded.data()));
-            if (!sink.put(context, decoded.data(), frames, message))
+            if (!block.has_room() && !block.flush(sink, context, message)) {
+                progress.clear();
                 return track_outcome::failed;
+            }
+            // Raw CD-DA: whole stereo frames of the packet, at most 9,408 bytes.
+            const size_t bytes = std::min(static_cast<size_t>(left) / 4 * 4, sample_block::room * 2);
+            std::copy_n(data, bytes, reinterpret_cast<uint8_t*>(block.free_end()));
+            block.append(bytes / 2);
         }
         while (!request.copy && left > 0) {
+            const int channels_before = context->channels;
+            if (!block.has_room() && !block.flush(sink, context, message)) {
+                progress.clear();
+                return track_outcome::failed;
+            }
             int out_size = AVCODEC_MAX_AUDIO_FRAME_SIZE;
-            const int used = avcodec_decode_audio2(context, decoded.data(), &out_size, data, left);
+            const int used = avcodec_decode_audio2(context, block.free_end(), &out_size, data, left);
             if (used < 0) {
                 progress.clear();
                 message = request.track + ": decode error at " + track_time_at(start_seconds, bytes_read) +
                           " (error " + std::to_string(used) + ")";
                 return track_outcome::failed;
             }
-            if (out_size > 0) {
-                const size_t channels = static_cast<size_t>(std::max(1, context->channels));
-                const size_t frames = static_cast<size_t>(out_size) / sizeof(int16_t) / channels;
-                if (!sink.put(context, decoded.data(), frames, message)) {
-                    progress.clear();
-                    return track_outcome::failed;
-                }
+            // The decoder tells the stream's layout with its first samples; a
+            // file holds one layout, so a change after that cannot be written.
+            if (context->channels != channels_before && (!block.empty() || target.is_open())) {
+                progress.clear();
+                message = request.track + ": the channel count changed at " +
+                          track_time_at(start_seconds, bytes_read);
+                return track_outcome::failed;
             }
+            if (out_size > 0)
+                block.append(static_cast<size_t>(out_size) / sizeof(int16_t));
             if (used == 0)
                 break;
             data += std::min(used, left);
             left -= std::min(used, left);
         }
+        if (request.length && !block.flush(sink, context, message)) {
+            progress.clear();
+            return track_outcome::failed;
+        }
         bytes_read += pkt.packet.size;
         progress.update(bytes_read);
+    }
+    if (!block.flush(sink, context, message)) {
+        progress.clear();
+        return track_outcome::failed;
     }
     // A track that gave no samples still gets its (empty) file.
     if (!target.is_open() && !sink.open(context, message))
