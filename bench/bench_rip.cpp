@@ -53,13 +53,13 @@ std::vector<rip_tool> rip_tools(const bench_setup& setup, const std::string& cue
                    "-ac", "2", "-i", bin, out + "/ffmpeg.wav"},
           .env = {}},
          out + "/ffmpeg.wav"},
-        // Where the time goes: the same copy made with cdaconv's write pattern
-        // (one write(2) per 9,408-byte packet after 128 KiB reads, as libcdio
-        // reads the image), and the plug-in's read path with nothing written.
-        {"dd ibs=128K obs=9408 (cdaconv's write pattern)",
-         {.argv = {"dd", "if=" + bin, "of=" + out + "/dd-9408.raw", "ibs=128K", "obs=9408", "status=none"},
+        // Where the time goes: the same copy made with cdaconv's system calls
+        // (libcdio reads the image in 128 KiB steps, cdaconv writes 512 KiB
+        // blocks), and the plug-in's read path with nothing written.
+        {"dd ibs=128K obs=512K (cdaconv's read and write sizes)",
+         {.argv = {"dd", "if=" + bin, "of=" + out + "/dd-blocks.raw", "ibs=128K", "obs=512K", "status=none"},
           .env = {}},
-         out + "/dd-9408.raw"},
+         out + "/dd-blocks.raw"},
         {"cda.plg read + cda_audio decode, nothing written",
          {.argv = {setup.tool("cda_bench_tasks"), "read", "D:\\Track01.cda"},
           .env = {"CDA_DRIVE_D=" + cue},
