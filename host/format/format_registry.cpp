@@ -1,35 +1,24 @@
 // The list of registered input formats, linked through AVInputFormat::next in
 // registration order.
 #include <cstring>
-#include <mutex>
 
 #include "host/framework_host.h"
+#include "host/record_list.h"
 
 namespace {
 
-std::mutex registry_mutex;
-AVInputFormat* first_format = nullptr;
+record_list<AVInputFormat> formats;
 
 }  // namespace
 
 void av_register_input_format(AVInputFormat* format)
 {
-    if (format == nullptr)
-        return;
-    std::lock_guard<std::mutex> lock(registry_mutex);
-    AVInputFormat** link = &first_format;
-    for (; *link != nullptr; link = &(*link)->next) {
-        if (*link == format)
-            return;  // already listed: changes nothing
-    }
-    format->next = nullptr;
-    *link = format;
+    formats.add(format);
 }
 
 AVInputFormat* av_iformat_next(const AVInputFormat* previous)
 {
-    std::lock_guard<std::mutex> lock(registry_mutex);
-    return previous == nullptr ? first_format : previous->next;
+    return formats.next(previous);
 }
 
 AVInputFormat* av_find_input_format(const char* name)
