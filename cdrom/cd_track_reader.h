@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "cdrom/cd_drive.h"
-#include "cdrom/cd_toc.h"
+#include "platform/cd_drive.h"
+#include "platform/cd_toc.h"
 
 // What open_track found. Anything but cd_track_ok leaves a reader that
 // delivers no sectors.

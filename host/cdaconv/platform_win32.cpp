@@ -1,7 +1,7 @@
 // cdaconv's operating-system needs on Windows.
 #include "host/cdaconv/platform.h"
 
-#include "cdrom/windows_api.h"
+#include "platform/windows_api.h"
 
 #include <fcntl.h>
 #include <io.h>

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <new>
 
-#include "cdrom/cd_drive.h"
+#include "platform/cd_drive.h"
 
 int byte_io_open(const char* path, ByteIOContext** out)
 {

@@ -1,5 +1,5 @@
 // dynamic_library's loader over LoadLibraryA.
-#include "cdrom/windows_api.h"
+#include "platform/windows_api.h"
 
 #include <cstdio>
 

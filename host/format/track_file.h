@@ -21,8 +21,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cdrom/cd_drive.h"
-#include "cdrom/cd_toc.h"
+#include "platform/cd_drive.h"
+#include "platform/cd_toc.h"
 
 inline constexpr size_t cd_track_file_size = 44;
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cdrom/cd_drive.h"
+#include "platform/cd_drive.h"
 #include "tests/support/scripted_drive.h"
 
 class guarded_drive {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cdrom/cd_drive.h"
+#include "platform/cd_drive.h"
 #include "tests/fuzz/fuzz_input.h"
 
 struct fuzz_drive_request {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cdrom/windows_api.h"
+#include "platform/windows_api.h"
 
 std::filesystem::path make_scratch_dir()
 {

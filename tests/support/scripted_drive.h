@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cdrom/cd_drive.h"
+#include "platform/cd_drive.h"
 
 struct scripted_track {
     int32_t first_sector;

@@ -1,9 +1,9 @@
 // The Windows drive backend against the drives the system really has. Under
 // wine C: is a folder, not a CD drive, and most letters name no drive at all;
 // on a Windows machine with an audio CD inserted the last test reads it.
-#include "cdrom/cd_drive.h"
+#include "platform/cd_drive.h"
 #include "cdrom/cd_track_reader.h"
-#include "cdrom/windows_api.h"
+#include "platform/windows_cdrom.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Drive backend over the Windows CD-ROM device requests: the drive is opened
 // as "\\.\X:", the table of contents and raw CD-DA sectors are read with
 // DeviceIoControl straight into the caller's storage.
-#include "cdrom/cd_drive.h"
+#include "platform/cd_drive.h"
 
 #include <cstddef>
 
-#include "cdrom/windows_api.h"
+#include "platform/windows_cdrom.h"
 
 // The drive writes its CDROM_TOC straight into the reader's cd_toc.
 static_assert(sizeof(cd_toc) == sizeof(CDROM_TOC) && sizeof(CDROM_TOC) == 804);
@@ -25,9 +25,9 @@ constexpr DWORD win32_offset_bytes_per_sector = 2048;  // DiskOffset counts 2048
 
 cd_drive_handle win32_open(void*, const char* device_path)
 {
-    win32_scoped_handle drive(CreateFileA(device_path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                          nullptr, OPEN_EXISTING, 0, nullptr));
-    return drive.valid() ? drive.release() : nullptr;
+    HANDLE drive = CreateFileA(device_path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    return drive == INVALID_HANDLE_VALUE ? nullptr : drive;
 }
 
 bool win32_read_toc(void*, cd_drive_handle drive, cd_toc* toc)

@@ -3,7 +3,7 @@
 //
 // Drive letter X of a device path "\\.\X:" names the device or image in the
 // environment variable CDA_DRIVE_X, or else libcdio's default optical drive.
-#include "cdrom/cd_drive.h"
+#include "platform/cd_drive.h"
 
 #include <cdio/cdio.h>
 #include <cdio/logging.h>

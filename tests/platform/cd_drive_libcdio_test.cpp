@@ -1,6 +1,6 @@
 // The libcdio drive backend on BIN/CUE images, read through the track reader
 // as the plug-in reads a drive.
-#include "cdrom/cd_drive.h"
+#include "platform/cd_drive.h"
 #include "cdrom/cd_track_reader.h"
 #include "tools/disc_image/disc_image.h"
 

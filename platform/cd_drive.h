@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "cdrom/cd_toc.h"
+#include "platform/cd_toc.h"
 
 using cd_drive_handle = void*;  // an opened drive; null means none
 
