@@ -1,12 +1,10 @@
 #include "cdrom/cd_track_reader.h"
 
-#include <cctype>
 #include <cstring>
 
-namespace {
+#include "platform/cd_track_path.h"
 
-constexpr uint32_t sectors_per_second = 75;
-constexpr uint32_t bytes_per_second = cd_sector_bytes * sectors_per_second;  // 176,400
+namespace {
 
 const cd_toc_entry* toc_entry(const cd_toc& toc, int index)
 {
@@ -33,40 +31,6 @@ const char* cd_track_status_text(cd_track_status status)
     case cd_track_status::not_on_disc: return "no such track on the disc";
     }
     return "unknown";
-}
-
-void cd_device_path(const char* path, char out[7])
-{
-    std::memcpy(out, "\\\\.\\", 4);
-    size_t n = 0;
-    while (n < 2 && path[n] != '\0') {
-        out[4 + n] = path[n];
-        ++n;
-    }
-    out[4 + n] = '\0';
-}
-
-int32_t cd_track_number(const char* path)
-{
-    const char* dot = std::strrchr(path, '.');
-    if (dot == nullptr || dot - path < 2)
-        return 0;
-    // Decimal text from two characters before the full stop: blanks, a sign,
-    // then digits up to the first non-digit (the full stop at the latest).
-    const char* p = dot - 2;
-    while (p < dot && std::isspace(static_cast<unsigned char>(*p)))
-        ++p;
-    bool negative = false;
-    if (p < dot && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
-    int32_t value = 0;
-    while (p < dot && *p >= '0' && *p <= '9')
-        value = value * 10 + (*p++ - '0');
-    if (negative)
-        value = -value;
-    return value < 1 ? 0 : value;
 }
 
 cd_track_reader::cd_track_reader() : cd_track_reader(cd_platform_drive()) {}
@@ -154,5 +118,5 @@ uint32_t cd_track_reader::read_sectors(void* buffer, uint32_t size)
 int32_t cd_track_reader::duration_seconds() const
 {
     const int64_t sectors = int64_t(last_sector) - first_sector + 1;
-    return static_cast<int32_t>(sectors * cd_sector_bytes / bytes_per_second);
+    return static_cast<int32_t>(sectors * cd_sector_bytes / cd_bytes_per_second);
 }

@@ -61,9 +61,3 @@ private:
     cd_drive drive_;
     cd_track_status status_ = cd_track_status::not_opened;
 };
-
-// Helpers of open_track, exposed for their tests.
-// "\\.\" followed by the first two characters of the path (fewer if shorter).
-void cd_device_path(const char* path, char out[7]);
-// The track number given by the two characters before the last full stop; 0 for none.
-int32_t cd_track_number(const char* path);

@@ -8,11 +8,10 @@
 
 #include <cstdint>
 
+#include "platform/cd_geometry.h"
 #include "platform/cd_toc.h"
 
 using cd_drive_handle = void*;  // an opened drive; null means none
-
-inline constexpr uint32_t cd_sector_bytes = 2352;
 
 struct cd_drive_ops {
     // Opens the drive named by a device path such as "\\.\D:".

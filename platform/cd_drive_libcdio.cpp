@@ -5,6 +5,8 @@
 // environment variable CDA_DRIVE_X, or else libcdio's default optical drive.
 #include "platform/cd_drive.h"
 
+#include "platform/cd_track_path.h"
+
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
 
@@ -16,17 +18,6 @@
 namespace {
 
 constinit std::mutex libcdio_open_lock;
-
-// The drive letter of "\\.\X:", or 0 when the device path names no drive.
-char libcdio_drive_letter(const char* device_path)
-{
-    if (std::strncmp(device_path, "\\\\.\\", 4) != 0)
-        return 0;
-    const unsigned char letter = static_cast<unsigned char>(device_path[4]);
-    if (!std::isalpha(letter) || device_path[5] != ':' || device_path[6] != '\0')
-        return 0;
-    return static_cast<char>(std::toupper(letter));
-}
 
 // libcdio's default log handler prints to stdout and stderr and ends the
 // process on an error message; a drive backend reports by its results only.
@@ -45,11 +36,11 @@ void libcdio_silence_once()
 cd_drive_handle libcdio_open(void*, const char* device_path)
 {
     libcdio_silence_once();
-    const char letter = libcdio_drive_letter(device_path);
+    const char letter = cd_device_drive_letter(device_path);
     if (letter == 0)
         return nullptr;
-    char variable[] = "CDA_DRIVE_X";
-    variable[sizeof variable - 2] = letter;
+    char variable[cd_drive_variable_size];
+    cd_drive_variable(letter, variable);
     const char* source = std::getenv(variable);
     // libcdio parses cue sheets with strtok, whose state the whole process
     // shares: one open at a time. This backend is a shared library, so the
@@ -62,15 +53,13 @@ cd_drive_handle libcdio_open(void*, const char* device_path)
 
 void libcdio_set_entry(cd_toc_entry& entry, uint8_t track, lsn_t lsn, bool data)
 {
-    // Addresses count from 0:00:00, two seconds before the program area.
-    const long frames = long(lsn) + 150;  // not negative: checked by the caller
-    const long minutes = frames / (60 * 75);
+    const cd_msf msf = cd_sector_to_msf(lsn);  // lsn not below -150: checked by the caller
     entry.control_adr = static_cast<uint8_t>(0x10 | (data ? 0x04 : 0x00));
     entry.track_number = track;
     entry.address[0] = 0;
-    entry.address[1] = static_cast<uint8_t>(minutes > 255 ? 255 : minutes);
-    entry.address[2] = static_cast<uint8_t>(frames / 75 % 60);
-    entry.address[3] = static_cast<uint8_t>(frames % 75);
+    entry.address[1] = msf.minutes;
+    entry.address[2] = msf.seconds;
+    entry.address[3] = msf.frames;
 }
 
 bool libcdio_read_toc(void*, cd_drive_handle drive, cd_toc* toc)
@@ -89,7 +78,7 @@ bool libcdio_read_toc(void*, cd_drive_handle drive, cd_toc* toc)
         const track_t track = i < tracks ? static_cast<track_t>(first + i)
                                          : static_cast<track_t>(CDIO_CDROM_LEADOUT_TRACK);
         const lsn_t lsn = cdio_get_track_lsn(cdio, track);
-        if (lsn == CDIO_INVALID_LSN || lsn < -150)
+        if (lsn == CDIO_INVALID_LSN || lsn < -cd_lead_in_sectors)
             return false;
         const bool data = i < tracks && cdio_get_track_format(cdio, track) != TRACK_FORMAT_AUDIO;
         libcdio_set_entry(toc->entries[i], track == CDIO_CDROM_LEADOUT_TRACK ? 0xAA : track, lsn, data);

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/cd_geometry.h"
+
 inline constexpr int cd_toc_max_entries = 100;
 
 struct cd_toc_entry {
@@ -28,9 +30,3 @@ struct cd_toc {
 static_assert(sizeof(cd_toc_entry) == 8);
 static_assert(sizeof(cd_toc) == 804);
 static_assert(offsetof(cd_toc, entries) == 4);
-
-// Minutes/seconds/frames to a logical sector; the program area starts at 0:02:00.
-inline constexpr int32_t cd_msf_to_sector(uint8_t m, uint8_t s, uint8_t f)
-{
-    return (int32_t(m) * 60 + s) * 75 + f - 150;
-}
