@@ -6,6 +6,7 @@
 #include "platform/cd_drive.h"
 
 #include "platform/cd_track_path.h"
+#include "platform/libcdio_open.h"
 
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
@@ -14,17 +15,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace {
 
 constinit std::mutex libcdio_open_lock;
+thread_local std::string* libcdio_messages = nullptr;
 
 // libcdio's default log handler prints to stdout and stderr and ends the
 // process on an error message; a drive backend reports by its results only.
-void libcdio_quiet_log(cdio_log_level_t level, const char[])
+// Messages of an open that asked for them are kept for the caller.
+void libcdio_quiet_log(cdio_log_level_t level, const char message[])
 {
     if (level == CDIO_LOG_ASSERT)
         std::abort();  // libcdio's own invariant broke: do not run on past it
+    if (libcdio_messages != nullptr && level >= CDIO_LOG_WARN && message != nullptr) {
+        libcdio_messages->append(message);
+        if (libcdio_messages->empty() || libcdio_messages->back() != '\n')
+            libcdio_messages->push_back('\n');
+    }
 }
 
 void libcdio_silence_once()
@@ -35,20 +44,13 @@ void libcdio_silence_once()
 
 cd_drive_handle libcdio_open(void*, const char* device_path)
 {
-    libcdio_silence_once();
     const char letter = cd_device_drive_letter(device_path);
     if (letter == 0)
         return nullptr;
     char variable[cd_drive_variable_size];
     cd_drive_variable(letter, variable);
     const char* source = std::getenv(variable);
-    // libcdio parses cue sheets with strtok, whose state the whole process
-    // shares: one open at a time. This backend is a shared library, so the
-    // plug-in and the framework's file layer take the same lock.
-    std::lock_guard lock(libcdio_open_lock);
-    CdIo_t* cdio = source != nullptr && *source != '\0' ? cdio_open(source, DRIVER_UNKNOWN)
-                                                        : cdio_open(nullptr, DRIVER_DEVICE);
-    return cdio;
+    return libcdio_open_source(source != nullptr && *source != '\0' ? source : nullptr, nullptr);
 }
 
 void libcdio_set_entry(cd_toc_entry& entry, uint8_t track, lsn_t lsn, bool data)
@@ -124,6 +126,18 @@ constexpr cd_drive_ops libcdio_ops = {
 };
 
 }  // namespace
+
+CdIo_t* libcdio_open_source(const char* source, std::string* messages)
+{
+    libcdio_silence_once();
+    // The backend is a shared library, so the plug-in and the framework's
+    // file layer take the same lock.
+    std::lock_guard lock(libcdio_open_lock);
+    libcdio_messages = messages;
+    CdIo_t* cdio = source != nullptr ? cdio_open(source, DRIVER_UNKNOWN) : cdio_open(nullptr, DRIVER_DEVICE);
+    libcdio_messages = nullptr;
+    return cdio;
+}
 
 __attribute__((visibility("default"))) cd_drive cd_platform_drive()
 {
