@@ -13,11 +13,6 @@ const cd_toc_entry* toc_entry(const cd_toc& toc, int index)
     return &toc.entries[index];
 }
 
-int32_t entry_sector(const cd_toc_entry& e)
-{
-    return cd_msf_to_sector(e.address[1], e.address[2], e.address[3]);
-}
-
 }  // namespace
 
 const char* cd_track_status_text(cd_track_status status)
@@ -37,37 +32,26 @@ cd_track_reader::cd_track_reader() : cd_track_reader(cd_platform_drive()) {}
 
 cd_track_reader::cd_track_reader(cd_drive drive) : drive_(drive) {}
 
-cd_track_reader::~cd_track_reader()
-{
-    release_drive();
-}
-
-void cd_track_reader::release_drive()
-{
-    if (drive_handle != nullptr) {
-        drive_.ops->release(drive_.env, drive_handle);
-        drive_handle = nullptr;
-    }
-}
+cd_track_reader::~cd_track_reader() = default;
 
 cd_track_status cd_track_reader::open_track(const char* path)
 {
-    release_drive();  // a reader opened twice gives up its first handle
+    drive_handle.reset();  // a reader opened twice gives up its first handle
     char device[7];
     cd_device_path(path, device);
     track_number = cd_track_number(path);
 
-    drive_handle = drive_.ops->open(drive_.env, device);
-    if (drive_handle == nullptr)
+    drive_handle = cd_unique_drive(drive_, device);
+    if (!drive_handle)
         return status_ = cd_track_status::no_drive;
-    if (!drive_.ops->read_toc(drive_.env, drive_handle, &toc)) {
+    if (!drive_.ops->read_toc(drive_.env, drive_handle.get(), &toc)) {
         std::memset(&toc, 0, sizeof toc);
         return status_ = cd_track_status::no_toc;
     }
+    if (!cd_toc_names_tracks(toc))
+        return status_ = cd_track_status::no_toc;
     const int first = toc.first_track;
     const int last = toc.last_track;
-    if (first < 1 || last > 99 || first > last)
-        return status_ = cd_track_status::no_toc;
     if (track_number == 0)
         return status_ = cd_track_status::no_track;
     if (track_number < first || track_number > last)
@@ -79,8 +63,8 @@ cd_track_status cd_track_reader::open_track(const char* path)
     const cd_toc_entry* end = toc_entry(toc, track_number - first + 1);
     if (start == nullptr || end == nullptr)
         return status_ = cd_track_status::no_toc;
-    const int32_t first_s = entry_sector(*start);
-    const int32_t last_s = entry_sector(*end) - 1;
+    const int32_t first_s = cd_toc_entry_sector(*start);
+    const int32_t last_s = cd_toc_entry_sector(*end) - 1;
     // A track that ends before it starts (entries out of order, an image
     // shorter than its cue sheet) has no sectors to read.
     if (last_s < first_s)
@@ -95,10 +79,10 @@ uint32_t cd_track_reader::read_sectors(void* buffer, uint32_t size)
 {
     const uint32_t last = static_cast<uint32_t>(last_sector);
     if (status_ != cd_track_status::ok || next_sector > last) {
-        release_drive();
+        drive_handle.reset();
         return 0;
     }
-    if (drive_handle == nullptr)
+    if (!drive_handle)
         return read_failed;
 
     uint32_t count = size / cd_sector_bytes;
@@ -107,7 +91,7 @@ uint32_t cd_track_reader::read_sectors(void* buffer, uint32_t size)
         count = after_next + 1;
 
     uint32_t delivered = 0;
-    if (!drive_.ops->read_raw(drive_.env, drive_handle, next_sector, count, buffer, &delivered))
+    if (!drive_.ops->read_raw(drive_.env, drive_handle.get(), next_sector, count, buffer, &delivered))
         return read_failed;
     next_sector += count;
     // A drive never hands back more than it was asked for; never report more.

@@ -6,9 +6,10 @@
 
 #include "platform/cd_drive.h"
 #include "platform/cd_toc.h"
+#include "platform/cd_unique_drive.h"
 
-// What open_track found. Anything but cd_track_ok leaves a reader that
-// delivers no sectors.
+// What open_track found. Anything but cd_track_status::ok leaves a reader
+// that delivers no sectors.
 enum class cd_track_status {
     ok,
     not_opened,     // open_track has not been called
@@ -47,8 +48,10 @@ public:
     cd_track_status status() const { return status_; }
 
     // Fields in the order of the reader's record; next_sector is the read
-    // position, which the input format moves when it seeks.
-    cd_drive_handle drive_handle = nullptr;
+    // position, which the input format moves when it seeks. drive_handle
+    // holds the opened drive until the read that meets the track's end, a
+    // second open_track or the destructor releases it.
+    cd_unique_drive drive_handle;
     cd_toc toc{};
     int32_t track_number = 0;
     int32_t first_sector = 0;
@@ -56,8 +59,6 @@ public:
     uint32_t next_sector = 0;
 
 private:
-    void release_drive();
-
     cd_drive drive_;
     cd_track_status status_ = cd_track_status::not_opened;
 };

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#include "cdrom/cd_track_reader.h"
+#include "platform/cd_geometry.h"
+#include "platform/cd_track_path.h"
+#include "platform/cd_unique_drive.h"
 
 namespace {
 
@@ -18,29 +20,20 @@ void put_u32(uint8_t* p, uint32_t v)
     put_u16(p + 2, v >> 16);
 }
 
-int32_t entry_sector(const cd_toc_entry& e)
-{
-    return cd_msf_to_sector(e.address[1], e.address[2], e.address[3]);
-}
-
 // Frames, seconds, minutes, 0 of a count of sectors.
 void put_msf(uint8_t* p, uint32_t sectors)
 {
-    p[0] = static_cast<uint8_t>(sectors % 75);
-    p[1] = static_cast<uint8_t>(sectors / 75 % 60);
-    const uint32_t minutes = sectors / 75 / 60;
-    p[2] = static_cast<uint8_t>(minutes > 255 ? 255 : minutes);
+    const cd_msf msf = cd_sectors_to_msf(sectors);
+    p[0] = msf.frames;
+    p[1] = msf.seconds;
+    p[2] = msf.minutes;
     p[3] = 0;
 }
 
 // Entries of the track entries and the lead-out; 0 for a table that is unusable.
 int toc_entry_count(const cd_toc& toc)
 {
-    const int first = toc.first_track;
-    const int last = toc.last_track;
-    if (first < 1 || last > 99 || first > last)
-        return 0;
-    return last - first + 2;
+    return cd_toc_names_tracks(toc) ? toc.last_track - toc.first_track + 2 : 0;
 }
 
 }  // namespace
@@ -62,9 +55,9 @@ bool cd_track_file_bytes(const cd_toc& toc, int32_t track, uint8_t out[cd_track_
         return false;
     const cd_toc_entry& start = toc.entries[track - toc.first_track];
     const cd_toc_entry& next = toc.entries[track - toc.first_track + 1];
-    const int32_t first_sector = entry_sector(start);
-    const int32_t length = entry_sector(next) - first_sector;
-    if (first_sector < 0 || length < 0)
+    const int32_t first_sector = cd_toc_entry_sector(start);
+    const int32_t length = cd_toc_entry_sector(next) - first_sector;
+    if (first_sector < 0 || length < 1)
         return false;
 
     std::memcpy(out, "RIFF", 4);
@@ -76,15 +69,18 @@ bool cd_track_file_bytes(const cd_toc& toc, int32_t track, uint8_t out[cd_track_
     put_u32(out + 24, cd_track_file_serial(toc));
     put_u32(out + 28, static_cast<uint32_t>(first_sector));
     put_u32(out + 32, static_cast<uint32_t>(length));
-    put_msf(out + 36, static_cast<uint32_t>(first_sector) + 150);
+    put_msf(out + 36, static_cast<uint32_t>(first_sector + cd_lead_in_sectors));
     put_msf(out + 40, static_cast<uint32_t>(length));
     return true;
 }
 
 bool cd_track_file_for_path(const char* path, cd_drive drive, uint8_t out[cd_track_file_size])
 {
-    cd_track_reader reader(drive);
-    if (reader.open_track(path) != cd_track_status::ok)
+    char device[7];
+    cd_device_path(path, device);
+    const cd_unique_drive opened(drive, device);
+    cd_toc toc{};
+    if (!opened || !drive.ops->read_toc(drive.env, opened.get(), &toc))
         return false;
-    return cd_track_file_bytes(reader.toc, reader.track_number, out);
+    return cd_track_file_bytes(toc, cd_track_number(path), out);
 }

@@ -31,11 +31,11 @@ inline constexpr size_t cd_track_file_size = 44;
 uint32_t cd_track_file_serial(const cd_toc& toc);
 
 // The track file of `track` of the disc. False when the table of contents
-// holds no such track.
+// holds no such track or the track has no sectors.
 bool cd_track_file_bytes(const cd_toc& toc, int32_t track, uint8_t out[cd_track_file_size]);
 
-// The track file that `path` names on `drive`: the drive from the path's first
-// two characters, the track from the two characters before its last full stop
-// (the track reader's rules). False when the drive cannot be opened, gives no
-// table of contents or has no such track.
+// The track file that `path` names on `drive`, by the track path rules
+// (platform/cd_track_path.h); the drive is opened once and released before
+// the call returns. False when the drive cannot be opened, gives no table of
+// contents or has no such track.
 bool cd_track_file_for_path(const char* path, cd_drive drive, uint8_t out[cd_track_file_size]);
