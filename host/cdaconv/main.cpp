@@ -18,10 +18,12 @@ constexpr int exit_ok = 0;
 constexpr int exit_failure = 1;
 constexpr int exit_usage = 2;
 
+// An interrupted run exits with 128 plus the signal's number, as shells
+// expect; any other failure with 1.
 int fail(const std::string& message)
 {
     std::fprintf(stderr, "cdaconv: %s\n", message.c_str());
-    return exit_failure;
+    return cli_interrupted() ? cli_interrupt_exit_status() : exit_failure;
 }
 
 bool load_framework(const cli_options& options, std::string& message)
@@ -96,6 +98,8 @@ int rip_all(const cli_options& options)
     if (!options.quiet)
         std::fprintf(stderr, "%s %d track%s, %d written to %s, %d failed\n", options.track.c_str(), ripped,
                      ripped == 1 ? "" : "s", ripped - failures, options.output.c_str(), failures);
+    if (cli_interrupted())
+        return cli_interrupt_exit_status();
     return failures == 0 ? exit_ok : exit_failure;
 }
 

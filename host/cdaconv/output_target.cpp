@@ -6,6 +6,7 @@
 #include <random>
 #include <system_error>
 
+#include "host/cdaconv/interrupt.h"
 #include "host/cdaconv/platform.h"
 
 namespace fs = std::filesystem;
@@ -41,6 +42,7 @@ output_target::~output_target()
 {
     out_.reset();
     if (!temporary_.empty()) {
+        cli_interrupt_cleanup(nullptr);
         std::error_code ec;
         fs::remove(temporary_, ec);
     }
@@ -67,10 +69,12 @@ bool output_target::open(const audio_format& format, std::string& error)
         return out_ != nullptr;
     }
     temporary_ = output_temporary_name(path_);
+    cli_interrupt_cleanup(temporary_.c_str());
     out_ = audio_output_create(kind_, temporary_.c_str(), format, error);
     if (out_ == nullptr) {
         std::error_code ec;
         fs::remove(temporary_, ec);
+        cli_interrupt_cleanup(nullptr);
         temporary_.clear();
         return false;
     }
@@ -86,20 +90,24 @@ bool output_target::commit(std::string& error)
 {
     const bool finished = out_->finish(error);
     out_.reset();
-    if (!finished || temporary_.empty())
-        return finished;
-    std::error_code ec;
-    fs::rename(temporary_, path_, ec);
-    if (ec && overwrite_ && fs::exists(path_)) {
-        // Windows does not rename onto an existing file.
-        fs::remove(path_, ec);
-        if (!ec)
-            fs::rename(temporary_, path_, ec);
-    }
-    if (ec) {
-        error = ec.message();
+    if (!finished) {
+        error = "output not writable: " + error;
         return false;
     }
-    temporary_.clear();
-    return true;
+    if (temporary_.empty())
+        return true;
+    std::string cause;
+    switch (cli_move_into_place(temporary_, path_, overwrite_, cause)) {
+    case cli_move_result::moved:
+        cli_interrupt_cleanup(nullptr);
+        temporary_.clear();
+        return true;
+    case cli_move_result::exists:
+        error = "output exists (written meanwhile by another program; use -y to overwrite it)";
+        return false;
+    case cli_move_result::failed:
+        break;
+    }
+    error = "output not writable: " + cause;
+    return false;
 }

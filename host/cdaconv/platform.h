@@ -17,5 +17,14 @@ bool cli_set_environment(const char* name, const char* value);
 // Puts standard output into binary mode (raw PCM output).
 void cli_binary_stdout();
 
+enum class cli_move_result { moved, exists, failed };
+
+// Moves the finished file `from` to `to` in the same folder. Without
+// `replace` it is moved only while no file has the name `to`, checked and
+// done in one step, and answers `exists` otherwise. On `failed`, `error`
+// says why.
+cli_move_result cli_move_into_place(const std::string& from, const std::string& to, bool replace,
+                                    std::string& error);
+
 // The path separator that joins a folder and a file name.
 inline constexpr char cli_path_separator = '/';

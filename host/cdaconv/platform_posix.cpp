@@ -1,9 +1,13 @@
 // cdaconv's operating-system needs on Linux.
 #include "host/cdaconv/platform.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 std::string cli_program_folder()
@@ -28,3 +32,51 @@ bool cli_set_environment(const char* name, const char* value)
 }
 
 void cli_binary_stdout() {}
+
+namespace {
+
+bool posix_unsupported(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EPERM;
+}
+
+cli_move_result posix_failed(std::string& error)
+{
+    error = std::strerror(errno);
+    return cli_move_result::failed;
+}
+
+}  // namespace
+
+cli_move_result cli_move_into_place(const std::string& from, const std::string& to, bool replace,
+                                    std::string& error)
+{
+    if (replace)
+        return std::rename(from.c_str(), to.c_str()) == 0 ? cli_move_result::moved : posix_failed(error);
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return cli_move_result::moved;
+    if (errno == EEXIST)
+        return cli_move_result::exists;
+    if (!posix_unsupported(errno))
+        return posix_failed(error);
+    // A filesystem without renameat2's flag: a hard link fails on a taken
+    // name. Without hard links, the name is claimed by an exclusive create and
+    // the file then renamed onto that empty claim.
+    if (link(from.c_str(), to.c_str()) == 0) {
+        unlink(from.c_str());
+        return cli_move_result::moved;
+    }
+    if (errno == EEXIST)
+        return cli_move_result::exists;
+    if (!posix_unsupported(errno))
+        return posix_failed(error);
+    const int claim = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (claim < 0)
+        return errno == EEXIST ? cli_move_result::exists : posix_failed(error);
+    close(claim);
+    if (std::rename(from.c_str(), to.c_str()) == 0)
+        return cli_move_result::moved;
+    const cli_move_result failed = posix_failed(error);
+    unlink(to.c_str());
+    return failed;
+}

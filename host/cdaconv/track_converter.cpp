@@ -286,7 +286,7 @@ track_outcome convert_track(const track_request& request, std::string& message)
     std::string error;
     if (!target.commit(error)) {
         progress.clear();
-        message = request.output + ": output not writable: " + error;
+        message = request.output + ": " + error;
         return track_outcome::failed;
     }
     const double speed = progress.speed(bytes_read);

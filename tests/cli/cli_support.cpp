@@ -42,11 +42,14 @@ public:
 
 }  // namespace
 
-program_run run_program(const std::string& program, const std::vector<std::string>& args,
-                        const std::vector<std::string>& environment)
+running_program start_program(const std::string& program, const std::vector<std::string>& args,
+                              const std::vector<std::string>& environment)
 {
-    const std::string folder = fresh_folder("run-capture");
-    const std::string out_path = folder + "/out", err_path = folder + "/err";
+    static int started = 0;
+    running_program child;
+    const std::string folder = fresh_folder("run-capture-" + std::to_string(++started));
+    child.out_path = folder + "/out";
+    child.err_path = folder + "/err";
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -62,23 +65,36 @@ program_run run_program(const std::string& program, const std::vector<std::strin
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    program_run run;
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, child.out_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, child.err_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawnp(&child.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+        child.pid = -1;
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        run.err = "cannot start " + program;
+    return child;
+}
+
+program_run finish_program(const running_program& child)
+{
+    program_run run;
+    if (child.pid <= 0) {
+        run.err = "cannot start the program";
         return run;
     }
     int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+    if (waitpid(child.pid, &status, 0) == child.pid && WIFEXITED(status))
         run.exit_code = WEXITSTATUS(status);
-    const std::vector<uint8_t> out = read_file(out_path), err = read_file(err_path);
+    const std::vector<uint8_t> out = read_file(child.out_path), err = read_file(child.err_path);
     run.out.assign(out.begin(), out.end());
     run.err.assign(err.begin(), err.end());
     return run;
+}
+
+program_run run_program(const std::string& program, const std::vector<std::string>& args,
+                        const std::vector<std::string>& environment)
+{
+    return finish_program(start_program(program, args, environment));
 }
 
 std::vector<uint8_t> read_file(const std::string& path)

@@ -16,6 +16,18 @@ struct program_run {
 program_run run_program(const std::string& program, const std::vector<std::string>& args,
                         const std::vector<std::string>& environment = {});
 
+// A program started without waiting for it.
+struct running_program {
+    int pid = -1;
+    std::string out_path, err_path;  // where its standard output and error go
+};
+
+// Starts `program` (searched on PATH when it has no slash) as run_program does.
+running_program start_program(const std::string& program, const std::vector<std::string>& args,
+                              const std::vector<std::string>& environment = {});
+// Waits for it to end and collects what it wrote.
+program_run finish_program(const running_program& child);
+
 std::vector<uint8_t> read_file(const std::string& path);
 
 // A folder of its own under the test's temporary folder, emptied.
