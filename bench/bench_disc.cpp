@@ -5,11 +5,11 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/cd_geometry.h"
 #include "tools/disc_image/disc_image.h"
 
 namespace {
 
-constexpr uint32_t frames_per_sector = 588;
 constexpr int table_bits = 12;
 constexpr uint32_t table_size = 1u << table_bits;
 
@@ -25,7 +25,7 @@ public:
 
     void fill(uint8_t* sector)
     {
-        for (uint32_t frame = 0; frame < frames_per_sector; ++frame, ++time_) {
+        for (uint32_t frame = 0; frame < cd_frames_per_sector; ++frame, ++time_) {
             if (time_ % 22050 == 0)
                 next_chord();
             int left = 0, right = 0;
@@ -60,7 +60,7 @@ private:
         const int notes[3] = {root, root + 4, root - 12};
         for (int v = 0; v < 3; ++v) {
             const double hz = 440.0 * std::pow(2.0, (notes[v] - 69) / 12.0);
-            step_[v] = static_cast<uint32_t>(hz / 44100.0 * 4294967296.0);
+            step_[v] = static_cast<uint32_t>(hz / cd_sample_rate * 4294967296.0);
         }
     }
 

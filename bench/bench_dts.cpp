@@ -11,6 +11,7 @@
 #include "bench/bench_process.h"
 #include "bench/bench_report.h"
 #include "bench/bench_stats.h"
+#include "platform/cd_geometry.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ void bench_dts_section(const bench_setup& setup, bench_report& report)
             report.failure(bench_command_text(ffmpeg) + ": " + b.err);
             return;
         }
-        ffmpeg_audio = static_cast<double>(info.st_size) / (2.0 * 2 * 44100);  // stereo s16 at 44.1 kHz
+        ffmpeg_audio = static_cast<double>(info.st_size) / (2.0 * 2 * cd_sample_rate);  // stereo s16
         unlink(ffmpeg_out.c_str());
         ffmpeg_wall.push_back(b.seconds);
     }

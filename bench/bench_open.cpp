@@ -29,7 +29,7 @@ loop_times run_loop(const bench_setup& setup, const char* task, const std::strin
                     std::string& error)
 {
     const bench_command command{.argv = {setup.tool("cda_bench_tasks"), task, argument, std::to_string(count)},
-                                .env = {"CDA_DRIVE_D=" + setup.long_cue},
+                                .env = {bench_drive_mapping('D', setup.long_cue)},
                                 .capture_out = true};
     const bench_run run = bench_execute(command, setup.err_file());
     loop_times times;
@@ -47,7 +47,7 @@ bool profile_opens(const bench_setup& setup, const char* task, const std::string
                    callgrind_profile& profile, std::string& error)
 {
     const bench_command command{.argv = {setup.tool("cda_bench_tasks"), task, argument, std::to_string(count)},
-                                .env = {"CDA_DRIVE_D=" + setup.long_cue}};
+                                .env = {bench_drive_mapping('D', setup.long_cue)}};
     return profile.record(command, setup.work + "/callgrind." + task + "." + std::to_string(count), setup.err_file(),
                           error);
 }
@@ -154,7 +154,7 @@ void bench_packet_section(const bench_setup& setup, bench_report& report)
     bench_progress("reading the 1-minute track under callgrind");
     report.heading("Read path: instructions per packet (callgrind, the 1-minute track read and decoded whole)");
     const bench_command command{.argv = {setup.tool("cda_bench_tasks"), "read", track},
-                                .env = {"CDA_DRIVE_D=" + setup.short_cue}};
+                                .env = {bench_drive_mapping('D', setup.short_cue)}};
     callgrind_profile profile;
     std::string error;
     if (!profile.record(command, setup.work + "/callgrind.read", setup.err_file(), error)) {

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/cd_track_path.h"
+
 namespace {
 
 std::string read_tail(const std::string& path, size_t limit)
@@ -87,4 +89,11 @@ std::string bench_command_text(const bench_command& command)
         text += (text.empty() || text.back() == ' ' ? "" : " ") + (plain ? arg : "'" + arg + "'");
     }
     return text;
+}
+
+std::string bench_drive_mapping(char letter, const std::string& image)
+{
+    char variable[cd_drive_variable_size];
+    cd_drive_variable(letter, variable);
+    return std::string(variable) + "=" + image;
 }

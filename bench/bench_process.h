@@ -23,5 +23,9 @@ struct bench_command {
 // Standard error is kept in `err_file` (in the bench's work folder).
 bench_run bench_execute(const bench_command& command, const std::string& err_file);
 
+// "CDA_DRIVE_X=IMAGE": the environment entry that maps drive `letter` of a
+// child process to a disc image.
+std::string bench_drive_mapping(char letter, const std::string& image);
+
 // The command line as a shell would show it (for messages).
 std::string bench_command_text(const bench_command& command);

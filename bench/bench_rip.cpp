@@ -16,11 +16,12 @@
 #include "bench/bench_process.h"
 #include "bench/bench_report.h"
 #include "bench/bench_stats.h"
+#include "platform/cd_geometry.h"
 
 namespace {
 
-constexpr double cd_bytes_per_second = 176400;
 constexpr double mib = 1024.0 * 1024.0;
+constexpr double sectors_per_minute = cd_sectors_per_second * 60.0;
 // rip_tools: dd, cdaconv, then the peers; the rows after them explain.
 constexpr size_t peer_tools_end = 4;
 
@@ -49,7 +50,7 @@ std::vector<rip_tool> rip_tools(const bench_setup& setup, const std::string& cue
           .env = {}},
          out + "/cd-read.raw"},
         {"ffmpeg s16le to WAV",
-         {.argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "s16le", "-ar", "44100",
+         {.argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "s16le", "-ar", std::to_string(cd_sample_rate),
                    "-ac", "2", "-i", bin, out + "/ffmpeg.wav"},
           .env = {}},
          out + "/ffmpeg.wav"},
@@ -62,7 +63,7 @@ std::vector<rip_tool> rip_tools(const bench_setup& setup, const std::string& cue
          out + "/dd-blocks.raw"},
         {"cda.plg read + cda_audio decode, nothing written",
          {.argv = {setup.tool("cda_bench_tasks"), "read", "D:\\Track01.cda"},
-          .env = {"CDA_DRIVE_D=" + cue},
+          .env = {bench_drive_mapping('D', cue)},
           .capture_out = true},
          ""},
     };
@@ -154,7 +155,7 @@ void bench_rip_section(const bench_setup& setup, bench_report& report)
 
     report.heading(bench_format("Rip throughput: one %.1f-minute track (%u sectors, %.1f MiB), image in memory, "
                                 "output to %s",
-                                setup.long_sectors / 75.0 / 60.0, setup.long_sectors, long_bytes / mib,
+                                setup.long_sectors / sectors_per_minute, setup.long_sectors, long_bytes / mib,
                                 setup.work.c_str()));
     report.line(bench_format("Wall time from start to exit of each program, %d alternating rounds; "
                              "median (min to max).",
@@ -200,8 +201,8 @@ void bench_rip_section(const bench_setup& setup, bench_report& report)
         if (t == 1)
             ours_rss = {small, large};
     }
-    report.table({"program", bench_format("%.0f-minute track, MiB", setup.short_sectors / 75.0 / 60.0),
-                  bench_format("%.0f-minute track, MiB", setup.long_sectors / 75.0 / 60.0), "growth"},
+    report.table({"program", bench_format("%.0f-minute track, MiB", setup.short_sectors / sectors_per_minute),
+                  bench_format("%.0f-minute track, MiB", setup.long_sectors / sectors_per_minute), "growth"},
                  rows);
     if (ours_rss.size() == 2) {
         const double small = ours_rss[0], large = ours_rss[1];

@@ -8,10 +8,11 @@
 
 #include "bench/bench_tasks.h"
 #include "host/framework_host.h"
+#include "platform/cd_geometry.h"
 
 namespace {
 
-constexpr int packet_bytes = 4 * 2352;
+constexpr int packet_bytes = 4 * static_cast<int>(cd_sector_bytes);
 
 // Decodes `size` bytes of one packet whole; returns the bytes of samples
 // made, or -1 on a decode error.
@@ -96,7 +97,7 @@ int bench_task_dts(int argc, char** argv)
     context.codec_type = CODEC_TYPE_AUDIO;
     context.codec_id = CODEC_ID_DTS;
     context.channels = 2;
-    context.sample_rate = 44100;
+    context.sample_rate = static_cast<int>(cd_sample_rate);
     if (avcodec_open(&context, codec) < 0) {
         std::fprintf(stderr, "cda_bench_tasks: the DTS decoder does not open\n");
         return 1;

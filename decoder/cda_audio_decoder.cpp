@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "platform/cd_geometry.h"
+
 namespace {
 
 // One frame is one packet of the input format: four sectors of 588 stereo
 // sample frames, 9,408 bytes.
-constexpr int cda_frame_size = 2352;
+constexpr int cda_frame_size = 4 * static_cast<int>(cd_frames_per_sector);
 
 int cda_audio_init(AVCodecContext* avctx)
 {

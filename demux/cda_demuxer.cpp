@@ -18,7 +18,7 @@ static_assert(sizeof(cda_context) <= cda_context_size);
 constexpr int probe_min_size = 44;
 constexpr int packet_sectors = 4;
 constexpr int packet_size = packet_sectors * static_cast<int>(cd_sector_bytes);  // 9,408
-constexpr int32_t bytes_per_second = 176400;
+constexpr int32_t bytes_per_second = static_cast<int32_t>(cd_bytes_per_second);
 constexpr int32_t sector_size = static_cast<int32_t>(cd_sector_bytes);
 // The largest whole second whose byte offset fits a signed 32-bit count:
 // 12,173 × 176,400 = 2,147,317,200.
@@ -88,7 +88,7 @@ int cda_read_header(AVFormatContext* s, AVFormatParameters*)
     codec->codec_id = dts ? CODEC_ID_DTS : CODEC_ID_CDA;
     std::memcpy(codec->codec_name, "CDA", 3);
     codec->channels = 2;
-    codec->sample_rate = 44100;
+    codec->sample_rate = static_cast<int>(cd_sample_rate);
     st->id = 1;
     st->start_time = 0;
     st->duration = duration;

@@ -11,11 +11,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/cd_geometry.h"
+
 enum class audio_container { wav, flac, raw };
 
+// Raw CD-DA unless the decoder says otherwise.
 struct audio_format {
     int channels = 2;
-    int sample_rate = 44100;
+    int sample_rate = static_cast<int>(cd_sample_rate);
     uint64_t channel_layout = 0;  // CH_* speaker mask; 0 when unknown
 };
 

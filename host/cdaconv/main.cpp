@@ -11,6 +11,7 @@
 #include "host/cdaconv/track_converter.h"
 #include "host/cdaconv/track_open.h"
 #include "host/framework_host.h"
+#include "platform/cd_track_path.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ int fail(const std::string& message)
 bool load_framework(const cli_options& options, std::string& message)
 {
     for (const cli_drive_mapping& drive : options.drives) {
-        char variable[] = "CDA_DRIVE_X";
-        variable[sizeof variable - 2] = drive.letter;
+        char variable[cd_drive_variable_size];
+        cd_drive_variable(drive.letter, variable);
         if (!cli_set_environment(variable, drive.path.c_str())) {
             message = "cannot map drive " + std::string(1, drive.letter) + ":";
             return false;

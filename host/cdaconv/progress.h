@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <string>
 
-// 1x: the bytes a second of CD-DA holds.
-inline constexpr double cd_bytes_per_second = 176400.0;
+#include "platform/cd_geometry.h"
 
 // "h:mm:ss", with "h:mm:ss.cc" hundredths when asked; the time truncated.
 std::string cli_clock(double seconds, bool hundredths = false);
@@ -20,7 +19,7 @@ public:
     ~progress_meter();
 
     void update(int64_t bytes_read);
-    // Bytes read a second, as a multiple of CD speed.
+    // Bytes read a second, as a multiple of CD speed (cd_bytes_per_second).
     double speed(int64_t bytes_read) const;
     // Clears the bar, so that a message can take its line.
     void clear();

@@ -10,11 +10,9 @@
 #include "host/cdaconv/output_target.h"
 #include "host/cdaconv/progress.h"
 #include "host/cdaconv/track_open.h"
+#include "platform/cd_geometry.h"
 
 namespace {
-
-constexpr int64_t cd_sector_bytes = 2352;
-constexpr int64_t cd_sectors_per_second = 75;
 
 // An opened decoder on the stream's codec context.
 class opened_decoder {

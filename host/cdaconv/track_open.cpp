@@ -1,6 +1,5 @@
 #include "host/cdaconv/track_open.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,11 +7,16 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/cd_track_path.h"
+
 namespace {
 
-bool track_has_drive(const std::string& path)
+// The drive letter that starts `path` ("D:..."), upper case; 0 for none.
+char track_drive_letter(const std::string& path)
 {
-    return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+    char device[7];
+    cd_device_path(path.c_str(), device);
+    return cd_device_drive_letter(device);
 }
 
 // Why `path`, whose open failed with `error`, cannot be read. Only the
@@ -21,23 +25,23 @@ std::string track_open_failure(const std::string& path, int error)
 {
     if (error == AVERROR_ENOMEM)
         return "out of memory while opening the track";
-    if (!track_has_drive(path)) {
+    const char letter = track_drive_letter(path);
+    if (letter == 0) {
         if (error == AVERROR_EINVAL)
             return "not a CD track file (no input format takes it)";
         if (error == AVERROR_EIO)
             return "not a track of a CD drive (a track file's path starts with its drive, e.g. D:\\Track01.cda)";
         return std::strerror(-error);
     }
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
     const std::string drive = std::string(1, letter) + ":";
-    char variable[] = "CDA_DRIVE_X";
-    variable[sizeof variable - 2] = letter;
+    char variable[cd_drive_variable_size];
+    cd_drive_variable(letter, variable);
     if (const char* source = std::getenv(variable); source != nullptr && *source != '\0') {
         std::error_code ec;
         if (!std::filesystem::exists(source, ec))
             return "no drive " + drive + " (no such device or disc image: " + source + ")";
     }
-    const int number = track_file_number(path);
+    const int number = cd_track_number(path.c_str());
     if (number == 0)
         return "the path names no track (a track file is named like Track01.cda)";
     if (number != 1) {
@@ -51,18 +55,6 @@ std::string track_open_failure(const std::string& path, int error)
 }
 
 }  // namespace
-
-int track_file_number(const std::string& path)
-{
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot < 2)
-        return 0;
-    const unsigned char tens = static_cast<unsigned char>(path[dot - 2]);
-    const unsigned char ones = static_cast<unsigned char>(path[dot - 1]);
-    if (!std::isdigit(tens) || !std::isdigit(ones))
-        return 0;
-    return (tens - '0') * 10 + (ones - '0');
-}
 
 std::string track_file_path(const std::string& drive, int number)
 {

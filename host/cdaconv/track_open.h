@@ -29,8 +29,5 @@ private:
     AVFormatContext* format_ = nullptr;
 };
 
-// The track number of a track file's name ("Track07.cda" gives 7), 0 if none.
-int track_file_number(const std::string& path);
-
 // "X:\TrackNN.cda" for a drive "X:".
 std::string track_file_path(const std::string& drive, int number);

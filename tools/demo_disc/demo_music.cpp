@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/cd_geometry.h"
+
 namespace {
 
-constexpr double demo_rate = 44100.0;
+constexpr double demo_rate = cd_sample_rate;
 constexpr double demo_pi = 3.14159265358979323846;
 
 double demo_frequency(int midi_note)

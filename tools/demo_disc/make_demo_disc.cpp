@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cd_geometry.h"
 #include "tools/demo_disc/demo_music.h"
 #include "tools/disc_image/disc_image.h"
 #include "tools/dts_pack/dts_packing.h"
@@ -23,9 +24,6 @@
 extern char** environ;
 
 namespace {
-
-constexpr uint32_t sector_bytes = 2352;
-constexpr uint32_t frames_per_sector = 588;
 
 constexpr int piece1_roots[] = {60, 57, 53, 55};  // C Am F G
 constexpr bool piece1_minor[] = {false, true, false, false};
@@ -50,7 +48,7 @@ bool demo_run(const std::vector<std::string>& args)
 // Track 2's payload: the piece encoded to DTS, re-packed into 14-bit words.
 bool demo_dts_payload(const std::filesystem::path& work, std::vector<uint8_t>& out, std::string& error)
 {
-    const std::vector<int16_t> pcm = demo_render({piece2_roots, piece2_minor, 5, 2.0, 0.5, 77}, 10 * 44100);
+    const std::vector<int16_t> pcm = demo_render({piece2_roots, piece2_minor, 5, 2.0, 0.5, 77}, 10 * cd_sample_rate);
     const std::string source = (work / ".demo-dts-source.raw").string();
     const std::string encoded = (work / ".demo-dts.dts").string();
     {
@@ -61,9 +59,10 @@ bool demo_dts_payload(const std::filesystem::path& work, std::vector<uint8_t>& o
             return false;
         }
     }
+    const std::string sample_rate = std::to_string(cd_sample_rate);
     const bool encoded_ok = demo_run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                                      "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", source,
-                                      "-c:a", "dca", "-strict", "-2", "-b:a", "1234800", "-ar", "44100",
+                                      "-f", "s16le", "-ar", sample_rate, "-ac", "2", "-i", source,
+                                      "-c:a", "dca", "-strict", "-2", "-b:a", "1234800", "-ar", sample_rate,
                                       "-f", "dts", encoded});
     std::filesystem::remove(source);
     if (!encoded_ok) {
@@ -82,10 +81,10 @@ std::function<void(uint32_t, uint8_t*)> demo_fill_from(std::vector<uint8_t> byte
 {
     auto shared = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
     return [shared](uint32_t index, uint8_t* sector) {
-        const size_t at = static_cast<size_t>(index) * sector_bytes;
-        std::memset(sector, 0, sector_bytes);
+        const size_t at = static_cast<size_t>(index) * cd_sector_bytes;
+        std::memset(sector, 0, cd_sector_bytes);
         if (at < shared->size())
-            std::memcpy(sector, shared->data() + at, std::min<size_t>(sector_bytes, shared->size() - at));
+            std::memcpy(sector, shared->data() + at, std::min<size_t>(cd_sector_bytes, shared->size() - at));
     };
 }
 
@@ -113,25 +112,25 @@ int main(int argc, char** argv)
 
     // Lengths that are not whole packets of four sectors, so the last packet
     // of a track is a short one.
-    const uint32_t track1_sectors = 20 * 75 + 1;
-    const uint32_t track3_sectors = 3 * 75 + 2;
+    const uint32_t track1_sectors = 20 * cd_sectors_per_second + 1;
+    const uint32_t track3_sectors = 3 * cd_sectors_per_second + 2;
     std::vector<uint8_t> dts;
     std::string error;
     if (!demo_dts_payload(folder, dts, error)) {
         std::fprintf(stderr, "cda_make_demo_disc: %s\n", error.c_str());
         return 1;
     }
-    const uint32_t track2_sectors = static_cast<uint32_t>((dts.size() + sector_bytes - 1) / sector_bytes);
+    const uint32_t track2_sectors = static_cast<uint32_t>((dts.size() + cd_sector_bytes - 1) / cd_sector_bytes);
 
     std::vector<disc_image_track> tracks(3);
     tracks[0].sectors = track1_sectors;
     tracks[0].fill = demo_fill_from(demo_bytes(
-        demo_render({piece1_roots, piece1_minor, 4, 2.5, 1.0, 12345}, track1_sectors * frames_per_sector)));
+        demo_render({piece1_roots, piece1_minor, 4, 2.5, 1.0, 12345}, track1_sectors * cd_frames_per_sector)));
     tracks[1].sectors = track2_sectors;
     tracks[1].fill = demo_fill_from(std::move(dts));
     tracks[2].sectors = track3_sectors;
     tracks[2].fill = demo_fill_from(demo_bytes(
-        demo_render({piece3_roots, piece3_minor, 2, 0.75, 1.0, 999}, track3_sectors * frames_per_sector)));
+        demo_render({piece3_roots, piece3_minor, 2, 0.75, 1.0, 999}, track3_sectors * cd_frames_per_sector)));
 
     const std::string cue = (folder / "demo.cue").string();
     if (const std::string failed = write_bin_cue(cue, tracks); !failed.empty()) {
@@ -142,6 +141,6 @@ int main(int argc, char** argv)
     const char* what[] = {"music-like PCM", "DTS-CD (14-bit little-endian words)", "music-like PCM, short"};
     for (size_t i = 0; i < tracks.size(); ++i)
         std::printf("  track %zu: %5u sectors, %6.2f s, %s\n", i + 1, tracks[i].sectors,
-                    tracks[i].sectors / 75.0, what[i]);
+                    tracks[i].sectors / double(cd_sectors_per_second), what[i]);
     return 0;
 }

@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/cd_geometry.h"
+
 namespace {
 
-constexpr uint32_t sector_bytes = 2352;
+// The last start a cue sheet's minutes/seconds/frames can give: 255:59:74.
+constexpr uint64_t cue_time_limit = (255 * 60 + 59) * uint64_t(cd_sectors_per_second) + 74;
 
 std::string bin_path_for(const std::string& cue_path)
 {
@@ -17,11 +20,12 @@ std::string bin_path_for(const std::string& cue_path)
 }
 
 // "mm:ss:ff" of a sector counted from the BIN file's start.
-std::string cue_time(uint64_t sector)
+std::string cue_time(uint32_t sector)
 {
+    const cd_msf msf = cd_sectors_to_msf(sector);
     char text[32];
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u", unsigned(sector / (60 * 75)),
-                  unsigned(sector / 75 % 60), unsigned(sector % 75));
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u", unsigned(msf.minutes), unsigned(msf.seconds),
+                  unsigned(msf.frames));
     return text;
 }
 
@@ -31,7 +35,7 @@ void disc_image_pattern(uint32_t disc_sector, uint8_t* sector)
 {
     // The same mark as the scripted test drive gives its sectors.
     const uint32_t word = 0x5EC70000u ^ (disc_sector * 2654435761u);
-    for (uint32_t i = 0; i < sector_bytes; i += 4)
+    for (uint32_t i = 0; i < cd_sector_bytes; i += 4)
         std::memcpy(sector + i, &word, 4);
 }
 
@@ -47,21 +51,23 @@ std::string write_bin_cue(const std::string& cue_path, const std::vector<disc_im
     std::string cue = "FILE \"" + std::filesystem::path(bin_path).filename().string() + "\" BINARY\n";
 
     uint64_t start = 0;
-    std::vector<uint8_t> sector(sector_bytes);
+    std::vector<uint8_t> sector(cd_sector_bytes);
     for (size_t t = 0; t < tracks.size(); ++t) {
         const disc_image_track& track = tracks[t];
         if (track.sectors == 0)
             return "track " + std::to_string(t + 1) + " has no sectors";
+        if (start > cue_time_limit)
+            return "track " + std::to_string(t + 1) + " starts beyond 255:59:74";
         char head[32];
         std::snprintf(head, sizeof head, "  TRACK %02u AUDIO\n", unsigned(t + 1));
         cue += head;
-        cue += "    INDEX 01 " + cue_time(start) + "\n";
+        cue += "    INDEX 01 " + cue_time(static_cast<uint32_t>(start)) + "\n";
         if (track.fill) {
-            bin.seekp(std::streamoff(start * sector_bytes));
+            bin.seekp(std::streamoff(start * cd_sector_bytes));
             for (uint32_t i = 0; i < track.sectors; ++i) {
                 std::memset(sector.data(), 0, sector.size());
                 track.fill(i, sector.data());
-                bin.write(reinterpret_cast<const char*>(sector.data()), sector_bytes);
+                bin.write(reinterpret_cast<const char*>(sector.data()), cd_sector_bytes);
             }
             if (!bin)
                 return "cannot write " + bin_path;
@@ -74,7 +80,7 @@ std::string write_bin_cue(const std::string& cue_path, const std::vector<disc_im
 
     // Tracks without content stay holes: the file only gets its full length.
     std::error_code ec;
-    std::filesystem::resize_file(bin_path, start * sector_bytes, ec);
+    std::filesystem::resize_file(bin_path, start * cd_sector_bytes, ec);
     if (ec)
         return "cannot size " + bin_path + ": " + ec.message();
 
