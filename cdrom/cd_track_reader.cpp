@@ -24,6 +24,7 @@ const char* cd_track_status_text(cd_track_status status)
     case cd_track_status::no_toc: return "no table of contents (no audio disc in the drive?)";
     case cd_track_status::no_track: return "the path names no track";
     case cd_track_status::not_on_disc: return "no such track on the disc";
+    case cd_track_status::data_track: return "a data track, not audio";
     }
     return "unknown";
 }
@@ -37,42 +38,63 @@ cd_track_reader::~cd_track_reader() = default;
 cd_track_status cd_track_reader::open_track(const char* path)
 {
     drive_handle.reset();  // a reader opened twice gives up its first handle
-    char device[7];
-    cd_device_path(path, device);
+    cd_device_path(path, device_);
     track_number = cd_track_number(path);
+    status_ = locate_track();
+    if (status_ == cd_track_status::ok)
+        next_sector = static_cast<uint32_t>(first_sector);
+    return status_;
+}
 
-    drive_handle = cd_unique_drive(drive_, device);
+bool cd_track_reader::reopen_drive()
+{
+    if (status_ != cd_track_status::ok)
+        return false;
+    if (drive_handle)
+        return true;
+    status_ = locate_track();
+    if (status_ == cd_track_status::ok)
+        return true;
+    drive_handle.reset();
+    return false;
+}
+
+cd_track_status cd_track_reader::locate_track()
+{
+    drive_handle = cd_unique_drive(drive_, device_);
     if (!drive_handle)
-        return status_ = cd_track_status::no_drive;
+        return cd_track_status::no_drive;
     if (!drive_.ops->read_toc(drive_.env, drive_handle.get(), &toc)) {
         std::memset(&toc, 0, sizeof toc);
-        return status_ = cd_track_status::no_toc;
+        return cd_track_status::no_toc;
     }
     if (!cd_toc_names_tracks(toc))
-        return status_ = cd_track_status::no_toc;
+        return cd_track_status::no_toc;
     const int first = toc.first_track;
     const int last = toc.last_track;
     if (track_number == 0)
-        return status_ = cd_track_status::no_track;
+        return cd_track_status::no_track;
     if (track_number < first || track_number > last)
-        return status_ = cd_track_status::not_on_disc;
+        return cd_track_status::not_on_disc;
 
     // Track n starts at the (n - first)-th entry and ends one sector before
     // the next entry, the lead-out for the last track.
     const cd_toc_entry* start = toc_entry(toc, track_number - first);
     const cd_toc_entry* end = toc_entry(toc, track_number - first + 1);
     if (start == nullptr || end == nullptr)
-        return status_ = cd_track_status::no_toc;
+        return cd_track_status::no_toc;
     const int32_t first_s = cd_toc_entry_sector(*start);
     const int32_t last_s = cd_toc_entry_sector(*end) - 1;
-    // A track that ends before it starts (entries out of order, an image
-    // shorter than its cue sheet) has no sectors to read.
-    if (last_s < first_s)
-        return status_ = cd_track_status::no_toc;
+    // A track can neither begin before the program area (0:02:00) nor end
+    // before it begins (entries out of order, an end entry at 0:02:00, an
+    // image shorter than its cue sheet).
+    if (first_s < 0 || last_s < first_s)
+        return cd_track_status::no_toc;
+    if ((start->control_adr & cd_toc_control_data) != 0)
+        return cd_track_status::data_track;
     first_sector = first_s;
     last_sector = last_s;
-    next_sector = static_cast<uint32_t>(first_s);
-    return status_ = cd_track_status::ok;
+    return cd_track_status::ok;
 }
 
 uint32_t cd_track_reader::read_sectors(void* buffer, uint32_t size)

@@ -14,9 +14,11 @@ enum class cd_track_status {
     ok,
     not_opened,     // open_track has not been called
     no_drive,       // the drive could not be opened
-    no_toc,         // the drive gave no usable table of contents (or the track has no sectors)
+    no_toc,         // the drive gave no usable table of contents: none, entries out of
+                    // order, a track before the program area or without sectors
     no_track,       // the path names no track number
     not_on_disc,    // the track number is outside the disc's first..last track
+    data_track,     // the track holds data, not audio (control bit 0x04)
 };
 
 const char* cd_track_status_text(cd_track_status status);
@@ -47,6 +49,13 @@ public:
 
     cd_track_status status() const { return status_; }
 
+    // After the end of the track has released the drive, opens it again and
+    // reads the table of contents, so that reads from a new position are
+    // served; false when the drive or the track can no longer be had. A
+    // reader that holds its drive, or never located its track, is left as
+    // it is (true and false).
+    bool reopen_drive();
+
     // Fields in the order of the reader's record; next_sector is the read
     // position, which the input format moves when it seeks. drive_handle
     // holds the opened drive until the read that meets the track's end, a
@@ -59,6 +68,11 @@ public:
     uint32_t next_sector = 0;
 
 private:
+    // Opens the drive of device_, reads the table of contents and locates
+    // track_number on it.
+    cd_track_status locate_track();
+
     cd_drive drive_;
     cd_track_status status_ = cd_track_status::not_opened;
+    char device_[7] = "";
 };

@@ -54,7 +54,10 @@ int cda_probe(AVProbeData* p)
 {
     if (p->buf_size < probe_min_size)
         return 0;
-    return std::memcmp(p->buf, "RIFF", 4) == 0 ? AVPROBE_SCORE_MAX : 0;
+    // Every track file is a RIFF file of form type "CDDA"; a WAV, AVI or
+    // Video CD (CDXA) file is not one.
+    const bool track_file = std::memcmp(p->buf, "RIFF", 4) == 0 && std::memcmp(p->buf + 8, "CDDA", 4) == 0;
+    return track_file ? AVPROBE_SCORE_MAX : 0;
 }
 
 int cda_read_header(AVFormatContext* s, AVFormatParameters*)
@@ -117,9 +120,13 @@ int cda_read_close(AVFormatContext* s)
 // Reading resumes at the whole second of `timestamp` (75 sectors a second,
 // the fraction dropped toward zero); the stream is stamped with the exact
 // time. Times beyond ±12,173 s, far past any CD, go no further than that.
+// A reader that released its drive at the end of the track opens it again;
+// when the drive no longer opens, the seek fails with AVERROR_EIO.
 int cda_read_seek(AVFormatContext* s, int, int64_t timestamp, int)
 {
     cd_track_reader* reader = context_of(s)->reader;
+    if (!reader->reopen_drive())
+        return AVERROR_EIO;
     int64_t whole = timestamp / AV_TIME_BASE;
     if (whole > seek_seconds_limit)
         whole = seek_seconds_limit;

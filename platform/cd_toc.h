@@ -12,6 +12,9 @@
 
 inline constexpr int cd_toc_max_entries = 100;
 
+// Bit of an entry's control field that marks a data track.
+inline constexpr uint8_t cd_toc_control_data = 0x04;
+
 struct cd_toc_entry {
     uint8_t reserved;
     uint8_t control_adr;   // control in the low nibble, ADR in the high one

@@ -151,6 +151,42 @@ TEST(TrackReaderPosition, MovedBackAfterTheEndFailsWithoutAskingTheDrive)
     EXPECT_EQ(disc.releases, 1);
 }
 
+// The drive released at the end is opened again on request: one open and one
+// table-of-contents request, and the track reads as before.
+TEST(TrackReaderPosition, ReopenAfterTheEndReadsAgain)
+{
+    scripted_drive disc({300, 8});
+    cd_track_reader reader(disc.drive());
+    ASSERT_EQ(reader.open_track("D:\\Track02.cda"), cd_track_status::ok);
+    std::vector<uint8_t> first(2 * packet), again(2 * packet);
+    ASSERT_EQ(reader.read_sectors(first.data(), packet), packet);
+    ASSERT_EQ(reader.read_sectors(first.data() + packet, packet), packet);
+    EXPECT_TRUE(reader.reopen_drive());  // still holds the drive: nothing asked
+    EXPECT_EQ(disc.opens, 1);
+    ASSERT_EQ(reader.read_sectors(again.data(), packet), 0u);
+    EXPECT_EQ(disc.releases, 1);
+
+    ASSERT_TRUE(reader.reopen_drive());
+    EXPECT_EQ(disc.opens, 2);
+    EXPECT_EQ(disc.toc_requests, 2);
+    reader.next_sector = 300;
+    ASSERT_EQ(reader.read_sectors(again.data(), packet), packet);
+    ASSERT_EQ(reader.read_sectors(again.data() + packet, packet), packet);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(first[0], uint8_t(scripted_drive::sector_word(300)));
+    EXPECT_EQ(reader.read_sectors(again.data(), packet), 0u);
+    EXPECT_EQ(disc.releases, 2);
+
+    // A drive that no longer opens: the reader serves nothing any more.
+    disc.fail_open = true;
+    EXPECT_FALSE(reader.reopen_drive());
+    reader.next_sector = 300;
+    EXPECT_EQ(reader.read_sectors(again.data(), packet), 0u);
+    EXPECT_EQ(disc.read_requests, 4);
+    EXPECT_EQ(disc.opens, 2);
+    EXPECT_EQ(disc.releases, 2);
+}
+
 TEST(TrackReaderPosition, MovedPastTheLastSectorEndsTheTrack)
 {
     scripted_drive disc({300, 300});
@@ -262,6 +298,8 @@ TEST(TrackReaderHandle, FailedOpenStatesDeliverNoSectors)
         {[](scripted_drive& d) { d.fail_toc = true; }, "D:\\Track01.cda", cd_track_status::no_toc},
         {nullptr, "D:\\Track01", cd_track_status::no_track},
         {nullptr, "D:\\Track03.cda", cd_track_status::not_on_disc},
+        {[](scripted_drive& d) { d.toc.entries[0].control_adr |= 0x04; }, "D:\\Track01.cda",
+         cd_track_status::data_track},
     };
     for (const failed& c : cases) {
         SCOPED_TRACE(cd_track_status_text(c.status));

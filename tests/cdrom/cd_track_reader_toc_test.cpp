@@ -151,6 +151,10 @@ TEST(TrackReaderToc, RefusesUnusableTables)
         {"first after last", [](scripted_drive& d) { d.toc.first_track = 3; }},
         {"last above 99", [](scripted_drive& d) { d.toc.last_track = 100; }},
         {"track ends before it starts", [](scripted_drive& d) { scripted_set_entry(d.toc, 0, 1, 600); }},
+        // Tracks before the program area, which starts at 0:02:00.
+        {"track starts at 0:01:74", [](scripted_drive& d) { set_msf(d.toc, 0, 0, 1, 74); }},
+        {"track starts at 0:00:00", [](scripted_drive& d) { set_msf(d.toc, 0, 0, 0, 0); }},
+        {"track ends at 0:02:00", [](scripted_drive& d) { set_msf(d.toc, 1, 0, 2, 0); }},
     };
     for (const bad& c : cases) {
         SCOPED_TRACE(c.name);

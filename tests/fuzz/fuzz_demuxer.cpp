@@ -6,7 +6,7 @@
 // Checked: the probe's score, that an open either fails with -5 or -12 and
 // leaves no drive handle behind or declares one stream, that every read
 // gives a packet of at most four sectors or -5 or -1, that a seek stamps the
-// exact time, that no request reaches the drive after a release (the drive
+// exact time or fails with -5, that no request reaches the drive after a release (the drive
 // checks each handle), and that the close leaves no handle open.
 #include <unistd.h>
 
@@ -37,7 +37,8 @@ void check_probe(const std::vector<uint8_t>& bytes)
     padded.resize(bytes.size() + 32, 0);
     AVProbeData probe{.filename = "D:\\Track01.cda", .buf = padded.data(), .buf_size = int(bytes.size())};
     const int score = cda_demuxer.read_probe(&probe);
-    const bool riff = bytes.size() >= 44 && std::memcmp(bytes.data(), "RIFF", 4) == 0;
+    const bool riff = bytes.size() >= 44 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
+                      std::memcmp(bytes.data() + 8, "CDDA", 4) == 0;
     FUZZ_CHECK(score == (riff ? AVPROBE_SCORE_MAX : 0));
 }
 
@@ -66,8 +67,12 @@ void read_and_seek(AVFormatContext* ctx, fuzz_input& in)
             }
         } else {
             const int64_t t = fuzz_time(in);
-            av_seek_frame(ctx, op >> 2, t, op >> 5);
-            FUZZ_CHECK(ctx->streams[0]->cur_dts == t);
+            const int64_t before = ctx->streams[0]->cur_dts;
+            // A seek after the end opens the drive again; when it cannot, the
+            // seek fails and changes nothing.
+            const int ret = av_seek_frame(ctx, op >> 2, t, op >> 5);
+            FUZZ_CHECK(ret == 0 || ret == AVERROR_EIO);
+            FUZZ_CHECK(ctx->streams[0]->cur_dts == (ret == 0 ? t : before));
         }
     }
 }

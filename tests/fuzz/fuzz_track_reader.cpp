@@ -63,10 +63,13 @@ cd_track_status expected_status(const fuzz_drive& d, const std::string& path)
         return cd_track_status::no_track;
     if (n < first || n > last)
         return cd_track_status::not_on_disc;
-    // A track that ends before it starts has no sectors.
+    // A track that starts before the program area or ends before it starts
+    // has no sectors; a data track is no audio.
     const cd_toc_entry* start = &d.toc.entries[n - first];
-    if (entry_sector(start[1]) - 1 < entry_sector(start[0]))
+    if (entry_sector(start[0]) < 0 || entry_sector(start[1]) - 1 < entry_sector(start[0]))
         return cd_track_status::no_toc;
+    if (start[0].control_adr & 0x04)
+        return cd_track_status::data_track;
     return cd_track_status::ok;
 }
 

@@ -146,18 +146,59 @@ TEST_F(cda_disc, seeks_to_whole_seconds_and_stamps_the_exact_time)
     }
 }
 
-TEST_F(cda_disc, seek_past_the_end_ends_the_stream_and_a_seek_back_finds_no_drive)
+// The end of the track releases the drive; a seek opens it again, so the
+// track reads again from the new position: a second pass after the end, and
+// a rewind after a seek before the disc's first sector.
+TEST_F(cda_disc, seek_back_after_the_end_reads_the_track_again)
 {
-    input_file file("D:\\Track01.cda");
+    input_file file("D:\\Track03.cda");  // 302 sectors from sector 19,001
     ASSERT_EQ(file.result(), 0);
-    ASSERT_EQ(file.read(), 0);
-    EXPECT_EQ(file.seek(300000000), 0);  // 300 s on a 240 s track
-    EXPECT_EQ(file.stream()->cur_dts, 300000000);
-    EXPECT_EQ(file.read(), AVERROR_EIO);
-    // The end released the drive; the reader never opens it again.
+    const bytes track = bin_sectors(bin, starts[2], d_tracks[2]);
+    bytes first_pass;
+    ASSERT_EQ(file.read_to_end(first_pass), AVERROR_EIO);
+    ASSERT_EQ(first_pass == track, true);
+
     EXPECT_EQ(file.seek(0), 0);
-    EXPECT_EQ(file.read(), -1);
-    EXPECT_EQ(file.read(), -1);
+    EXPECT_EQ(file.stream()->cur_dts, 0);
+    bytes second_pass;
+    EXPECT_EQ(file.read_to_end(second_pass), AVERROR_EIO);
+    EXPECT_EQ(second_pass == track, true) << second_pass.size();
+
+    EXPECT_EQ(file.seek(300000000), 0);  // 300 s on a 4 s track
+    EXPECT_EQ(file.read(), AVERROR_EIO);
+    EXPECT_EQ(file.seek(1000000), 0);
+    bytes tail;
+    EXPECT_EQ(file.read_to_end(tail), AVERROR_EIO);
+    EXPECT_EQ(tail == bin_sectors(bin, starts[2] + 75, d_tracks[2] - 75), true) << tail.size();
+}
+
+TEST_F(cda_disc, seek_before_the_disc_start_then_back_to_zero_reads_the_first_sectors)
+{
+    input_file file("D:\\Track01.cda");  // starts at sector 0
+    ASSERT_EQ(file.result(), 0);
+    EXPECT_EQ(file.seek(-2000000), 0);  // 150 sectors before the disc's first
+    EXPECT_EQ(file.read(), AVERROR_EIO);
+    EXPECT_EQ(file.seek(0), 0);
+    bytes packet;
+    ASSERT_EQ(file.read(&packet), 0);
+    EXPECT_EQ(packet, bin_sectors(bin, 0, 4));
+    ASSERT_EQ(file.read(&packet), 0);
+    EXPECT_EQ(packet, bin_sectors(bin, 4, 4));
+}
+
+// A seek that must open the drive again and cannot fails with AVERROR(EIO).
+TEST(cda_seek, seek_after_the_end_fails_when_the_drive_is_gone)
+{
+    ASSERT_NO_FATAL_FAILURE(load_cda_plugin());
+    const std::filesystem::path bin = insert_disc('H', {pattern_track(300, 0)});
+    input_file file("H:\\Track01.cda");
+    ASSERT_EQ(file.result(), 0);
+    bytes all;
+    ASSERT_EQ(file.read_to_end(all), AVERROR_EIO);
+    std::filesystem::path cue = bin;
+    std::filesystem::remove(cue.replace_extension(".cue"));
+    EXPECT_EQ(file.seek(0), AVERROR_EIO);
+    EXPECT_EQ(file.read(), AVERROR_EIO);
 }
 
 TEST_F(cda_disc, seek_to_the_last_second_reads_on_to_the_end)
@@ -231,6 +272,12 @@ TEST(cda_failed_open, tracks_that_cannot_be_served)
     const std::filesystem::path short_bin = insert_disc('S', {pattern_track(400, 0), pattern_track(400, 400)});
     std::filesystem::resize_file(short_bin, 300 * 2352);
     ASSERT_EQ(setenv("CDA_DRIVE_Q", (scratch_dir() / "absent.cue").c_str(), 1), 0);
+    // Mixed mode (data track 1, audio 2-3) and Enhanced CD (audio 1-3, data 4).
+    disc_image_track data_track = pattern_track(400, 0);
+    data_track.data = true;
+    insert_disc('M', {data_track, pattern_track(400, 400), pattern_track(400, 800)});
+    data_track.fill = nullptr;
+    insert_disc('N', {pattern_track(400, 0), pattern_track(400, 400), pattern_track(400, 800), data_track});
 
     const char* const paths[] = {
         "Q:/Track01.cda",  // the drive does not open
@@ -239,6 +286,8 @@ TEST(cda_failed_open, tracks_that_cannot_be_served)
         "E:/Track00.cda",
         "E:/Track03.cda",  // not on the disc
         "E:/Track99.cda",
+        "M:/Track01.cda",  // a data track
+        "N:/Track04.cda",
     };
     for (const char* path : paths) {
         SCOPED_TRACE(path);
@@ -249,10 +298,31 @@ TEST(cda_failed_open, tracks_that_cannot_be_served)
             EXPECT_EQ(context, nullptr);
         }
     }
-    // The same disc serves its tracks.
-    make_track_file("E:/Track02.cda");
-    input_file good("E:/Track02.cda");
-    EXPECT_EQ(good.result(), 0);
+    // The same discs serve their audio tracks.
+    for (const char* path : {"E:/Track02.cda", "M:/Track02.cda", "M:/Track03.cda", "N:/Track03.cda"}) {
+        SCOPED_TRACE(path);
+        make_track_file(path);
+        input_file good(path);
+        EXPECT_EQ(good.result(), 0);
+    }
+}
+
+// A disc whose first track is 3: its tracks are 3 and 4, read from their own sectors.
+TEST(cda_first_track, a_disc_numbered_from_track_3)
+{
+    ASSERT_NO_FATAL_FAILURE(load_cda_plugin());
+    const std::filesystem::path bin = insert_disc('P', {pattern_track(400, 0), pattern_track(303, 400)}, 3);
+    for (const char* path : {"P:/Track01.cda", "P:/Track02.cda", "P:/Track05.cda"}) {
+        SCOPED_TRACE(path);
+        make_track_file(path);
+        AVFormatContext* context = nullptr;
+        EXPECT_EQ(av_open_input_file(&context, path, nullptr, 0, nullptr), AVERROR_EIO);
+    }
+    input_file fourth("P:\\Track04.cda");
+    ASSERT_EQ(fourth.result(), 0);
+    bytes got;
+    EXPECT_EQ(fourth.read_to_end(got), AVERROR_EIO);
+    EXPECT_EQ(got == bin_sectors(bin, 400, 303), true) << got.size();
 }
 
 TEST(cda_failed_open, no_stream_gives_enomem_and_releases_the_reader)

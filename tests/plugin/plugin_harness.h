@@ -22,7 +22,7 @@ const std::filesystem::path& scratch_dir();
 
 // Writes a disc image into the scratch folder and lets drive `letter` name it.
 // Returns the BIN file's path. Platform piece: on Windows it fails the test.
-std::filesystem::path insert_disc(char letter, const std::vector<disc_image_track>& tracks);
+std::filesystem::path insert_disc(char letter, const std::vector<disc_image_track>& tracks, int first_track = 1);
 
 // Tracks whose sectors carry disc_image_pattern marks.
 disc_image_track pattern_track(uint32_t sectors, uint32_t disc_first_sector);

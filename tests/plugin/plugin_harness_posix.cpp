@@ -22,10 +22,10 @@ std::string cda_plugin_path()
     return CDA_PLUGIN_PATH;
 }
 
-std::filesystem::path insert_disc(char letter, const std::vector<disc_image_track>& tracks)
+std::filesystem::path insert_disc(char letter, const std::vector<disc_image_track>& tracks, int first_track)
 {
     const std::filesystem::path cue = scratch_dir() / (std::string("disc_") + letter + ".cue");
-    const std::string error = write_bin_cue(cue.string(), tracks);
+    const std::string error = write_bin_cue(cue.string(), tracks, first_track);
     EXPECT_EQ(error, "");
     const std::string variable = std::string("CDA_DRIVE_") + letter;
     EXPECT_EQ(setenv(variable.c_str(), cue.c_str(), 1), 0);

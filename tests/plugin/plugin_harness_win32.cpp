@@ -23,7 +23,7 @@ std::string cda_plugin_path()
     return n > 0 && n < sizeof full ? std::string(full, n) : std::string(CDA_PLUGIN_PATH);
 }
 
-std::filesystem::path insert_disc(char letter, const std::vector<disc_image_track>&)
+std::filesystem::path insert_disc(char letter, const std::vector<disc_image_track>&, int)
 {
     ADD_FAILURE() << "drive " << letter << ": disc images need the libcdio drive backend";
     return {};

@@ -104,23 +104,32 @@ TEST(plugin_open, cda_audio_decoder_record)
     EXPECT_EQ(c->channel_layouts, nullptr);
 }
 
-TEST(plugin_open, probe_claims_riff_buffers_of_at_least_44_bytes)
+TEST(plugin_open, probe_claims_track_files_alone)
 {
     ASSERT_NO_FATAL_FAILURE(load_cda_plugin());
     const AVInputFormat* f = av_find_input_format("CDA");
     ASSERT_NE(f, nullptr);
 
+    // The head of a track file as Windows shows it: track 1 at 0:02:00, 4:00:00 long.
+    const std::string cdda = std::string("RIFF\x24\0\0\0CDDAfmt \x18\0\0\0\x01\0\x01\0", 24) +
+                             std::string("\x12\x34\x56\x78\0\0\0\0\x50\x46\0\0\0\x02\0\0\0\0\x04\0", 20);
     const std::string wav = std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16) + std::string(28, '\0');
-    const std::string cdda = std::string("RIFF\x24\x00\x00\x00", 8) + "CDDAfmt " + std::string(28, '\x01');
+    const std::string avi = std::string("RIFF\x00\x10\x00\x00AVI LIST", 16) + std::string(2032, '\0');
+    const std::string cdxa = std::string("RIFF\x00\x10\x00\x00CDXAfmt ", 16) + std::string(2032, '\0');
     struct probe_case {
         std::string buf;
         int size;
         int score;
     } cases[] = {
         {cdda, 44, 100},
+        {cdda + std::string(2000, 'x'), 2044, 100},
         {cdda.substr(0, 43), 43, 0},
-        {wav, 44, 100},                          // any RIFF file, WAV included
-        {wav + std::string(2000, 'x'), 2044, 100},
+        {wav, 44, 0},
+        {wav + std::string(2000, 'x'), 2044, 0},
+        {avi, 2048, 0},
+        {cdxa, 2048, 0},
+        {cdda.substr(0, 8) + "CDDB" + cdda.substr(12), 44, 0},
+        {cdda.substr(0, 8) + "cdda" + cdda.substr(12), 44, 0},
         {"RIFX" + cdda.substr(4), 44, 0},
         {"XIFF" + cdda.substr(4), 44, 0},
         {"RXFF" + cdda.substr(4), 44, 0},
@@ -134,7 +143,7 @@ TEST(plugin_open, probe_claims_riff_buffers_of_at_least_44_bytes)
         padded.resize(padded.size() + 32, 0);
         AVProbeData probe{"not/a/track/name.wav", padded.data(), c.size};
         EXPECT_EQ(f->read_probe(&probe), c.score) << "size " << c.size << ", starting "
-                                                  << c.buf.substr(0, 4);
+                                                  << c.buf.substr(0, 4) << " " << (c.buf.size() >= 12 ? c.buf.substr(8, 4) : "");
     }
 }
 

@@ -39,10 +39,11 @@ void disc_image_pattern(uint32_t disc_sector, uint8_t* sector)
         std::memcpy(sector + i, &word, 4);
 }
 
-std::string write_bin_cue(const std::string& cue_path, const std::vector<disc_image_track>& tracks)
+std::string write_bin_cue(const std::string& cue_path, const std::vector<disc_image_track>& tracks,
+                          int first_track)
 {
-    if (tracks.empty() || tracks.size() > 99)
-        return "a disc holds 1 to 99 tracks";
+    if (tracks.empty() || first_track < 1 || first_track + tracks.size() - 1 > 99)
+        return "a disc holds tracks numbered 1 to 99";
     const std::string bin_path = bin_path_for(cue_path);
 
     std::ofstream bin(bin_path, std::ios::binary | std::ios::trunc);
@@ -55,11 +56,12 @@ std::string write_bin_cue(const std::string& cue_path, const std::vector<disc_im
     for (size_t t = 0; t < tracks.size(); ++t) {
         const disc_image_track& track = tracks[t];
         if (track.sectors == 0)
-            return "track " + std::to_string(t + 1) + " has no sectors";
+            return "track " + std::to_string(first_track + t) + " has no sectors";
         if (start > cue_time_limit)
-            return "track " + std::to_string(t + 1) + " starts beyond 255:59:74";
+            return "track " + std::to_string(first_track + t) + " starts beyond 255:59:74";
         char head[32];
-        std::snprintf(head, sizeof head, "  TRACK %02u AUDIO\n", unsigned(t + 1));
+        std::snprintf(head, sizeof head, "  TRACK %02u %s\n", unsigned(first_track + t),
+                      track.data ? "MODE1/2352" : "AUDIO");
         cue += head;
         cue += "    INDEX 01 " + cue_time(static_cast<uint32_t>(start)) + "\n";
         if (track.fill) {
