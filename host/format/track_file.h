@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/cd_drive.h"
 #include "platform/cd_toc.h"
@@ -33,6 +34,11 @@ uint32_t cd_track_file_serial(const cd_toc& toc);
 // The track file of `track` of the disc. False when the table of contents
 // holds no such track or the track has no sectors.
 bool cd_track_file_bytes(const cd_toc& toc, int32_t track, uint8_t out[cd_track_file_size]);
+
+// The tracks that have a track file, in disc order: the audio tracks of the
+// table of contents that have sectors, as a drive's root folder shows them
+// (data tracks have none). Empty for a table that names no tracks.
+std::vector<int32_t> cd_track_file_tracks(const cd_toc& toc);
 
 // The track file that `path` names on `drive`, by the track path rules
 // (platform/cd_track_path.h); the drive is opened once and released before

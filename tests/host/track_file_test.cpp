@@ -51,4 +51,37 @@ TEST(cd_track_file, no_file_for_what_names_no_track_of_the_disc)
     EXPECT_EQ(disc.opens, disc.releases);
 }
 
+// The track files a drive shows: its audio tracks, whatever the first number.
+TEST(cd_track_file, tracks_with_a_track_file)
+{
+    struct disc_case {
+        const char* name;
+        std::vector<int32_t> lengths;
+        int first_track;
+        std::vector<int> data;  // entries of data tracks
+        std::vector<int32_t> tracks;
+    } cases[] = {
+        {"audio", {300, 450, 75}, 1, {}, {1, 2, 3}},
+        {"mixed mode", {300, 450, 75}, 1, {0}, {2, 3}},
+        {"enhanced", {300, 450, 75, 900}, 1, {3}, {1, 2, 3}},
+        {"from track 3", {300, 450}, 3, {}, {3, 4}},
+        {"data only", {300}, 1, {0}, {}},
+    };
+    for (const disc_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted_drive disc(c.lengths, c.first_track);
+        for (int entry : c.data)
+            disc.toc.entries[entry].control_adr |= 0x04;
+        EXPECT_EQ(cd_track_file_tracks(disc.toc), c.tracks);
+    }
+    // A track without sectors (its next entry at its own start) has no file.
+    scripted_drive empty({300, 450, 75});
+    empty.toc.entries[1].address[1] = empty.toc.entries[2].address[1];
+    empty.toc.entries[1].address[2] = empty.toc.entries[2].address[2];
+    empty.toc.entries[1].address[3] = empty.toc.entries[2].address[3];
+    EXPECT_EQ(cd_track_file_tracks(empty.toc), (std::vector<int32_t>{1, 3}));
+    empty.toc.first_track = 0;
+    EXPECT_TRUE(cd_track_file_tracks(empty.toc).empty());
+}
+
 }  // namespace
