@@ -1,40 +1,23 @@
-// Drive backend over libcdio: real drives and disc images (BIN/CUE, cdrdao
-// TOC, NRG).
-//
-// Drive letter X of a device path "\\.\X:" names the device or image in the
-// environment variable CDA_DRIVE_X, or else libcdio's default optical drive.
-#include "platform/cd_drive.h"
-
-#include "platform/cd_track_path.h"
-#include "platform/libcdio_open.h"
+// Discs read through libcdio: optical drives, cdrdao TOC images and NRG
+// images, each opened with libcdio's driver of its kind only.
+#include "platform/cd_disc_linux.h"
+#include "platform/cd_nrg_check.h"
+#include "platform/cd_toc_text.h"
 
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
+#include <unistd.h>
 
-#include <cctype>
-#include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <string>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
-constinit std::mutex libcdio_open_lock;
-thread_local std::string* libcdio_messages = nullptr;
-
-// libcdio's default log handler prints to stdout and stderr and ends the
-// process on an error message; a drive backend reports by its results only.
-// Messages of an open that asked for them are kept for the caller.
-void libcdio_quiet_log(cdio_log_level_t level, const char message[])
-{
-    if (level == CDIO_LOG_ASSERT)
-        std::abort();  // libcdio's own invariant broke: do not run on past it
-    if (libcdio_messages != nullptr && level >= CDIO_LOG_WARN && message != nullptr) {
-        libcdio_messages->append(message);
-        if (libcdio_messages->empty() || libcdio_messages->back() != '\n')
-            libcdio_messages->push_back('\n');
-    }
-}
+// libcdio's default handler prints and ends the process on its assertions;
+// a drive backend reports by its results only, and an image that breaks one
+// of libcdio's assertions is refused by the checks made before the open.
+void libcdio_quiet_log(cdio_log_level_t, const char[]) {}
 
 void libcdio_silence_once()
 {
@@ -42,104 +25,155 @@ void libcdio_silence_once()
     (void)silenced;
 }
 
-cd_drive_handle libcdio_open(void*, const char* device_path)
-{
-    const char letter = cd_device_drive_letter(device_path);
-    if (letter == 0)
-        return nullptr;
-    char variable[cd_drive_variable_size];
-    cd_drive_variable(letter, variable);
-    const char* source = std::getenv(variable);
-    return libcdio_open_source(source != nullptr && *source != '\0' ? source : nullptr, nullptr);
-}
+class libcdio_disc final : public cd_linux_disc {
+public:
+    libcdio_disc(CdIo_t* cdio, bool big_endian_audio) : cdio_(cdio), swap_(big_endian_audio) {}
+    ~libcdio_disc() override { cdio_destroy(cdio_); }
+    bool read_toc(cd_toc* toc) override;
+    bool read_raw(uint32_t sector, uint32_t count, void* buffer, uint32_t* delivered) override;
 
-void libcdio_set_entry(cd_toc_entry& entry, uint8_t track, lsn_t lsn, bool data)
-{
-    const cd_msf msf = cd_sector_to_msf(lsn);  // lsn not below -150: checked by the caller
-    entry.control_adr = static_cast<uint8_t>(0x10 | (data ? 0x04 : 0x00));
-    entry.track_number = track;
-    entry.address[0] = 0;
-    entry.address[1] = msf.minutes;
-    entry.address[2] = msf.seconds;
-    entry.address[3] = msf.frames;
-}
+private:
+    void swap_audio(uint32_t sector, uint32_t count, uint8_t* out);
 
-bool libcdio_read_toc(void*, cd_drive_handle drive, cd_toc* toc)
+    CdIo_t* cdio_;
+    bool swap_;
+};
+
+bool libcdio_disc::read_toc(cd_toc* toc)
 {
-    CdIo_t* cdio = static_cast<CdIo_t*>(drive);
-    const track_t first = cdio_get_first_track_num(cdio);
-    const track_t tracks = cdio_get_num_tracks(cdio);
-    if (first == CDIO_INVALID_TRACK || tracks == CDIO_INVALID_TRACK || tracks == 0 ||
-        first + tracks - 1 > 99)
+    const track_t first = cdio_get_first_track_num(cdio_);
+    const track_t tracks = cdio_get_num_tracks(cdio_);
+    if (first == CDIO_INVALID_TRACK || tracks == CDIO_INVALID_TRACK || tracks == 0 || first + tracks - 1 > 99)
         return false;
     std::memset(toc, 0, sizeof *toc);
-    const int last = first + tracks - 1;
-    toc->first_track = first;
-    toc->last_track = static_cast<uint8_t>(last);
     for (int i = 0; i <= tracks; ++i) {
         const track_t track = i < tracks ? static_cast<track_t>(first + i)
                                          : static_cast<track_t>(CDIO_CDROM_LEADOUT_TRACK);
-        const lsn_t lsn = cdio_get_track_lsn(cdio, track);
+        const lsn_t lsn = cdio_get_track_lsn(cdio_, track);
         if (lsn == CDIO_INVALID_LSN || lsn < -cd_lead_in_sectors)
             return false;
-        const bool data = i < tracks && cdio_get_track_format(cdio, track) != TRACK_FORMAT_AUDIO;
-        libcdio_set_entry(toc->entries[i], track == CDIO_CDROM_LEADOUT_TRACK ? 0xAA : track, lsn, data);
+        const bool data = i < tracks && cdio_get_track_format(cdio_, track) != TRACK_FORMAT_AUDIO;
+        cd_toc_set_entry(*toc, i, track == CDIO_CDROM_LEADOUT_TRACK ? 0xAA : track, lsn, data);
     }
-    const unsigned length = 2 + 8 * (unsigned(tracks) + 1);
-    toc->length[0] = static_cast<uint8_t>(length >> 8);
-    toc->length[1] = static_cast<uint8_t>(length);
+    cd_toc_set_header(*toc, first, tracks);
     return true;
 }
 
-bool libcdio_read_raw(void*, cd_drive_handle drive, uint32_t sector, uint32_t count, void* buffer,
-                      uint32_t* delivered)
+bool libcdio_disc::read_raw(uint32_t sector, uint32_t count, void* buffer, uint32_t* delivered)
 {
     *delivered = 0;
     if (count == 0)
         return true;
-    CdIo_t* cdio = static_cast<CdIo_t*>(drive);
     // libcdio cuts a request that reaches past the lead-out down to the
-    // sectors before it and still reports success, leaving the rest of the
-    // buffer unwritten. For a BIN/CUE image the lead-out is where the BIN file
-    // ends, so a file shorter than its cue sheet cuts reads the same way, and
-    // a file ending inside a sector yields a partial last sector: only whole
-    // sectors before the lead-out are asked for, anything else is refused.
-    const lsn_t lead_out = cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK);
+    // sectors before it and still reports success: only whole sectors before
+    // the lead-out are asked for.
+    const lsn_t lead_out = cdio_get_track_lsn(cdio_, CDIO_CDROM_LEADOUT_TRACK);
     if (lead_out == CDIO_INVALID_LSN || lead_out < 0 || uint64_t(sector) + count > uint64_t(lead_out))
         return false;
-    if (cdio_read_audio_sectors(cdio, buffer, static_cast<lsn_t>(sector), count) != DRIVER_OP_SUCCESS)
+    if (cdio_read_audio_sectors(cdio_, buffer, static_cast<lsn_t>(sector), count) != DRIVER_OP_SUCCESS)
         return false;
+    if (swap_)
+        swap_audio(sector, count, static_cast<uint8_t*>(buffer));
     *delivered = count * cd_sector_bytes;
     return true;
 }
 
-void libcdio_release(void*, cd_drive_handle drive)
+// A TOC image's raw audio holds big-endian samples; CD-DA is little-endian.
+void libcdio_disc::swap_audio(uint32_t sector, uint32_t count, uint8_t* out)
 {
-    cdio_destroy(static_cast<CdIo_t*>(drive));
+    for (uint32_t i = 0; i < count; ++i, out += cd_sector_bytes) {
+        const track_t track = cdio_get_track(cdio_, lsn_t(sector + i));
+        if (cdio_get_track_format(cdio_, track) != TRACK_FORMAT_AUDIO)
+            continue;
+        for (uint32_t b = 0; b < cd_sector_bytes; b += 2)
+            std::swap(out[b], out[b + 1]);
+    }
 }
 
-constexpr cd_drive_ops libcdio_ops = {
-    libcdio_open,
-    libcdio_read_toc,
-    libcdio_read_raw,
-    libcdio_release,
-};
+CdIo_t* libcdio_open_locked(const char* source, driver_id_t driver)
+{
+    libcdio_silence_once();
+    std::lock_guard lock(cd_image_parser_lock());
+    return cdio_open(source, driver);
+}
+
+bool libcdio_ends_with(const std::string& name, const char* suffix)
+{
+    const size_t n = std::strlen(suffix);
+    if (name.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(name[name.size() - n + i])) != suffix[i])
+            return false;
+    return true;
+}
+
+// The TOC layouts libcdio's cdrdao driver reads as a disc gives them: one
+// raw file (libcdio reads every track from the first file), named from the
+// current folder (where libcdio opens it), without SWAP (which libcdio does
+// not parse).
+std::string libcdio_toc_refusal(const char* toc_path)
+{
+    std::ifstream in(toc_path, std::ios::binary);
+    if (!in)
+        return std::string("cannot open ") + toc_path + ": " + std::strerror(errno);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const cd_toc_text toc = cd_toc_text_scan(text);
+    const std::string where = std::string(toc_path) + ": ";
+    if (toc.swap)
+        return where + "TOC with SWAP (little-endian audio) is not read; convert it to a cue sheet";
+    for (const std::string& file : toc.files) {
+        if (libcdio_ends_with(file, ".wav"))
+            return where + "TOC naming a WAVE file (" + file + ") is not read; use a cue sheet with FILE \"" +
+                   file + "\" WAVE";
+        if (file != toc.files.front())
+            return where + "TOC with several data files is not read; use a cue sheet";
+    }
+    if (toc.files.empty())
+        return where + "not a TOC image (no FILE)";
+    if (::access(toc.files.front().c_str(), R_OK) != 0)
+        return where + "cannot open " + toc.files.front() +
+               " from the current folder (a TOC's files are read from there)";
+    return {};
+}
 
 }  // namespace
 
-CdIo_t* libcdio_open_source(const char* source, std::string* messages)
+cd_linux_disc* cd_libcdio_device_open(const char* device, std::string* reason)
 {
-    libcdio_silence_once();
-    // The backend is a shared library, so the plug-in and the framework's
-    // file layer take the same lock.
-    std::lock_guard lock(libcdio_open_lock);
-    libcdio_messages = messages;
-    CdIo_t* cdio = source != nullptr ? cdio_open(source, DRIVER_UNKNOWN) : cdio_open(nullptr, DRIVER_DEVICE);
-    libcdio_messages = nullptr;
-    return cdio;
+    CdIo_t* cdio = libcdio_open_locked(device, DRIVER_DEVICE);
+    if (cdio == nullptr) {
+        *reason = device != nullptr ? std::string("cannot open the optical drive ") + device
+                                    : std::string("this machine has no optical drive");
+        return nullptr;
+    }
+    return new libcdio_disc(cdio, false);
 }
 
-__attribute__((visibility("default"))) cd_drive cd_platform_drive()
+cd_linux_disc* cd_libcdio_toc_open(const char* toc_path, std::string* reason)
 {
-    return {&libcdio_ops, nullptr};
+    if (std::string refusal = libcdio_toc_refusal(toc_path); !refusal.empty()) {
+        *reason = refusal;
+        return nullptr;
+    }
+    CdIo_t* cdio = libcdio_open_locked(toc_path, DRIVER_CDRDAO);
+    if (cdio == nullptr) {
+        *reason = std::string(toc_path) + ": not a TOC image libcdio can read";
+        return nullptr;
+    }
+    return new libcdio_disc(cdio, true);
+}
+
+cd_linux_disc* cd_libcdio_nrg_open(const char* nrg_path, std::string* reason)
+{
+    if (std::string problem = cd_nrg_check(nrg_path); !problem.empty()) {
+        *reason = problem;
+        return nullptr;
+    }
+    CdIo_t* cdio = libcdio_open_locked(nrg_path, DRIVER_NRG);
+    if (cdio == nullptr) {
+        *reason = std::string(nrg_path) + ": not an NRG image libcdio can read";
+        return nullptr;
+    }
+    return new libcdio_disc(cdio, false);
 }

@@ -1,4 +1,4 @@
-// The one-line causes the libcdio build gives for a drive that does not open.
+// The one-line causes the Linux build gives for a drive that does not open.
 #include "platform/cd_drive_failure.h"
 #include "platform/cd_drive.h"
 #include "tools/disc_image/disc_image.h"
@@ -52,16 +52,15 @@ TEST_F(DriveFailure, NamesWhatTheDriveVariableHolds)
     } cases[] = {
         {dir / "missing.cue", "no such file: " + (dir / "missing.cue").string() + " (CDA_DRIVE_K)"},
         {dir / "folder.cue", (dir / "folder.cue").string() + " (CDA_DRIVE_K) is a folder, not a disc image or a drive"},
-        {dir / "notes.cue", "not a disc image that libcdio can read: " + (dir / "notes.cue").string() + " (CDA_DRIVE_K)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(cause_for(c.source), c.cause);
-    // libcdio's own reason follows in brackets where it gives one.
+    // The image backend's own reason, the variable behind it.
+    const std::string notes = cause_for(dir / "notes.cue");
+    EXPECT_EQ(notes.rfind((dir / "notes.cue").string() + ": not a cue sheet", 0), 0u) << notes;
     const std::string lost = cause_for(dir / "lost.cue");
-    EXPECT_EQ(lost.rfind("not a disc image that libcdio can read: " + (dir / "lost.cue").string() + " (CDA_DRIVE_K) (", 0),
-              0u)
-        << lost;
-    EXPECT_NE(lost.find("No such file or directory"), std::string::npos) << lost;
+    EXPECT_EQ(lost.rfind((dir / "lost.cue").string() + ": no file lost.bin beside the cue sheet", 0), 0u) << lost;
+    EXPECT_NE(lost.find(" (CDA_DRIVE_K)"), std::string::npos) << lost;
 }
 
 TEST_F(DriveFailure, UnreadableImageSaysSo)

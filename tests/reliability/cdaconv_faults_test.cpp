@@ -1,7 +1,7 @@
-// cdaconv under faults: each run preloads the stand-ins of libcdio, libdca
+// cdaconv under faults: each run preloads the stand-ins of the drive, libdca
 // and the C++ runtime (CDA_FAULTS) or sets the framework's own countdowns
 // (CDA_HOST_FAIL). A conversion that meets a fault exits 1 with its message
-// and leaves no output file; every libcdio handle is destroyed.
+// and leaves no output file; every drive handle is released.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -70,12 +70,12 @@ TEST(cdaconv_faults, each_fault_exits_one_with_its_message_and_no_output)
         EXPECT_FALSE(fs::exists(out));
         const auto counts = read_report(report);
         ASSERT_FALSE(counts.empty()) << "the preloaded stand-ins did not run";
-        EXPECT_GT(counts.at("cdio_opens"), 0);
-        EXPECT_EQ(counts.at("cdio_destroys"), counts.at("cdio_opens"));
+        EXPECT_GT(counts.at("drive_opens"), 0);
+        EXPECT_EQ(counts.at("drive_releases"), counts.at("drive_opens"));
         EXPECT_GE(counts.at("refused_reads"), c.min_reads_refused);
     }
 
-    // A BIN file cut inside track 2: libcdio puts the lead-out where the file's
+    // A BIN file cut inside track 2: the lead-out lies where the file's
     // whole sectors end, so the track is what the file holds, the partial
     // sector left out, and converts without error.
     const std::string out = dir + "/short.wav";

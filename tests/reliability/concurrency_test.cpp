@@ -134,8 +134,8 @@ TEST_F(concurrency, tracks_read_and_decoded_at_once_give_the_same_bytes_as_one_b
     run_together(&open_lock);
 }
 
-// Opened at once as well. libcdio parses cue sheets with strtok, whose state
-// is the process's: unless the drive backend serialises cdio_open for the
+// Opened at once as well. The cue-sheet parser keeps its state in the
+// process's globals: unless the drive backend serialises the parse for the
 // whole process (the plug-in's opens and the framework's alike), two images
 // opened at the same time corrupt each other's parse and an open fails (-5).
 TEST_F(concurrency, tracks_opened_at_once_give_the_same_bytes_as_one_by_one)

@@ -1,7 +1,8 @@
 // Faults on the whole road of a track: the real cda.plg loaded into the
-// framework, reading BIN/CUE images through libcdio, with the drive, the
-// framework's allocations, the reader allocation and libdca made to fail.
-// Every case also checks that each libcdio handle opened is destroyed once.
+// framework, reading BIN/CUE images through the platform's drive, with the
+// drive, the framework's allocations, the reader allocation and libdca made
+// to fail. Every case also checks that each drive handle opened is released
+// once.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -125,8 +126,8 @@ protected:
     void TearDown() override
     {
         const fault_counts c = fault_counts_now();
-        EXPECT_GT(c.cdio_opens, 0);
-        EXPECT_EQ(c.cdio_destroys, c.cdio_opens) << "libcdio handles released";
+        EXPECT_GT(c.drive_opens, 0);
+        EXPECT_EQ(c.drive_releases, c.drive_opens) << "drive handles released";
     }
 };
 
@@ -157,7 +158,7 @@ TEST_F(fault_road, drive_faults_end_the_stream_with_minus_one_after_the_good_pac
         EXPECT_EQ(run.again, -1);
         EXPECT_EQ(run.bytes, pattern(0, uint32_t(c.packets_before) * 4));
         const fault_counts counts = fault_counts_now();
-        EXPECT_EQ(counts.cdio_destroys, counts.cdio_opens);
+        EXPECT_EQ(counts.drive_releases, counts.drive_opens);
     }
 }
 
@@ -210,7 +211,7 @@ TEST_F(fault_road, failed_reader_allocation_fails_the_open_with_enomem)
         EXPECT_EQ(run.open, AVERROR_ENOMEM);
         const fault_counts c = fault_counts_now();
         EXPECT_EQ(c.failed_news, 1);
-        EXPECT_EQ(c.cdio_destroys, c.cdio_opens);
+        EXPECT_EQ(c.drive_releases, c.drive_opens);
     }
 }
 

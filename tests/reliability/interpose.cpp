@@ -9,7 +9,7 @@
 #include <mutex>
 #include <new>
 
-#include <cdio/cdio.h>
+#include "platform/cd_drive.h"
 
 extern "C" {
 #include <dca.h>
@@ -43,6 +43,28 @@ bool due(int& countdown)
     return --countdown == 0;
 }
 
+// cd_drive cd_platform_drive(), as the linker names it.
+constexpr const char* platform_drive_symbol = "_Z17cd_platform_drivev";
+
+cd_drive real_drive()
+{
+    // The platform library may come into the process only with cda.plg,
+    // after the stand-ins: then it is found by its name.
+    static const cd_drive drive = [] {
+        void* f = dlsym(RTLD_NEXT, platform_drive_symbol);
+        if (f == nullptr) {
+            if (void* lib = dlopen("libcda_drive_libcdio.so", RTLD_LAZY | RTLD_NOLOAD))
+                f = dlsym(lib, platform_drive_symbol);
+        }
+        if (f == nullptr) {
+            std::fprintf(stderr, "interpose: no cd_platform_drive behind the stand-in\n");
+            std::abort();
+        }
+        return reinterpret_cast<cd_drive (*)()>(f)();
+    }();
+    return drive;
+}
+
 bool called_from_plugin(void* return_address)
 {
     Dl_info info;
@@ -59,9 +81,9 @@ void write_report()
         return;
     if (FILE* f = std::fopen(path, "w")) {
         const fault_counts c = fault_counts_now();
-        std::fprintf(f, "cdio_opens %d\ncdio_destroys %d\nreads %d\nrefused_reads %d\n"
+        std::fprintf(f, "drive_opens %d\ndrive_releases %d\nreads %d\nrefused_reads %d\n"
                         "plugin_news %d\nfailed_news %d\ndca_inits %d\nfailed_dca_inits %d\n",
-                     c.cdio_opens, c.cdio_destroys, c.reads, c.refused_reads, c.plugin_news,
+                     c.drive_opens, c.drive_releases, c.reads, c.refused_reads, c.plugin_news,
                      c.failed_news, c.dca_inits, c.failed_dca_inits);
         std::fclose(f);
     }
@@ -123,42 +145,61 @@ fault_counts fault_counts_now()
     return {opens, destroys, reads, refused_reads, plugin_news, failed_news, dca_inits, failed_dca_inits};
 }
 
-extern "C" CdIo_t* cdio_open(const char* source, driver_id_t driver)
+namespace {
+
+// The platform's drive, wrapped: opens and releases are counted, reads go
+// through the fault plan.
+cd_drive_handle counted_open(void*, const char* device_path)
 {
-    static const auto next = real<CdIo_t* (*)(const char*, driver_id_t)>("cdio_open");
-    CdIo_t* cdio = next(source, driver);
-    if (cdio != nullptr)
+    const cd_drive drive = real_drive();
+    cd_drive_handle h = drive.ops->open(drive.env, device_path);
+    if (h != nullptr)
         ++opens;
-    return cdio;
+    return h;
 }
 
-extern "C" void cdio_destroy(CdIo_t* cdio)
+bool counted_read_toc(void*, cd_drive_handle h, cd_toc* toc)
 {
-    static const auto next = real<void (*)(CdIo_t*)>("cdio_destroy");
-    if (cdio != nullptr)
-        ++destroys;
-    next(cdio);
+    const cd_drive drive = real_drive();
+    return drive.ops->read_toc(drive.env, h, toc);
 }
 
-extern "C" driver_return_code_t cdio_read_audio_sectors(const CdIo_t* cdio, void* buf, lsn_t lsn,
-                                                        uint32_t blocks)
+bool counted_read_raw(void*, cd_drive_handle h, uint32_t sector, uint32_t count, void* buffer,
+                      uint32_t* delivered)
 {
-    static const auto next =
-        real<driver_return_code_t (*)(const CdIo_t*, void*, lsn_t, uint32_t)>("cdio_read_audio_sectors");
     ++reads;
     bool refuse = false;
     {
         std::lock_guard lock(plan_mutex);
-        const int64_t end = int64_t(lsn) + blocks;  // one past the last sector asked for
+        const int64_t end = int64_t(sector) + count;  // one past the last sector asked for
         if (plan.gone_from >= 0 && end > plan.gone_from)
             drive_gone = true;
-        refuse = drive_gone || (plan.refuse_sector >= lsn && plan.refuse_sector < end);
+        refuse = drive_gone || (plan.refuse_sector >= sector && plan.refuse_sector < end);
     }
     if (refuse) {
         ++refused_reads;
-        return DRIVER_OP_ERROR;
+        *delivered = 0;
+        return false;
     }
-    return next(cdio, buf, lsn, blocks);
+    const cd_drive drive = real_drive();
+    return drive.ops->read_raw(drive.env, h, sector, count, buffer, delivered);
+}
+
+void counted_release(void*, cd_drive_handle h)
+{
+    if (h != nullptr)
+        ++destroys;
+    const cd_drive drive = real_drive();
+    drive.ops->release(drive.env, h);
+}
+
+constexpr cd_drive_ops counted_ops = {counted_open, counted_read_toc, counted_read_raw, counted_release};
+
+}  // namespace
+
+__attribute__((visibility("default"))) cd_drive cd_platform_drive()
+{
+    return {&counted_ops, nullptr};
 }
 
 extern "C" dca_state_t* dca_init(uint32_t mm_accel)

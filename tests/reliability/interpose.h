@@ -1,7 +1,7 @@
 // Faults injected under cda.plg and the framework by standing in for the
-// functions they take from libcdio, libdca and the C++ runtime:
-// cdio_open, cdio_destroy, cdio_read_audio_sectors, dca_init and the
-// non-throwing operator new. Each stand-in counts its calls, applies the
+// functions they take from the platform library, libdca and the C++ runtime:
+// the platform's drive (cd_platform_drive: opens, reads, releases), dca_init
+// and the non-throwing operator new. Each stand-in counts its calls, applies the
 // fault plan and otherwise forwards to the real function.
 //
 // Built into a test program (whose exported definitions come before the
@@ -23,9 +23,9 @@ struct fault_plan {
 };
 
 struct fault_counts {
-    int cdio_opens = 0;           // handles cdio_open gave out
-    int cdio_destroys = 0;        // handles given back (a null one is not counted)
-    int reads = 0;                // cdio_read_audio_sectors calls
+    int drive_opens = 0;          // handles the platform drive's open gave out
+    int drive_releases = 0;       // handles given back (a null one is not counted)
+    int reads = 0;                // raw reads asked of the drive
     int refused_reads = 0;
     int plugin_news = 0;          // nothrow news called from cda.plg
     int failed_news = 0;

@@ -1,7 +1,10 @@
-// Why a drive of the libcdio build cannot be opened: drive letter X names the
-// device or image in CDA_DRIVE_X, or else libcdio's default drive.
+// Why a drive of the Linux build cannot be opened: drive letter X names the
+// device or image in CDA_DRIVE_X, or else libcdio's default drive. The
+// backends' own reasons are those of a second open.
 #include "platform/cd_drive_failure.h"
+#include "platform/cd_drive_linux.h"
 
+#include <cdio/cdio.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,31 +13,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/cd_source_check.h"
 #include "platform/cd_track_path.h"
-#include "platform/libcdio_open.h"
 
 namespace {
 
-// libcdio's first message that says more than that the open failed.
-std::string libcdio_reason(const std::string& messages)
-{
-    size_t start = 0;
-    while (start < messages.size()) {
-        size_t end = messages.find('\n', start);
-        if (end == std::string::npos)
-            end = messages.size();
-        std::string line = messages.substr(start, end - start);
-        while (!line.empty() && (line.back() == ':' || line.back() == ' '))
-            line.pop_back();
-        if (!line.empty() && line != "init failed")
-            return line;
-        start = end + 1;
-    }
-    return {};
-}
-
 // `source` is the device or image of the drive; `what` says where it came from.
-std::string source_failure(const char* source, const std::string& what)
+std::string source_failure(const char* device_path, const char* source, const std::string& what)
 {
     struct stat info {};
     if (::stat(source, &info) != 0) {
@@ -44,20 +29,19 @@ std::string source_failure(const char* source, const std::string& what)
     }
     if (S_ISDIR(info.st_mode))
         return std::string(source) + what + " is a folder, not a disc image or a drive";
+    if (std::string refusal = cd_source_refusal(source); !refusal.empty())
+        return refusal + what;
     const int fd = ::open(source, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return "not readable: " + std::string(source) + what + " (" + std::strerror(errno) + ")";
     ::close(fd);
 
-    std::string messages;
-    if (CdIo_t* cdio = libcdio_open_source(source, &messages); cdio != nullptr) {
-        cdio_destroy(cdio);
+    std::string reason;
+    if (void* disc = cd_linux_drive_open(device_path, &reason); disc != nullptr) {
+        cd_linux_drive_close(disc);
         return std::string(source) + what + " opens now";
     }
-    const std::string reason = libcdio_reason(messages);
-    const std::string kind = S_ISREG(info.st_mode) ? "not a disc image that libcdio can read: "
-                                                   : "not a CD drive that libcdio can open: ";
-    return kind + source + what + (reason.empty() ? "" : " (" + reason + ")");
+    return reason + what;
 }
 
 }  // namespace
@@ -71,13 +55,13 @@ __attribute__((visibility("default"))) std::string cd_drive_open_failure(const c
     cd_drive_variable(letter, variable);
     const char* source = std::getenv(variable);
     if (source != nullptr && *source != '\0')
-        return source_failure(source, " (" + std::string(variable) + ")");
+        return source_failure(device_path, source, " (" + std::string(variable) + ")");
 
     char* fallback = cdio_get_default_device(nullptr);
     if (fallback == nullptr)
         return "no CD drive: " + std::string(variable) + " is not set and libcdio finds no drive of its own";
-    const std::string line = source_failure(fallback, " (libcdio's default drive; " + std::string(variable) +
-                                                          " is not set)");
+    std::string line = source_failure(device_path, fallback,
+                                      " (libcdio's default drive; " + std::string(variable) + " is not set)");
     std::free(fallback);
     return line;
 }

@@ -1,0 +1,37 @@
+// The disc behind a drive letter on Linux: an optical drive or a disc image,
+// each kind read by its own backend behind one interface. Internal to the
+// platform library.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "platform/cd_toc.h"
+
+class cd_linux_disc {
+public:
+    virtual ~cd_linux_disc() = default;
+    // The table of contents; false when the disc has no usable one.
+    virtual bool read_toc(cd_toc* toc) = 0;
+    // `count` raw sectors from `sector` into `buffer`; false when any of them
+    // lies past the data present or cannot be read.
+    virtual bool read_raw(uint32_t sector, uint32_t count, void* buffer, uint32_t* delivered) = 0;
+};
+
+// Each opener returns null and says why in *reason when the source cannot be
+// read.
+cd_linux_disc* cd_cue_disc_open(const char* cue_path, std::string* reason);
+cd_linux_disc* cd_libcdio_device_open(const char* device, std::string* reason);
+cd_linux_disc* cd_libcdio_toc_open(const char* toc_path, std::string* reason);
+cd_linux_disc* cd_libcdio_nrg_open(const char* nrg_path, std::string* reason);
+
+// The image parsers (libcue's and libcdio's) keep process-wide state: one
+// parse at a time. The platform library is one shared object per process, so
+// the plug-in and the framework take the same lock.
+std::mutex& cd_image_parser_lock();
+
+// Entry `index` of a table of contents; lead-out entries take track 0xAA.
+void cd_toc_set_entry(cd_toc& toc, int index, uint8_t track, int32_t sector, bool data);
+// First/last track and length for `tracks` tracks plus the lead-out entry.
+void cd_toc_set_header(cd_toc& toc, uint8_t first, int tracks);

@@ -1,0 +1,150 @@
+#include "platform/cd_image_file.h"
+
+#include "platform/cd_geometry.h"
+#include "platform/cd_source_check.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+uint32_t image_le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint16_t image_le16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+bool image_pread_all(int fd, uint64_t offset, size_t bytes, uint8_t* out)
+{
+    while (bytes > 0) {
+        const ssize_t n = ::pread(fd, out, bytes, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        out += n;
+        offset += uint64_t(n);
+        bytes -= size_t(n);
+    }
+    return true;
+}
+
+// Finds the "fmt " and "data" chunks of a RIFF WAVE file and checks that it
+// holds what a CD holds.
+std::string image_wave_data(cd_image_file& file, uint64_t file_size)
+{
+    uint8_t head[12];
+    if (!image_pread_all(file.fd, 0, sizeof head, head) || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "WAVE", 4) != 0)
+        return file.name + " is not a RIFF WAVE file";
+    bool have_format = false;
+    uint64_t at = 12;
+    while (at + 8 <= file_size) {
+        uint8_t chunk[8];
+        if (!image_pread_all(file.fd, at, sizeof chunk, chunk))
+            break;
+        const uint64_t size = image_le32(chunk + 4);
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            uint8_t fmt[16];
+            if (size < sizeof fmt || !image_pread_all(file.fd, at + 8, sizeof fmt, fmt))
+                return file.name + ": damaged WAVE format chunk";
+            const unsigned tag = image_le16(fmt), channels = image_le16(fmt + 2);
+            const uint32_t rate = image_le32(fmt + 4);
+            const unsigned bits = image_le16(fmt + 14);
+            // 0xFFFE (extensible) with these figures is the same PCM.
+            if ((tag != 1 && tag != 0xFFFE) || channels != 2 || rate != cd_sample_rate || bits != 16)
+                return file.name + ": WAVE of " + std::to_string(bits) + "-bit " +
+                       std::to_string(rate) + " Hz " + std::to_string(channels) +
+                       "-channel " + (tag == 1 || tag == 0xFFFE ? "PCM" : "non-PCM") +
+                       "; a CD image needs 16-bit 44100 Hz stereo PCM";
+            have_format = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!have_format)
+                return file.name + ": WAVE data before its format chunk";
+            file.data_offset = at + 8;
+            file.data_bytes = std::min(size, file_size - file.data_offset);
+            return {};
+        }
+        at += 8 + size + (size & 1);
+    }
+    return file.name + ": WAVE file without a data chunk";
+}
+
+}  // namespace
+
+std::string cd_image_file_open(const std::string& path, cd_image_file_format format,
+                               cd_image_file* file)
+{
+    if (std::string refusal = cd_source_refusal(path.c_str()); !refusal.empty())
+        return refusal;
+    file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file->fd < 0)
+        return "cannot open " + file->name + ": " + std::strerror(errno);
+    struct stat st {};
+    if (::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return file->name + " is not a regular file";
+    const uint64_t size = uint64_t(st.st_size);
+    file->swap_samples = format == cd_image_file_format::motorola;
+    if (format == cd_image_file_format::wave)
+        return image_wave_data(*file, size);
+    file->data_offset = 0;
+    file->data_bytes = size;
+    return {};
+}
+
+void cd_image_file_close(cd_image_file* file)
+{
+    if (file->fd >= 0)
+        ::close(file->fd);
+    file->fd = -1;
+}
+
+bool cd_image_file_read(const cd_image_file& file, uint64_t offset, uint32_t bytes, uint8_t* out)
+{
+    if (offset > file.data_bytes || bytes > file.data_bytes - offset)
+        return false;
+    if (!image_pread_all(file.fd, file.data_offset + offset, bytes, out))
+        return false;
+    if (file.swap_samples) {
+        for (uint32_t i = 0; i + 1 < bytes; i += 2)
+            std::swap(out[i], out[i + 1]);
+    }
+    return true;
+}
+
+std::string cd_image_find_file(const std::string& dir, const std::string& name)
+{
+    std::string relative = name;
+    for (char& c : relative)
+        if (c == '\\')
+            c = '/';
+    const std::string path = !relative.empty() && relative[0] == '/' ? relative : dir + "/" + relative;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0)
+        return path;
+    const size_t slash = path.rfind('/');
+    const std::string folder = path.substr(0, slash), base = path.substr(slash + 1);
+    DIR* d = ::opendir(folder.empty() ? "/" : folder.c_str());
+    if (d == nullptr)
+        return {};
+    std::string found;
+    while (const dirent* e = ::readdir(d)) {
+        if (::strcasecmp(e->d_name, base.c_str()) == 0) {
+            found = folder + "/" + e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}

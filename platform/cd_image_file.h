@@ -1,0 +1,36 @@
+// One data file of a disc image (a cue sheet's FILE): where its sectors'
+// bytes lie and in which byte order, read with pread straight into the
+// caller's buffer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class cd_image_file_format {
+    binary,    // raw sectors, audio little-endian
+    motorola,  // raw sectors, audio big-endian
+    wave,      // RIFF WAVE, 16-bit 44.1 kHz stereo PCM
+};
+
+struct cd_image_file {
+    int fd = -1;
+    std::string name;       // as the sheet names it, for messages
+    uint64_t data_offset = 0;  // of the first sector's first byte
+    uint64_t data_bytes = 0;   // present from data_offset on
+    bool swap_samples = false;
+};
+
+// Opens `path` as a file of `format`. Returns an empty string, or why not.
+std::string cd_image_file_open(const std::string& path, cd_image_file_format format,
+                               cd_image_file* file);
+void cd_image_file_close(cd_image_file* file);
+
+// Reads `bytes` at `offset` from the file's data into `out`; false when they
+// are not all there.
+bool cd_image_file_read(const cd_image_file& file, uint64_t offset, uint32_t bytes, uint8_t* out);
+
+// The file `name` of a sheet in folder `dir`: `name` with backslashes as
+// folder separators, taken relative to `dir` unless absolute; where no such
+// file exists, one in its folder whose name differs only in case. Empty when
+// neither exists.
+std::string cd_image_find_file(const std::string& dir, const std::string& name);
