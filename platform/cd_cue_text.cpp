@@ -99,6 +99,22 @@ std::vector<cd_cue_file_type> cd_cue_text_files(const std::string& text)
     return files;
 }
 
+int cd_cue_text_first_track(const std::string& text)
+{
+    for (size_t at = text.find("TRACK"); at != std::string::npos; at = text.find("TRACK", at + 5)) {
+        size_t i = at + 5;
+        if (i >= text.size() || !cue_blank(text[i]) || (at > 0 && !cue_blank(text[at - 1]) && text[at - 1] != '\n'))
+            continue;
+        while (i < text.size() && cue_blank(text[i]))
+            ++i;
+        int number = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && number < 100; ++i)
+            number = number * 10 + (text[i] - '0');
+        return number >= 1 && number <= 99 ? number : 1;
+    }
+    return 1;
+}
+
 bool cd_cue_file_format(const std::string& type, cd_image_file_format* format)
 {
     if (type == "BINARY")

@@ -20,6 +20,10 @@ std::string cd_cue_text_prepare(std::string& text);
 // The FILE statements of the sheet in order, with their type keywords.
 std::vector<cd_cue_file_type> cd_cue_text_files(const std::string& text);
 
+// The number of the sheet's first TRACK (libcue numbers tracks from 1 in
+// order); 1 when it gives none.
+int cd_cue_text_first_track(const std::string& text);
+
 // The format of a type keyword; false for types no disc image holds here
 // (AIFF, MP3, FLAC, unknown).
 bool cd_cue_file_format(const std::string& type, cd_image_file_format* format);

@@ -55,17 +55,19 @@ public:
     std::vector<cue_segment> segments;
     std::vector<cue_track> tracks;
     int64_t lead_out = 0;
+    int first_track = 1;
 };
 
 bool cue_disc::read_toc(cd_toc* toc)
 {
-    if (tracks.empty())
+    if (tracks.empty() || first_track + tracks.size() - 1 > 99)
         return false;
     std::memset(toc, 0, sizeof *toc);
     for (size_t i = 0; i < tracks.size(); ++i)
-        cd_toc_set_entry(*toc, int(i), static_cast<uint8_t>(i + 1), int32_t(tracks[i].start), tracks[i].data);
+        cd_toc_set_entry(*toc, int(i), static_cast<uint8_t>(first_track + int(i)), int32_t(tracks[i].start),
+                         tracks[i].data);
     cd_toc_set_entry(*toc, int(tracks.size()), 0xAA, int32_t(lead_out), false);
-    cd_toc_set_header(*toc, 1, int(tracks.size()));
+    cd_toc_set_header(*toc, static_cast<uint8_t>(first_track), int(tracks.size()));
     return true;
 }
 
@@ -312,6 +314,7 @@ cd_linux_disc* cd_cue_disc_open(const char* cue_path, std::string* reason)
         return nullptr;
     }
     auto* disc = new cue_disc;
+    disc->first_track = cd_cue_text_first_track(text);
     problem = cue_lay_out(cd, cue_folder(cue_path), cd_cue_text_files(text), *disc);
     cd_delete(cd);
     if (!problem.empty()) {
