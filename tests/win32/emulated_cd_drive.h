@@ -1,0 +1,65 @@
+// D: under wine as an audio-CD drive emulated from a disc image (the
+// preload library of emulated_drive/): a test puts a BIN/CUE image into the
+// drive, with faults if it likes, lists the disc's track files in D:'s
+// folder and runs cdaconv.exe on them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct emulated_disc {
+    std::string name;                     // the image's file name, without extension
+    std::vector<uint32_t> track_sectors;  // length of each track
+    int first_track = 1;
+    bool sparse = false;  // holes of zeros but for a marked sector every 10,000
+};
+
+struct drive_faults {
+    int32_t refuse_sector = -1;  // the read covering this disc sector fails
+    int32_t gone_sector = -1;    // the medium is gone from this sector on
+    bool no_disc = false;        // the drive answers no table of contents
+};
+
+struct cdaconv_result {
+    int exit_code = -1;
+    std::string output;  // standard output and error
+    int drive_opens = 0;    // CreateFile of the drive
+    int drive_closes = 0;   // CloseHandle of the drive
+};
+
+// The folder of the emulated drive's files (Windows path, no trailing
+// backslash): the settings file, D:'s folder, the images.
+std::string emulated_drive_folder();
+
+// Writes `disc`'s image (its sectors marked as disc_image_pattern marks
+// them), puts it into the drive with `faults` and writes its track files
+// into D:\ as the drive's table of contents gives them. Returns an empty
+// string or what failed.
+std::string emulated_drive_insert(const emulated_disc& disc, const drive_faults& faults = {});
+
+// Changes the faults of the disc in the drive; the track files stay.
+std::string emulated_drive_set_faults(const emulated_disc& disc, const drive_faults& faults);
+
+// Compares the data chunk of the 16-bit stereo WAV file `wav` with `bytes`
+// bytes of the image from byte `offset` of the disc's first sector. Returns an
+// empty string or the first difference.
+std::string compare_wav_with_disc(const std::string& wav, const emulated_disc& disc, uint64_t offset,
+                                  uint64_t bytes);
+
+// The first sector of `track` (a track number of the disc).
+uint32_t emulated_disc_track_start(const emulated_disc& disc, int track);
+
+// Runs cdaconv.exe with `arguments` (UTF-8) and waits for it.
+cdaconv_result run_cdaconv(const std::vector<std::string>& arguments);
+
+// Starts cdaconv.exe; wait_cdaconv collects it.
+struct cdaconv_process {
+    void* process = nullptr;
+    std::string log;
+};
+cdaconv_process start_cdaconv(const std::vector<std::string>& arguments, const std::string& log_name);
+cdaconv_result wait_cdaconv(cdaconv_process& started);
+
+bool file_exists(const std::string& path);
+std::vector<std::string> files_in(const std::string& folder);

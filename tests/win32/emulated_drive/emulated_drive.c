@@ -1,0 +1,231 @@
+/* An audio-CD drive for wine, preloaded into every wine process
+ * (LD_PRELOAD). The prefix's drive device (dosdevices/d::) is a small text
+ * file, CDA_EMULATED_DRIVE, naming a BIN/CUE image and faults (disc_state.h).
+ * wine's Linux CD-ROM layer asks that file for the table of contents, raw
+ * CD-DA sectors and the drive status with the Linux ioctls; this library
+ * answers them from the image. Every other call passes through.
+ *
+ * It also counts, in CDA_EMULATED_DRIVE.log, the drive's opens (made by the
+ * wine server, one per CreateFile) and the closes of the program's own
+ * descriptor of it (one per CloseHandle; a process that exits without closing
+ * leaves none). */
+#define _GNU_SOURCE
+#include "disc_state.h"
+
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/cdrom.h>
+#include <pthread.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+enum { sector_bytes = 2352, lead_in_sectors = 150 };
+
+static pthread_mutex_t drive_lock = PTHREAD_MUTEX_INITIALIZER;
+static struct disc_state drive_disc = {.bin_fd = -1};
+static int drive_disc_read;
+
+static const char* drive_path(void)
+{
+    const char* path = getenv("CDA_EMULATED_DRIVE");
+    return path != NULL && path[0] != '\0' ? path : NULL;
+}
+
+static int drive_is(int fd)
+{
+    const char* path = drive_path();
+    struct stat a, b;
+    return path != NULL && fd >= 0 && fstat(fd, &a) == 0 && stat(path, &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+static void drive_log(const char* event)
+{
+    char log[4096];
+    snprintf(log, sizeof log, "%s.log", drive_path());
+    static int (*real_open)(const char*, int, ...);
+    if (real_open == NULL)
+        real_open = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open64");
+    const int fd = real_open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    char line[64];
+    const int n = snprintf(line, sizeof line, "%s %d\n", event, (int)getpid());
+    if (write(fd, line, (size_t)n) != n)
+        perror("emulated drive log");
+    static int (*real_close)(int);
+    if (real_close == NULL)
+        real_close = (int (*)(int))dlsym(RTLD_NEXT, "close");
+    real_close(fd);
+}
+
+static void drive_msf(int32_t sector, struct cdrom_msf0* msf)
+{
+    const int32_t frames = sector + lead_in_sectors;
+    msf->minute = (uint8_t)(frames / (60 * 75));
+    msf->second = (uint8_t)(frames / 75 % 60);
+    msf->frame = (uint8_t)(frames % 75);
+}
+
+static int drive_fail(int error)
+{
+    errno = error;
+    return -1;
+}
+
+static int drive_read_audio(const struct disc_state* disc, struct cdrom_read_audio* request)
+{
+    int32_t start = request->addr.lba;
+    if (request->addr_format == CDROM_MSF)
+        start = (request->addr.msf.minute * 60 + request->addr.msf.second) * 75 + request->addr.msf.frame -
+                lead_in_sectors;
+    const int32_t count = request->nframes;
+    if (count < 1 || start < 0 || start + count > disc->leadout)
+        return drive_fail(EINVAL);
+    if (disc->gone_sector != disc_no_sector && start + count > disc->gone_sector)
+        return drive_fail(ENOMEDIUM);
+    if (disc->refuse_sector >= start && disc->refuse_sector < start + count)
+        return drive_fail(EIO);
+    const size_t bytes = (size_t)count * sector_bytes;
+    if (pread(disc->bin_fd, request->buf, bytes, (off_t)start * sector_bytes) != (ssize_t)bytes)
+        return drive_fail(EIO);
+    return 0;
+}
+
+/* One request of wine's CD-ROM layer on the drive file. */
+static int drive_answer(int fd, unsigned long request, void* arg)
+{
+    pthread_mutex_lock(&drive_lock);
+    if (request == CDROMREADTOCHDR || request == CDROM_DRIVE_STATUS || !drive_disc_read) {
+        if (disc_load(fd, drive_path(), &drive_disc) < 0) {
+            const int error = errno;
+            pthread_mutex_unlock(&drive_lock);
+            return drive_fail(error);
+        }
+        drive_disc_read = 1;
+    }
+    struct disc_state* disc = &drive_disc;
+    if (disc->delay_ms > 0) {
+        const struct timespec wait = {disc->delay_ms / 1000, (long)(disc->delay_ms % 1000) * 1000000L};
+        nanosleep(&wait, NULL);
+    }
+    const int gone = disc->gone_sector != disc_no_sector && disc->gone_sector <= 0;
+    int result = 0;
+    if (request == CDROM_DRIVE_STATUS) {
+        result = disc->loaded && !gone ? CDS_DISC_OK : CDS_NO_DISC;
+    } else if (!disc->loaded || gone) {
+        result = drive_fail(ENOMEDIUM);
+    } else if (request == CDROMREADTOCHDR) {
+        struct cdrom_tochdr* header = arg;
+        header->cdth_trk0 = (uint8_t)disc->first_track;
+        header->cdth_trk1 = (uint8_t)disc->last_track;
+    } else if (request == CDROMREADTOCENTRY) {
+        struct cdrom_tocentry* entry = arg;
+        const int32_t index = entry->cdte_track == CDROM_LEADOUT ? disc->last_track - disc->first_track + 1
+                                                                  : entry->cdte_track - disc->first_track;
+        if (index < 0 || index > disc->last_track - disc->first_track + 1) {
+            result = drive_fail(EINVAL);
+        } else {
+            const int32_t sector =
+                entry->cdte_track == CDROM_LEADOUT ? disc->leadout : disc->track_start[index];
+            entry->cdte_adr = 1;
+            entry->cdte_ctrl = 0;
+            entry->cdte_datamode = 0;
+            if (entry->cdte_format == CDROM_MSF)
+                drive_msf(sector, &entry->cdte_addr.msf);
+            else
+                entry->cdte_addr.lba = sector;
+        }
+    } else if (request == CDROMREADAUDIO) {
+        result = drive_read_audio(disc, arg);
+    } else {
+        result = drive_fail(ENOSYS);
+    }
+    pthread_mutex_unlock(&drive_lock);
+    return result;
+}
+
+static int drive_request(unsigned long request)
+{
+    return request == CDROMREADTOCHDR || request == CDROMREADTOCENTRY || request == CDROMREADAUDIO ||
+           request == CDROM_DRIVE_STATUS;
+}
+
+typedef int (*ioctl_fn)(int, unsigned long, void*);
+
+static int drive_ioctl(const char* name, int fd, unsigned long request, void* arg)
+{
+    if (drive_request(request) && drive_is(fd))
+        return drive_answer(fd, request, arg);
+    const ioctl_fn real = (ioctl_fn)dlsym(RTLD_NEXT, name);
+    return real != NULL ? real(fd, request, arg) : drive_fail(ENOSYS);
+}
+
+int ioctl(int fd, unsigned long request, ...)
+{
+    va_list list;
+    va_start(list, request);
+    void* arg = va_arg(list, void*);
+    va_end(list);
+    return drive_ioctl("ioctl", fd, request, arg);
+}
+
+#if defined(__i386__)
+int __ioctl_time64(int fd, unsigned long request, ...)
+{
+    va_list list;
+    va_start(list, request);
+    void* arg = va_arg(list, void*);
+    va_end(list);
+    return drive_ioctl("__ioctl_time64", fd, request, arg);
+}
+#endif
+
+static int drive_in_server(void)
+{
+    return strstr(program_invocation_short_name, "wineserver") != NULL;
+}
+
+static int drive_open(const char* name, const char* path, int flags, va_list list)
+{
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? (mode_t)va_arg(list, int) : 0;
+    int (*real)(const char*, int, ...) = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, name);
+    const int fd = real(path, flags, mode);
+    if (fd >= 0 && drive_path() != NULL && drive_in_server() && drive_is(fd))
+        drive_log("open");
+    return fd;
+}
+
+int open(const char* path, int flags, ...)
+{
+    va_list list;
+    va_start(list, flags);
+    const int fd = drive_open("open", path, flags, list);
+    va_end(list);
+    return fd;
+}
+
+int open64(const char* path, int flags, ...)
+{
+    va_list list;
+    va_start(list, flags);
+    const int fd = drive_open("open64", path, flags, list);
+    va_end(list);
+    return fd;
+}
+
+int close(int fd)
+{
+    static int (*real)(int);
+    if (real == NULL)
+        real = (int (*)(int))dlsym(RTLD_NEXT, "close");
+    if (drive_path() != NULL && !drive_in_server() && drive_is(fd))
+        drive_log("close");
+    return real(fd);
+}

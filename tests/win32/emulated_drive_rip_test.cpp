@@ -1,0 +1,145 @@
+// cdaconv.exe and the Windows cda.plg rip tracks of D:, an audio-CD drive
+// emulated under wine from a disc image: CreateFileA on \\.\D:,
+// IOCTL_CDROM_READ_TOC and IOCTL_CDROM_RAW_READ go through wine's own CD-ROM
+// layer. Every output is compared with the image's bytes.
+#include "tests/win32/emulated_cd_drive.h"
+
+#include "platform/cd_geometry.h"
+#include "platform/windows_api.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string track_file(int track)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "D:\\Track%02d.cda", track);
+    return name;
+}
+
+std::string output_path(const std::string& name)
+{
+    return emulated_drive_folder() + "\\" + name;
+}
+
+// The whole of `track` as the image holds it.
+void expect_track_ripped(const emulated_disc& disc, int track, const std::string& wav)
+{
+    const uint64_t sectors = disc.track_sectors[static_cast<size_t>(track - disc.first_track)];
+    EXPECT_EQ(compare_wav_with_disc(wav, disc, uint64_t{emulated_disc_track_start(disc, track)} * cd_sector_bytes,
+                                    sectors * cd_sector_bytes),
+              "")
+        << track_file(track);
+}
+
+void expect_balanced(const cdaconv_result& run)
+{
+    EXPECT_GT(run.drive_opens, 0) << run.output;
+    EXPECT_EQ(run.drive_closes, run.drive_opens) << "CloseHandle calls of the drive\n" << run.output;
+}
+
+}  // namespace
+
+// Lengths around the packet of four sectors, a disc that starts at track 3.
+TEST(emulated_drive, rips_tracks_of_odd_lengths_byte_for_byte)
+{
+    const emulated_disc disc{"odd-lengths", {1, 5, 301, 2}, 3};
+    ASSERT_EQ(emulated_drive_insert(disc), "");
+    for (int track = 3; track <= 6; ++track) {
+        const std::string wav = output_path("odd.wav");
+        const cdaconv_result run = run_cdaconv({"-q", "-y", track_file(track), wav});
+        ASSERT_EQ(run.exit_code, 0) << run.output;
+        expect_track_ripped(disc, track, wav);
+        expect_balanced(run);
+        DeleteFileA(wav.c_str());
+    }
+}
+
+TEST(emulated_drive, rips_every_track_with_all)
+{
+    const emulated_disc disc{"three-tracks", {900, 1234, 377}};
+    ASSERT_EQ(emulated_drive_insert(disc), "");
+    const std::string folder = output_path("all");
+    const cdaconv_result run = run_cdaconv({"-q", "-y", "--all", "D:", folder});
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    for (int track = 1; track <= 3; ++track) {
+        char name[32];
+        std::snprintf(name, sizeof name, "\\Track%02d.wav", track);
+        expect_track_ripped(disc, track, folder + name);
+        DeleteFileA((folder + name).c_str());
+    }
+    EXPECT_EQ(files_in(folder + "\\").size(), 0u);
+    RemoveDirectoryA(folder.c_str());
+    expect_balanced(run);
+}
+
+// -ss and -t cut at sample frames: 4 bytes each.
+TEST(emulated_drive, cuts_start_and_length_at_sample_frames)
+{
+    const emulated_disc disc{"cuts", {600, 1500}};
+    ASSERT_EQ(emulated_drive_insert(disc), "");
+    struct cut {
+        std::vector<std::string> options;
+        uint64_t first_frame, frames;
+    };
+    const uint64_t track_frames = 1500ull * cd_frames_per_sector;
+    const cut cuts[] = {
+        {{"-ss", "1.5", "-t", "0.5"}, 66150, 22050},
+        {{"-ss", "7"}, 7 * 44100, track_frames - 7 * 44100},
+        {{"-t", "0.01"}, 0, 441},
+    };
+    for (const cut& c : cuts) {
+        const std::string wav = output_path("cut.wav");
+        std::vector<std::string> arguments{"-q", "-y"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back(track_file(2));
+        arguments.push_back(wav);
+        const cdaconv_result run = run_cdaconv(arguments);
+        ASSERT_EQ(run.exit_code, 0) << run.output;
+        EXPECT_EQ(compare_wav_with_disc(wav, disc, 600ull * cd_sector_bytes + c.first_frame * 4, c.frames * 4), "")
+            << c.options[0] << " " << c.options[1];
+        expect_balanced(run);
+        DeleteFileA(wav.c_str());
+    }
+}
+
+// A whole 74-minute track of a sparse image.
+TEST(emulated_drive, rips_a_74_minute_track_whole)
+{
+    const emulated_disc disc{"74-minutes", {74 * 60 * cd_sectors_per_second}, 1, true};
+    ASSERT_EQ(emulated_drive_insert(disc), "");
+    const std::string wav = output_path("long.wav");
+    const auto start = std::chrono::steady_clock::now();
+    const cdaconv_result run = run_cdaconv({"-q", "-y", track_file(1), wav});
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    std::printf("74-minute track ripped under wine in %.2f s\n", took.count());
+    expect_track_ripped(disc, 1, wav);
+    expect_balanced(run);
+    DeleteFileA(wav.c_str());
+}
+
+// Two converters at once read two tracks of the drive, each through its own
+// handle.
+TEST(emulated_drive, two_converters_rip_two_tracks_at_once)
+{
+    const emulated_disc disc{"two-at-once", {3000, 2500}};
+    ASSERT_EQ(emulated_drive_insert(disc), "");
+    DeleteFileA((emulated_drive_folder() + "\\drive.log").c_str());
+    cdaconv_process first = start_cdaconv({"-q", "-y", track_file(1), output_path("one.wav")}, "one.out");
+    cdaconv_process second = start_cdaconv({"-q", "-y", track_file(2), output_path("two.wav")}, "two.out");
+    const cdaconv_result one = wait_cdaconv(first);
+    const cdaconv_result two = wait_cdaconv(second);
+    ASSERT_EQ(one.exit_code, 0) << one.output;
+    ASSERT_EQ(two.exit_code, 0) << two.output;
+    expect_track_ripped(disc, 1, output_path("one.wav"));
+    expect_track_ripped(disc, 2, output_path("two.wav"));
+    expect_balanced(two);  // the log holds both converters' handles
+    DeleteFileA(output_path("one.wav").c_str());
+    DeleteFileA(output_path("two.wav").c_str());
+}
