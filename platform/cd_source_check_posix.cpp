@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-std::string cd_source_refusal(const char* path)
+__attribute__((visibility("default"))) std::string cd_source_refusal(const char* path)
 {
     struct stat st {};
     if (::stat(path, &st) != 0)

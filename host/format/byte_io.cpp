@@ -5,12 +5,16 @@
 #include <new>
 
 #include "platform/cd_drive.h"
+#include "platform/cd_source_check.h"
 
 int byte_io_open(const char* path, ByteIOContext** out)
 {
     *out = nullptr;
     if (path == nullptr)
         return AVERROR_EINVAL;
+    // Opening a FIFO waits for a writer; a socket or a terminal is no file.
+    if (!cd_source_refusal(path).empty())
+        return AVERROR_EIO;
     ByteIOContext* s = new (std::nothrow) ByteIOContext;
     if (s == nullptr)
         return AVERROR_ENOMEM;

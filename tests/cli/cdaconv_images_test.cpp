@@ -1,0 +1,93 @@
+// cdaconv on disc images as other tools write them: per-track WAVE files
+// rip to their own samples; a damaged image or a FIFO ends the run at once
+// with one line.
+#include "tests/cli/cli_support.h"
+#include "tools/disc_image/disc_image.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t sector_bytes = 2352;
+
+// The 16-bit samples of a track of `sectors` sectors starting at disc sector `first`.
+std::vector<int16_t> track_samples(uint32_t first, uint32_t sectors)
+{
+    std::vector<uint8_t> b(size_t(sectors) * sector_bytes);
+    for (uint32_t i = 0; i < sectors; ++i)
+        disc_image_pattern(first + i, b.data() + size_t(i) * sector_bytes);
+    return samples_of(b);
+}
+
+void write_wave(const std::string& path, const std::vector<int16_t>& samples)
+{
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(sf_write_short(f, samples.data(), sf_count_t(samples.size())), sf_count_t(samples.size()));
+    sf_close(f);
+}
+
+TEST(cdaconv_images, wave_per_track_rips_each_tracks_samples)
+{
+    const std::string folder = fresh_folder("wave_per_track"), out = fresh_folder("wave_per_track-out");
+    const uint32_t lengths[2] = {700, 650};
+    const std::vector<int16_t> source[2] = {track_samples(0, lengths[0]), track_samples(700, lengths[1])};
+    write_wave(folder + "/Track 1.wav", source[0]);
+    write_wave(folder + "/Track 2.wav", source[1]);
+    std::ofstream(folder + "/album.cue") << "FILE \"Track 1.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                            "FILE \"Track 2.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n";
+    for (int t = 0; t < 2; ++t) {
+        SCOPED_TRACE(t + 1);
+        const std::string wav = out + "/" + std::to_string(t + 1) + ".wav";
+        const program_run run = run_program(
+            CDACONV, {"--drive", "D:=" + folder + "/album.cue", "D:\\Track0" + std::to_string(t + 1) + ".cda", wav});
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        sound_file got;
+        ASSERT_TRUE(read_sound_file(wav, got));
+        // The reader withholds the track's last 287 to 290 sectors.
+        EXPECT_GE(got.samples.size(), (lengths[t] - 290) * 588 * 2);
+        ASSERT_LE(got.samples.size(), source[t].size());
+        EXPECT_TRUE(std::equal(got.samples.begin(), got.samples.end(), source[t].begin()));
+    }
+}
+
+// Each run must end (the test's own time limit is generous), exit 1 with
+// one line, and leave nothing behind.
+TEST(cdaconv_images, damaged_image_or_fifo_ends_at_once_with_one_line)
+{
+    const std::string folder = fresh_folder("refused_sources"), out = fresh_folder("refused_sources-out");
+    std::ofstream(folder + "/bad.nrg", std::ios::binary)
+        << std::string(64, 'x') + std::string("NER5\xFF\xFF\xFF\xFF\0\0\0\x10", 12);
+    ASSERT_EQ(::mkfifo((folder + "/fifo.cue").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((folder + "/D:\\Track01.cda").c_str(), 0600), 0);
+    ASSERT_EQ(write_bin_cue(folder + "/good.cue", {{400, nullptr}}), "");
+    const struct {
+        const char* label;
+        std::string drive;
+        std::string track;
+    } cases[] = {
+        {"damaged NRG footer", folder + "/bad.nrg", "D:\\Track01.cda"},
+        {"FIFO as the drive", folder + "/fifo.cue", "D:\\Track01.cda"},
+        {"FIFO as the track file", folder + "/good.cue", folder + "/D:\\Track01.cda"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const program_run run = run_program(CDACONV, {"--drive", "D:=" + c.drive, c.track, out + "/t.wav"});
+        EXPECT_EQ(run.exit_code, 1) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(folder_entries(out), std::vector<std::string>{});
+    }
+}
+
+}  // namespace
