@@ -3,16 +3,21 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 const char cli_usage_text[] =
     "usage: cdaconv [options] TRACK OUTPUT    convert one track (OUTPUT .wav, .flac or - for raw PCM)\n"
-    "       cdaconv --info [options] TRACK    describe a track without converting it\n"
+    "       cdaconv --info [options] TRACK    describe a track and give its checksums\n"
+    "       cdaconv --info [options] DRIVE:   list the disc: tracks, lead-out, disc ids\n"
     "       cdaconv --all [options] DRIVE: OUTDIR\n"
     "                                         rip every track to OUTDIR/Track01.wav, ...\n"
+    "                                         and write OUTDIR/rip.log\n"
     "TRACK is a track file such as D:\\Track01.cda (or D:/Track01.cda).\n"
     "options:\n"
-    "  -ss SECONDS       start this far into the track\n"
-    "  -t SECONDS        convert at most this much\n"
+    "  -ss TIME          start this far into the track (seconds or [[hh:]mm:]ss[.frac])\n"
+    "  -t TIME           convert at most this much\n"
+    "  --format wav|flac the files of --all (default wav)\n"
+    "  --json            --info as one JSON object\n"
     "  --copy            write the track's packets unchanged instead of decoding\n"
     "                    (a DTS-CD track gives a WAV holding the raw DTS stream)\n"
     "  --drive X:=PATH   read drive X from this device or disc image (.cue)\n"
@@ -23,13 +28,33 @@ const char cli_usage_text[] =
 
 namespace {
 
+// Seconds as "[[hh:]mm:]ss[.frac]": plain seconds (any number of them), or
+// with minutes and hours before, each field after the first below 60.
 bool cli_parse_seconds(const char* text, double* out)
 {
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !std::isfinite(value) || value < 0 || value > 1e6)
+    double total = 0;
+    int fields = 0;
+    for (const char* p = text;; ++fields) {
+        const bool last = std::strchr(p, ':') == nullptr;
+        if ((!std::isdigit(static_cast<unsigned char>(*p)) && !(last && *p == '.')) || fields > 2)
+            return false;
+        char* end = nullptr;
+        const double value = last ? std::strtod(p, &end) : static_cast<double>(std::strtoul(p, &end, 10));
+        if (end == p || !std::isfinite(value) || (fields > 0 && value >= 60))
+            return false;
+        total = total * 60 + value;
+        if (last) {
+            if (*end != '\0')
+                return false;
+            break;
+        }
+        if (*end != ':')
+            return false;
+        p = end + 1;
+    }
+    if (total > 1e6)
         return false;
-    *out = value;
+    *out = total;
     return true;
 }
 
@@ -96,10 +121,18 @@ std::string cli_parse_options(int argc, const char* const* argv, cli_options* ou
             out->quiet = true;
         } else if (arg == "-y") {
             out->overwrite = true;
+        } else if (arg == "--json") {
+            out->json = true;
+        } else if (arg == "--format") {
+            const std::string value = has_value ? argv[i + 1] : "";
+            if (value != "wav" && value != "flac")
+                return "--format needs wav or flac";
+            out->format = value == "wav" ? audio_container::wav : audio_container::flac;
+            ++i;
         } else if (arg == "-ss" || arg == "-t") {
             double seconds = 0;
             if (!has_value || !cli_parse_seconds(argv[i + 1], &seconds))
-                return arg + " needs a number of seconds, 0 or more";
+                return arg + " needs a time: seconds, or [[hh:]mm:]ss[.frac]";
             (arg == "-ss" ? out->start : out->length) = seconds;
             ++i;
         } else if (arg == "--drive") {
@@ -120,11 +153,20 @@ std::string cli_parse_options(int argc, const char* const* argv, cli_options* ou
     }
     if (info && all)
         return "--info and --all do not go together";
+    if (out->json && !info)
+        return "--json goes with --info";
+    if (out->format && !all)
+        return "--format goes with --all (a single OUTPUT's extension picks its format)";
     if (info) {
         out->mode = cli_mode::info;
         if (positional.size() != 1)
-            return "--info takes one TRACK";
+            return "--info takes one TRACK or DRIVE:";
         out->track = positional[0];
+        if (cli_is_drive(out->track)) {
+            out->mode = cli_mode::disc_info;
+            out->track.resize(2);
+            out->track[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out->track[0])));
+        }
         return {};
     }
     if (positional.size() != 2)
@@ -137,6 +179,7 @@ std::string cli_parse_options(int argc, const char* const* argv, cli_options* ou
             return "--all takes a drive such as D:, not " + out->track;
         out->track.resize(2);
         out->track[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out->track[0])));
+        out->container = out->format.value_or(audio_container::wav);
         return {};
     }
     const std::optional<audio_container> container = cli_container_for(out->output);

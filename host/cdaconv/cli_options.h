@@ -7,7 +7,7 @@
 
 #include "host/cdaconv/audio_output.h"
 
-enum class cli_mode { convert, info, all, help, version };
+enum class cli_mode { convert, info, disc_info, all, help, version };
 
 struct cli_drive_mapping {
     char letter = 0;   // upper case
@@ -21,6 +21,8 @@ struct cli_options {
     audio_container container = audio_container::wav;
     std::optional<double> start;       // -ss, seconds
     std::optional<double> length;      // -t, seconds
+    std::optional<audio_container> format;  // --format
+    bool json = false;
     bool copy = false;
     bool quiet = false;
     bool overwrite = false;

@@ -78,7 +78,8 @@ int rip_all(const cli_options& options)
     int ripped = 0;
     for (int number = 1; number <= 99; ++number) {
         char name[16];
-        std::snprintf(name, sizeof name, "Track%02d.wav", number);
+        std::snprintf(name, sizeof name, "Track%02d.%s", number,
+                      options.container == audio_container::flac ? "flac" : "wav");
         const std::string output = (std::filesystem::path(options.output) / name).string();
         std::string message;
         const track_outcome outcome =
@@ -121,7 +122,8 @@ int main(int argc, char** argv)
         std::printf("cdaconv %s\n", CDACONV_VERSION);
         return exit_ok;
     }
-    if (options.mode == cli_mode::convert && !audio_output_supports(options.container))
+    if ((options.mode == cli_mode::convert || options.mode == cli_mode::all) &&
+        !audio_output_supports(options.container))
         return fail(options.output + ": FLAC output is not available in this build (write .wav)");
     cli_watch_interrupts();
     std::string message;
@@ -129,7 +131,9 @@ int main(int argc, char** argv)
         return fail(message);
     switch (options.mode) {
     case cli_mode::info:
-        return describe_track(options.track, message) ? exit_ok : fail(message);
+        return describe_track(options.track, options.json, message) ? exit_ok : fail(message);
+    case cli_mode::disc_info:
+        return describe_disc(options.track, options.json, message) ? exit_ok : fail(message);
     case cli_mode::all:
         return rip_all(options);
     default: {

@@ -11,6 +11,7 @@
 #include "host/cdaconv/progress.h"
 #include "host/cdaconv/track_open.h"
 #include "platform/cd_geometry.h"
+#include "platform/cd_track_path.h"
 
 namespace {
 
@@ -65,8 +66,8 @@ std::string track_time_at(int64_t start_seconds, int64_t bytes)
 // samples (when the decoder has told their format).
 class sample_sink {
 public:
-    sample_sink(const track_request& request, output_target& target)
-        : request_(request), target_(target)
+    sample_sink(const track_request& request, output_target& target, track_checksums* written)
+        : request_(request), target_(target), written_sums_(written)
     {
     }
 
@@ -90,6 +91,8 @@ public:
             return false;
         }
         written_ += static_cast<int64_t>(frames);
+        if (written_sums_ != nullptr)
+            written_sums_->add(reinterpret_cast<const uint8_t*>(samples), frames * channels * sizeof(int16_t));
         return true;
     }
 
@@ -126,6 +129,7 @@ public:
 private:
     const track_request& request_;
     output_target& target_;
+    track_checksums* written_sums_;
     audio_format format_;
     int64_t skip_ = 0;
     int64_t limit_ = -1;
@@ -165,6 +169,17 @@ private:
 
 }  // namespace
 
+std::string track_checksum_text(const track_report& report)
+{
+    char crc[9], v1[9], v2[9];
+    track_checksum_hex(report.checksums.crc32, crc);
+    if (!report.accuraterip)
+        return std::string("CRC32 ") + crc + (report.whole_track ? "" : " of the samples written");
+    track_checksum_hex(report.checksums.accuraterip_v1, v1);
+    track_checksum_hex(report.checksums.accuraterip_v2, v2);
+    return std::string("CRC32 ") + crc + ", AccurateRip v1 " + v1 + " v2 " + v2;
+}
+
 track_outcome convert_track(const track_request& request, std::string& message)
 {
     opened_track input;
@@ -198,7 +213,18 @@ track_outcome convert_track(const track_request& request, std::string& message)
         expected = std::min(expected, *request.length + 1);
     progress_meter progress(request.track, static_cast<int64_t>(expected * cd_bytes_per_second), request.show_bar);
 
-    sample_sink sink(request, target);
+    // Checksums need the whole track: a cut gets the CRC32 of its samples.
+    const bool whole_track = !request.start && !request.length;
+    disc_layout read_disc;
+    std::string no_disc;
+    const disc_layout* disc = request.disc;
+    if (disc == nullptr && disc_read_layout(disc_drive_of(request.track), read_disc, no_disc))
+        disc = &read_disc;
+    bool first = false, last = false;
+    const bool on_disc =
+        disc != nullptr && disc->audio_session_place(cd_track_number(request.track.c_str()), &first, &last);
+    track_checksums sums(first, last);
+    sample_sink sink(request, target, whole_track ? nullptr : &sums);
     // With -t every packet goes out at once, so that reading stops exactly
     // where the requested length ends.
     sample_block block(!request.length);
@@ -227,6 +253,8 @@ track_outcome convert_track(const track_request& request, std::string& message)
         }
         const uint8_t* data = pkt.packet.data;
         int left = pkt.packet.size;
+        if (whole_track)
+            sums.add(data, static_cast<size_t>(left));
         if (request.copy) {
             static_assert(std::endian::native == std::endian::little, "packets are little-endian PCM");
             if (!block.has_room() && !block.flush(sink, context, message)) {
@@ -287,15 +315,23 @@ track_outcome convert_track(const track_request& request, std::string& message)
         message = request.output + ": " + error;
         return track_outcome::failed;
     }
-    const double speed = progress.speed(bytes_read);
+    track_report report;
+    report.frames = sink.frames_written();
+    report.format = sink.format();
+    report.speed = progress.speed(bytes_read);
+    report.checksums = sums.values();
+    report.whole_track = whole_track;
+    report.accuraterip = whole_track && on_disc;
     progress.clear();
     if (request.summary) {
-        const audio_format& format = sink.format();
-        std::fprintf(stderr, "%s -> %s: %s, %lld frames of %d Hz %d ch%s, read at %.1fx\n",
+        const audio_format& format = report.format;
+        std::fprintf(stderr, "%s -> %s: %s, %lld frames of %d Hz %d ch%s, read at %.1fx, %s\n",
                      request.track.c_str(), request.output.c_str(),
-                     cli_clock(static_cast<double>(sink.frames_written()) / format.sample_rate, true).c_str(),
-                     static_cast<long long>(sink.frames_written()), format.sample_rate, format.channels,
-                     request.copy ? " (copied packets)" : "", speed);
+                     cli_clock(static_cast<double>(report.frames) / format.sample_rate, true).c_str(),
+                     static_cast<long long>(report.frames), format.sample_rate, format.channels,
+                     request.copy ? " (copied packets)" : "", report.speed, track_checksum_text(report).c_str());
     }
+    if (request.report != nullptr)
+        *request.report = report;
     return track_outcome::done;
 }

@@ -8,6 +8,20 @@
 #include <string>
 
 #include "host/cdaconv/audio_output.h"
+#include "host/cdaconv/disc_layout.h"
+#include "host/cdaconv/track_checksums.h"
+
+// What a converted track gave, for the summary line and the rip log.
+struct track_report {
+    int64_t frames = 0;            // sample frames written
+    audio_format format;
+    double speed = 0;              // read speed, a multiple of CD speed
+    // Of the whole track's packets as read; of the samples written for a
+    // cut (-ss/-t), whose AccurateRip sums mean nothing.
+    track_checksum_values checksums;
+    bool whole_track = false;
+    bool accuraterip = false;      // whole track of a known disc's audio session
+};
 
 struct track_request {
     std::string track;   // D:\Track01.cda
@@ -19,6 +33,8 @@ struct track_request {
     bool overwrite = false;
     bool show_bar = false;   // progress bar on standard error
     bool summary = true;     // one line when done
+    const disc_layout* disc = nullptr;  // the disc, when already read
+    track_report* report = nullptr;     // filled in when the track is written
 };
 
 enum class track_outcome {
@@ -27,10 +43,17 @@ enum class track_outcome {
     failed,      // opened, but reading, decoding or writing failed; nothing written
 };
 
+// "CRC32 1A2B3C4D, AccurateRip v1 ... v2 ...", as far as the report has them.
+std::string track_checksum_text(const track_report& report);
+
 // Converts one track. On failure `message` is the one line that says what
 // failed (without the program's name).
 track_outcome convert_track(const track_request& request, std::string& message);
 
-// Prints what the track holds to standard output, without converting it.
-// Returns false with `message` when it cannot be opened.
-bool describe_track(const std::string& track, std::string& message);
+// Prints what the track holds to standard output, as text or one JSON
+// object, with the checksums of its packets (read through, not decoded).
+// Returns false with `message` when it cannot be opened or read.
+bool describe_track(const std::string& track, bool json, std::string& message);
+
+// Prints the disc in `drive` ("D:"): its tracks, lead-out and identifiers.
+bool describe_disc(const std::string& drive, bool json, std::string& message);

@@ -3,9 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "host/cdaconv/interrupt.h"
+#include "host/cdaconv/json_writer.h"
 #include "host/cdaconv/progress.h"
 #include "host/cdaconv/track_converter.h"
 #include "host/cdaconv/track_open.h"
+#include "platform/cd_track_path.h"
 
 namespace {
 
@@ -47,9 +50,44 @@ std::string info_layout(uint64_t layout)
     return text;
 }
 
+// The checksums of the track's packets, read through from its start.
+bool info_checksums(const std::string& track, track_report& report, std::string& message)
+{
+    opened_track input;
+    if (!input.open(track, message))
+        return false;
+    disc_layout disc;
+    std::string no_disc;
+    bool first = false, last = false;
+    report.accuraterip = disc_read_layout(disc_drive_of(track), disc, no_disc) &&
+                         disc.audio_session_place(cd_track_number(track.c_str()), &first, &last);
+    track_checksums sums(first, last);
+    for (int64_t bytes = 0;;) {
+        if (cli_interrupted()) {
+            message = "interrupted at " + cli_clock(static_cast<double>(bytes) / cd_bytes_per_second, true);
+            return false;
+        }
+        AVPacket packet;
+        av_init_packet(&packet);
+        const int result = av_read_packet(input.format(), &packet);
+        if (result == AVERROR_EIO)
+            break;
+        if (result < 0) {
+            message = "read refused at " + cli_clock(static_cast<double>(bytes) / cd_bytes_per_second, true);
+            return false;
+        }
+        sums.add(packet.data, static_cast<size_t>(packet.size));
+        bytes += packet.size;
+        av_free_packet(&packet);
+    }
+    report.checksums = sums.values();
+    report.whole_track = true;
+    return true;
+}
+
 }  // namespace
 
-bool describe_track(const std::string& track, std::string& message)
+bool describe_track(const std::string& track, bool json, std::string& message)
 {
     opened_track input;
     if (!input.open(track, message)) {
@@ -61,20 +99,52 @@ bool describe_track(const std::string& track, std::string& message)
     const AVCodec* codec = avcodec_find_decoder(context->codec_id);
     const bool dts = context->codec_id == CODEC_ID_DTS;
     const bool decoded = dts && info_decode_first_frame(format, context);
+    const double duration = static_cast<double>(format->duration) / AV_TIME_BASE;
     const int64_t seconds = format->duration / AV_TIME_BASE;
-
+    track_report report;
+    if (!info_checksums(track, report, message)) {
+        message = track + ": " + message;
+        return false;
+    }
+    const std::string codec_name = codec != nullptr ? codec->name : "none";
+    const std::string layout = info_layout(context->channel_layout);
+    if (json) {
+        char crc[9], v1[9], v2[9];
+        track_checksum_hex(report.checksums.crc32, crc);
+        track_checksum_hex(report.checksums.accuraterip_v1, v1);
+        track_checksum_hex(report.checksums.accuraterip_v2, v2);
+        json_writer out;
+        out.begin_object()
+            .member("track", track)
+            .member("format", format->iformat->name)
+            .member("codec", codec_name)
+            .member("codec_id", static_cast<int64_t>(static_cast<unsigned>(context->codec_id)))
+            .member("dts", dts)
+            .member("channels", context->channels)
+            .member("channel_layout", layout)
+            .member("sample_rate", context->sample_rate)
+            .member("duration", duration)
+            .member("crc32", crc);
+        if (report.accuraterip)
+            out.member("accuraterip_v1", v1).member("accuraterip_v2", v2);
+        else
+            out.null_member("accuraterip_v1").null_member("accuraterip_v2");
+        std::fputs(out.end_object().text().c_str(), stdout);
+        return true;
+    }
     std::printf("Track:       %s\n", track.c_str());
     std::printf("Format:      %s (%s)\n", format->iformat->name,
                 format->iformat->long_name != nullptr ? format->iformat->long_name : "");
-    std::printf("Codec:       %s (id 0x%X)%s\n", codec != nullptr ? codec->name : "none",
-                static_cast<unsigned>(context->codec_id), dts ? ", DTS Coherent Acoustics" : "");
+    std::printf("Codec:       %s (id 0x%X)%s\n", codec_name.c_str(), static_cast<unsigned>(context->codec_id),
+                dts ? ", DTS Coherent Acoustics" : "");
     std::printf("Channels:    %d", context->channels);
     if (context->channel_layout != 0)
-        std::printf(" (%s)", info_layout(context->channel_layout).c_str());
+        std::printf(" (%s)", layout.c_str());
     if (dts && !decoded)
         std::printf(" (no DTS frame decoded yet)");
     std::printf("\nSample rate: %d Hz\n", context->sample_rate);
     std::printf("Duration:    %s (%lld s)\n", cli_clock(static_cast<double>(seconds)).c_str(),
                 static_cast<long long>(seconds));
+    std::printf("Checksums:   %s\n", track_checksum_text(report).c_str());
     return true;
 }

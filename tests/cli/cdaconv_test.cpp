@@ -169,6 +169,8 @@ TEST_F(CdaconvTest, SeekAndLengthCutAtExactSampleFrames)
     } cases[] = {
         {{"-ss", "1.5", "-t", "0.5"}, 66150, 22050},
         {{"-ss", "12"}, 529200, 588000 - 529200},
+        {{"-ss", "0:01.5", "-t", "00:00:00.5"}, 66150, 22050},
+        {{"-ss", "0:00:12", "-t", "1:00"}, 529200, 588000 - 529200},
         {{"-t", "0.01"}, 0, 441},
         {{"-t", "100"}, 0, 588000},
         {{"-ss", "20"}, 0, 0},  // past the end: an empty file
@@ -334,6 +336,13 @@ TEST(CdaconvUsageTest, BadUsageExitsTwoWithTheUsage)
         {"--bogus", "D:\\Track01.cda", "out.wav"},
         {"-ss", "soon", "D:\\Track01.cda", "out.wav"},
         {"-t", "-1", "D:\\Track01.cda", "out.wav"},
+        {"-ss", "1:60", "D:\\Track01.cda", "out.wav"},
+        {"-ss", "1::2", "D:\\Track01.cda", "out.wav"},
+        {"-ss", "1:2:3:4", "D:\\Track01.cda", "out.wav"},
+        {"-t", "1:-2", "D:\\Track01.cda", "out.wav"},
+        {"--format", "mp3", "--all", "D:", "outdir"},
+        {"--format", "flac", "D:\\Track01.cda", "out.wav"},
+        {"--json", "D:\\Track01.cda", "out.wav"},
         {"-ss"},
         {"D:\\Track01.cda", "out.mp3"},
         {"--drive", "D:/disc.cue", "D:\\Track01.cda", "out.wav"},
