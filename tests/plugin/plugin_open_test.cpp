@@ -114,8 +114,8 @@ TEST(plugin_open, probe_claims_track_files_alone)
     const std::string cdda = std::string("RIFF\x24\0\0\0CDDAfmt \x18\0\0\0\x01\0\x01\0", 24) +
                              std::string("\x12\x34\x56\x78\0\0\0\0\x50\x46\0\0\0\x02\0\0\0\0\x04\0", 20);
     const std::string wav = std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16) + std::string(28, '\0');
-    const std::string avi = std::string("RIFF\x00\x10\x00\x00AVI LIST", 16) + std::string(2032, '\0');
-    const std::string cdxa = std::string("RIFF\x00\x10\x00\x00CDXAfmt ", 16) + std::string(2032, '\0');
+    const std::string avi = std::string("RIFF\x00\x10\x00\x00" "AVI LIST", 16) + std::string(2032, '\0');
+    const std::string cdxa = std::string("RIFF\x00\x10\x00\x00" "CDXAfmt ", 16) + std::string(2032, '\0');
     struct probe_case {
         std::string buf;
         int size;
