@@ -14,7 +14,7 @@ endif()
 
 # GoogleTest is built from Debian's source package so every preset, the
 # cross-compiled one included, gets a matching build.
-if(CDA_BUILD_TESTS AND NOT TARGET GTest::gtest)
+if(CDA_BUILD_TESTS)
   set(CDA_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources (Debian googletest)")
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)

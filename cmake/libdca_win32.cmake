@@ -1,19 +1,11 @@
 # libdca for the Windows build. Debian ships no mingw build of it, so the
-# library is compiled here from Debian's source package, which ./run unpacks
-# under build/third_party/ (apt-get source libdca). Nothing of it is kept in
-# the repository.
-file(GLOB _cda_libdca_candidates LIST_DIRECTORIES true
-     ${CMAKE_SOURCE_DIR}/build/third_party/libdca-*)
-set(_cda_libdca_default "")
-if(_cda_libdca_candidates)
-  list(SORT _cda_libdca_candidates ORDER DESCENDING)
-  list(GET _cda_libdca_candidates 0 _cda_libdca_default)
-endif()
-set(CDA_LIBDCA_SOURCE "${_cda_libdca_default}" CACHE PATH
-    "Unpacked libdca source package (apt-get source libdca)")
-if(NOT EXISTS "${CDA_LIBDCA_SOURCE}/libdca/parse.c" OR NOT EXISTS "${CDA_LIBDCA_SOURCE}/include/dca.h")
-  message(FATAL_ERROR "libdca sources not found (CDA_LIBDCA_SOURCE='${CDA_LIBDCA_SOURCE}'); "
-                      "./run fetches them into build/third_party/")
+# library is compiled here from Debian's source package (apt-get source
+# libdca), which ./run unpacks under build/third_party/ and names with
+# CDA_LIBDCA_SOURCE_DIR. Nothing of it is kept in the repository.
+set(CDA_LIBDCA_SOURCE_DIR "" CACHE PATH "Unpacked libdca source package (apt-get source libdca)")
+if(NOT CDA_LIBDCA_SOURCE_DIR)
+  message(FATAL_ERROR "CDA_LIBDCA_SOURCE_DIR is not set: the unpacked libdca source package "
+                      "(./run build win32 fetches it and passes it)")
 endif()
 
 # The package has no generated configure script; these are the answers it
@@ -38,13 +30,12 @@ file(CONFIGURE OUTPUT ${_cda_libdca_config} CONTENT [[
 ]])
 
 add_library(cda_libdca_win32 STATIC
-  ${CDA_LIBDCA_SOURCE}/libdca/bitstream.c
-  ${CDA_LIBDCA_SOURCE}/libdca/parse.c
-  ${CDA_LIBDCA_SOURCE}/libdca/downmix.c)
+  ${CDA_LIBDCA_SOURCE_DIR}/libdca/bitstream.c
+  ${CDA_LIBDCA_SOURCE_DIR}/libdca/parse.c
+  ${CDA_LIBDCA_SOURCE_DIR}/libdca/downmix.c)
 target_include_directories(cda_libdca_win32
-  PRIVATE ${CMAKE_BINARY_DIR}/third_party/libdca ${CDA_LIBDCA_SOURCE}/libdca ${CDA_LIBDCA_SOURCE}/include)
-target_include_directories(cda_libdca_win32 SYSTEM INTERFACE ${CDA_LIBDCA_SOURCE}/include)
-# Third-party code: built as its authors wrote it, our warning set does not apply.
-set_target_properties(cda_libdca_win32 PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
+  PRIVATE ${CMAKE_BINARY_DIR}/third_party/libdca ${CDA_LIBDCA_SOURCE_DIR}/libdca ${CDA_LIBDCA_SOURCE_DIR}/include)
+target_include_directories(cda_libdca_win32 SYSTEM INTERFACE ${CDA_LIBDCA_SOURCE_DIR}/include)
+# Third-party code, built as its authors wrote it; its warnings are not ours to fix.
 target_compile_options(cda_libdca_win32 PRIVATE -w)
 add_library(cda::libdca ALIAS cda_libdca_win32)

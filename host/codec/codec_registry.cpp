@@ -1,7 +1,7 @@
 // The list of registered decoders, linked through AVCodec::next in
 // registration order.
 
-#include "host/codec/builtin_codecs.h"
+#include "host/codec/dts_decoder.h"
 #include "host/framework_host.h"
 #include "host/record_list.h"
 
@@ -30,7 +30,8 @@ AVCodec* avcodec_find_decoder(CodecID id)
     return nullptr;
 }
 
+// The framework's own decoders.
 void avcodec_register_all(void)
 {
-    register_builtin_codecs();
+    register_avcodec(&host_dts_decoder);
 }

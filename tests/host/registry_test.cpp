@@ -70,11 +70,9 @@ TEST(registry, register_all_adds_the_framework_decoders_once)
 {
     avcodec_register_all();
     const auto once = codec_names();
-    if (CDA_HAVE_DTS_DECODER) {
-        const AVCodec* dts = avcodec_find_decoder(CODEC_ID_DTS);
-        ASSERT_NE(dts, nullptr);
-        EXPECT_EQ(dts->type, CODEC_TYPE_AUDIO);
-    }
+    const AVCodec* dts = avcodec_find_decoder(CODEC_ID_DTS);
+    ASSERT_NE(dts, nullptr);
+    EXPECT_EQ(dts->type, CODEC_TYPE_AUDIO);
     avcodec_register_all();
     EXPECT_EQ(codec_names(), once);
 }
