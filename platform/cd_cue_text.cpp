@@ -56,7 +56,12 @@ std::string cd_cue_text_prepare(std::string& text)
         return "not a cue sheet (binary content)";
     if (cue_longest_token(text) > cue_token_limit)
         return "a line or name of more than " + std::to_string(cue_token_limit) + " characters";
-    if (cue_track_keywords(text) > cue_track_limit)
+    // libcue loses its record of a sheet whose parse fails, as every sheet
+    // without a track does.
+    const int tracks = cue_track_keywords(text);
+    if (tracks == 0)
+        return "not a cue sheet (no TRACK)";
+    if (tracks > cue_track_limit)
         return "more than 99 tracks";
     return {};
 }

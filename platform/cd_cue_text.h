@@ -13,7 +13,7 @@ struct cd_cue_file_type {
 };
 
 // Removes a UTF-8 byte-order mark and checks the limits of libcue's lexer
-// (tokens under its 1024-byte buffer, at most 99 tracks). Returns an empty
+// (tokens under its 1024-byte buffer, 1 to 99 tracks). Returns an empty
 // string, or why the sheet is refused.
 std::string cd_cue_text_prepare(std::string& text);
 

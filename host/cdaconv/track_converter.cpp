@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "host/cdaconv/interrupt.h"
@@ -139,33 +140,75 @@ private:
 // Decoded samples gathered into one large block for the output: the decoder
 // writes straight into its free end, and the block goes out in one write
 // instead of one a packet.
+//
+// The kernel copies a write into the page cache much faster when the
+// buffer's address and the file offset agree modulo the page size, so the
+// block keeps its samples at the file's page phase: a batch flush writes up
+// to a page boundary of the file and carries the rest to the block's start.
 class sample_block {
 public:
     // Room for one more decode call of the largest output.
     static constexpr size_t room = AVCODEC_MAX_AUDIO_FRAME_SIZE / sizeof(int16_t);
 
-    explicit sample_block(bool batch) : samples_(batch ? block_samples + room : room) {}
+    // `data_offset`: the file offset of the first sample written.
+    sample_block(bool batch, size_t data_offset)
+        : batch_(batch),
+          storage_(new(std::align_val_t(page)) int16_t[(batch ? block_samples : 0) + room + page / 2]),
+          start_(static_cast<size_t>(data_offset % page) / sizeof(int16_t)),
+          capacity_((batch ? block_samples : 0) + room + page / 2)
+    {
+    }
+    ~sample_block() { ::operator delete[](storage_, std::align_val_t(page)); }
+    sample_block(const sample_block&) = delete;
+    sample_block& operator=(const sample_block&) = delete;
 
-    int16_t* free_end() { return samples_.data() + used_; }
-    bool has_room() const { return samples_.size() - used_ >= room; }
+    int16_t* free_end() { return storage_ + start_ + used_; }
+    bool has_room() const { return capacity_ - start_ - used_ >= room; }
     bool empty() const { return used_ == 0; }
     void append(size_t samples) { used_ += samples; }
 
-    // Hands the samples to the sink as frames of the context's channels.
-    bool flush(sample_sink& sink, const AVCodecContext* context, std::string& message)
+    // Hands the samples to the sink as frames of the context's channels; a
+    // batch flush that is not the last keeps what lies past the file's last
+    // whole page.
+    bool flush(sample_sink& sink, const AVCodecContext* context, std::string& message, bool last = false)
     {
         const size_t channels = static_cast<size_t>(std::max(1, context->channels));
-        const size_t frames = used_ / channels;
-        used_ = 0;
-        return frames == 0 || sink.put(context, samples_.data(), frames, message);
+        const size_t frame_bytes = channels * sizeof(int16_t);
+        size_t frames = used_ / channels;
+        const size_t phase = start_ * sizeof(int16_t);
+        if (batch_ && !last && page % frame_bytes == 0 && phase % frame_bytes == 0) {
+            const size_t bytes = (phase + frames * frame_bytes) / page * page - phase;
+            if (phase + frames * frame_bytes >= page)
+                frames = bytes / frame_bytes;
+        }
+        const int16_t* samples = storage_ + start_;
+        if (frames > 0 && !sink.put(context, samples, frames, message))
+            return false;
+        const size_t kept = used_ - frames * channels;
+        const size_t written_end = (phase + frames * frame_bytes) % page;
+        start_ = written_end / sizeof(int16_t);
+        std::copy_n(samples + frames * channels, kept, storage_ + start_);
+        used_ = kept;
+        return true;
     }
 
 private:
+    static constexpr size_t page = 4096;
     static constexpr size_t block_samples = 256 * 1024;  // 512 KiB
 
-    std::vector<int16_t> samples_;
+    bool batch_;
+    int16_t* storage_;
+    size_t start_;   // samples before the first held one: the file's page phase
+    size_t capacity_;
     size_t used_ = 0;
 };
+
+// Where the first sample lands in the output: behind the 44-byte header a
+// WAV file of 16-bit PCM in one or two channels has.
+size_t first_sample_offset(const track_request& request)
+{
+    return request.container == audio_container::wav ? 44 : 0;
+}
 
 }  // namespace
 
@@ -227,7 +270,7 @@ track_outcome convert_track(const track_request& request, std::string& message)
     sample_sink sink(request, target, whole_track ? nullptr : &sums);
     // With -t every packet goes out at once, so that reading stops exactly
     // where the requested length ends.
-    sample_block block(!request.length);
+    sample_block block(!request.length, first_sample_offset(request));
     int64_t bytes_read = 0;
     while (!sink.full()) {
         if (cli_interrupted()) {
@@ -302,7 +345,7 @@ track_outcome convert_track(const track_request& request, std::string& message)
         bytes_read += pkt.packet.size;
         progress.update(bytes_read);
     }
-    if (!block.flush(sink, context, message)) {
+    if (!block.flush(sink, context, message, true)) {
         progress.clear();
         return track_outcome::failed;
     }
