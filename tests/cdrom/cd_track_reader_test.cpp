@@ -173,7 +173,7 @@ TEST(TrackReaderPosition, ReopenAfterTheEndReadsAgain)
     ASSERT_EQ(reader.read_sectors(again.data(), packet), packet);
     ASSERT_EQ(reader.read_sectors(again.data() + packet, packet), packet);
     EXPECT_EQ(again, first);
-    EXPECT_EQ(first[0], uint8_t(scripted_drive::sector_word(300)));
+    EXPECT_EQ(first[0], uint8_t(sector_mark(300)));
     EXPECT_EQ(reader.read_sectors(again.data(), packet), 0u);
     EXPECT_EQ(disc.releases, 2);
 

@@ -1,9 +1,10 @@
 // The BIN/CUE writer the libcdio tests, benchmarks and demo disc rely on.
 #include "tools/disc_image/disc_image.h"
 
+#include "tests/support/test_disc.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -22,24 +23,13 @@ std::string read_file(const std::filesystem::path& p)
 
 class DiscImage : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir = std::filesystem::temp_directory_path() /
-              ("cda_disc_image_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::filesystem::path dir;
+    const std::filesystem::path dir = test_scratch_dir();
 };
 
 TEST_F(DiscImage, WritesTracksBackToBackWithTheirCueIndexes)
 {
-    auto pattern = [](uint32_t base) {
-        return [base](uint32_t i, uint8_t* s) { disc_image_pattern(base + i, s); };
-    };
     const std::string cue = (dir / "disc.cue").string();
-    ASSERT_EQ(write_bin_cue(cue, {{301, pattern(0)}, {1000, nullptr}, {77, pattern(1301)}}), "");
+    ASSERT_EQ(write_bin_cue(cue, {marked_track(301, 0), {1000, nullptr}, marked_track(77, 1301)}), "");
 
     EXPECT_EQ(read_file(dir / "disc.cue"),
               "FILE \"disc.bin\" BINARY\n"
@@ -49,10 +39,9 @@ TEST_F(DiscImage, WritesTracksBackToBackWithTheirCueIndexes)
 
     const std::string bin = read_file(dir / "disc.bin");
     ASSERT_EQ(bin.size(), size_t(301 + 1000 + 77) * 2352);
-    uint8_t expect[2352];
     for (uint32_t s : {0u, 300u, 1301u, 1377u}) {
-        disc_image_pattern(s, expect);
-        EXPECT_EQ(0, std::memcmp(bin.data() + size_t(s) * 2352, expect, 2352)) << "sector " << s;
+        const std::vector<uint8_t> expect = marked_sectors(s, 1);
+        EXPECT_EQ(0, std::memcmp(bin.data() + size_t(s) * 2352, expect.data(), 2352)) << "sector " << s;
     }
     EXPECT_EQ(bin.substr(301 * 2352, 1000 * 2352), std::string(1000 * 2352, '\0'));
 }

@@ -2,7 +2,7 @@
 // rip to their own samples; a damaged image or a FIFO ends the run at once
 // with one line.
 #include "tests/cli/cli_support.h"
-#include "tools/disc_image/disc_image.h"
+#include "tests/support/test_disc.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -15,15 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t sector_bytes = 2352;
-
 // The 16-bit samples of a track of `sectors` sectors starting at disc sector `first`.
 std::vector<int16_t> track_samples(uint32_t first, uint32_t sectors)
 {
-    std::vector<uint8_t> b(size_t(sectors) * sector_bytes);
-    for (uint32_t i = 0; i < sectors; ++i)
-        disc_image_pattern(first + i, b.data() + size_t(i) * sector_bytes);
-    return samples_of(b);
+    return samples_of(marked_sectors(first, sectors));
 }
 
 void write_wave(const std::string& path, const std::vector<int16_t>& samples)

@@ -2,12 +2,11 @@
 // stream serves the 44 bytes the platform would show; existing files win.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "tests/host/fake_format.h"
 #include "tests/host/track_file_expectations.h"
-#include "tools/disc_image/disc_image.h"
+#include "tests/support/test_disc.h"
 
 namespace {
 
@@ -15,14 +14,7 @@ class disc_in_drive_q : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { fake_format<0>::registered("riff", "RIFF", 100); }
 
-    void SetUp() override
-    {
-        const std::string cue = (folder.dir / "disc.cue").string();
-        ASSERT_EQ(write_bin_cue(cue, {{300, nullptr}, {450, nullptr}}), "");
-        ASSERT_EQ(setenv("CDA_DRIVE_Q", cue.c_str(), 1), 0);
-        st = fake_format_state{.signature = "RIFF", .score = 100};
-    }
-    void TearDown() override { unsetenv("CDA_DRIVE_Q"); }
+    void SetUp() override { st = fake_format_state{.signature = "RIFF", .score = 100}; }
 
     // The whole byte stream of the opened input.
     static std::vector<uint8_t> stream_bytes(AVFormatContext* s)
@@ -35,6 +27,8 @@ protected:
     }
 
     scratch_folder folder{"disc"};
+    const test_disc disc{'Q', {{300, nullptr}, {450, nullptr}}};
+    const no_drive r{'R'};
     fake_format_state& st = fake_format<0>::state;
 };
 

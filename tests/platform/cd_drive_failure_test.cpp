@@ -1,7 +1,7 @@
 // The one-line causes the Linux build gives for a drive that does not open.
 #include "platform/cd_drive_failure.h"
 #include "platform/cd_drive.h"
-#include "tools/disc_image/disc_image.h"
+#include "tests/support/test_disc.h"
 
 #include <gtest/gtest.h>
 #include <cdio/cdio.h>
@@ -17,20 +17,10 @@ namespace fs = std::filesystem;
 
 class DriveFailure : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path() / ("cda_drive_failure_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override
-    {
-        ::unsetenv("CDA_DRIVE_K");
-        fs::remove_all(dir);
-    }
     // The cause for drive K: mapped to `source`, checked to be a failing open.
     std::string cause_for(const fs::path& source)
     {
-        ::setenv("CDA_DRIVE_K", source.c_str(), 1);
+        const drive_mapping k('K', source.string());
         const cd_drive drive = cd_platform_drive();
         cd_drive_handle handle = drive.ops->open(drive.env, "\\\\.\\K:");
         EXPECT_EQ(handle, nullptr) << source;
@@ -38,7 +28,7 @@ protected:
             drive.ops->release(drive.env, handle);
         return cd_drive_open_failure("\\\\.\\K:");
     }
-    fs::path dir;
+    const fs::path dir = test_scratch_dir();
 };
 
 TEST_F(DriveFailure, NamesWhatTheDriveVariableHolds)
@@ -75,7 +65,7 @@ TEST_F(DriveFailure, UnreadableImageSaysSo)
 
 TEST_F(DriveFailure, UnsetVariableNamesLibcdiosDefaultDrive)
 {
-    ::unsetenv("CDA_DRIVE_K");
+    const drive_mapping unmapped('K');
     char* fallback = cdio_get_default_device(nullptr);
     const bool has_drive = fallback != nullptr;
     std::free(fallback);

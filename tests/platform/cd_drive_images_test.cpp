@@ -3,7 +3,7 @@
 // disc laid out by hand from the source samples.
 #include "platform/cd_drive.h"
 #include "platform/cd_drive_linux.h"
-#include "tools/disc_image/disc_image.h"
+#include "tests/support/test_disc.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -21,15 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using bytes = std::vector<uint8_t>;
-
-// The source samples of disc sectors [first, first + n), CD-DA byte order.
-bytes samples(uint32_t first, uint32_t n)
-{
-    bytes out(size_t(n) * cd_sector_bytes);
-    for (uint32_t i = 0; i < n; ++i)
-        disc_image_pattern(first + i, out.data() + size_t(i) * cd_sector_bytes);
-    return out;
-}
 
 bytes swapped(bytes b)
 {
@@ -82,7 +73,7 @@ struct image_case {
 
 std::vector<image_case> read_cases()
 {
-    const bytes t1 = samples(0, 310), t2 = samples(310, 300);
+    const bytes t1 = marked_sectors(0, 310), t2 = marked_sectors(310, 300);
     auto cat = [](std::vector<bytes> parts) {
         bytes b;
         for (const bytes& p : parts)
@@ -130,9 +121,7 @@ class image_reads : public ::testing::TestWithParam<image_case> {};
 TEST_P(image_reads, toc_and_every_sector_are_the_discs)
 {
     const image_case& c = GetParam();
-    const fs::path dir = fs::temp_directory_path() / ("cda_images_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = test_scratch_dir();
     std::ofstream(dir / c.sheet_name, std::ios::binary) << c.sheet;
     for (const image_file& f : c.files)
         std::ofstream(dir / f.name, std::ios::binary).write(reinterpret_cast<const char*>(f.content.data()),
@@ -140,7 +129,7 @@ TEST_P(image_reads, toc_and_every_sector_are_the_discs)
     // libcdio's cdrdao driver opens a TOC's files from the current folder.
     const fs::path was = fs::current_path();
     fs::current_path(dir);
-    ::setenv("CDA_DRIVE_D", (dir / c.sheet_name).c_str(), 1);
+    const drive_mapping d('D', (dir / c.sheet_name).string());
 
     const cd_drive drive = cd_platform_drive();
     cd_drive_handle h = drive.ops->open(drive.env, "\\\\.\\D:");
@@ -175,9 +164,7 @@ TEST_P(image_reads, toc_and_every_sector_are_the_discs)
     EXPECT_FALSE(drive.ops->read_raw(drive.env, h, lead_out, 1, one.data(), &delivered)) << "past the data";
     drive.ops->release(drive.env, h);
 
-    ::unsetenv("CDA_DRIVE_D");
     fs::current_path(was);
-    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(layouts, image_reads, ::testing::ValuesIn(read_cases()),

@@ -2,11 +2,10 @@
 // as the plug-in reads a drive.
 #include "platform/cd_drive.h"
 #include "cdrom/cd_track_reader.h"
-#include "tools/disc_image/disc_image.h"
+#include "tests/support/test_disc.h"
 
 #include <gtest/gtest.h>
 #include <cdio/cdio.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -27,26 +26,11 @@ class LibcdioImage : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = std::filesystem::temp_directory_path() /
-              ("cda_libcdio_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-        cue = (dir / "disc.cue").string();
-        bin = (dir / "disc.bin").string();
-        std::vector<disc_image_track> tracks;
         uint32_t start = 0;
         for (uint32_t n : lengths) {
-            tracks.push_back({n, [start](uint32_t i, uint8_t* s) { disc_image_pattern(start + i, s); }});
             starts.push_back(start);
             start += n;
         }
-        ASSERT_EQ(write_bin_cue(cue, tracks), "");
-        ::setenv("CDA_DRIVE_D", cue.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        ::unsetenv("CDA_DRIVE_D");
-        std::filesystem::remove_all(dir);
     }
 
     std::vector<uint8_t> bin_bytes() const
@@ -80,8 +64,8 @@ protected:
         }
     }
 
-    std::filesystem::path dir;
-    std::string cue, bin;
+    test_disc disc{'D', marked_tracks(lengths)};
+    const std::string& bin = disc.bin();
     std::vector<uint32_t> starts;
 };
 
@@ -135,7 +119,7 @@ TEST_F(LibcdioImage, TrackBeyondTheLastIsNotOnTheDisc)
 
 TEST_F(LibcdioImage, MissingOrUnsetDriveGivesNoDriveAndNoOutput)
 {
-    ::setenv("CDA_DRIVE_D", (dir / "absent.cue").c_str(), 1);
+    const drive_mapping missing_image('D', (test_scratch_dir() / "absent.cue").string());
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     cd_track_status missing;
@@ -149,8 +133,9 @@ TEST_F(LibcdioImage, MissingOrUnsetDriveGivesNoDriveAndNoOutput)
     EXPECT_EQ(out, "");
     EXPECT_EQ(err, "");
 
-    // A letter with no variable falls back to the machine's own drive.
-    ::unsetenv("CDA_DRIVE_Q");
+    // A letter with no variable falls back to the machine's own drive: only
+    // looked at on a machine without one.
+    const drive_mapping unmapped('Q');
     char* fallback = cdio_get_default_device(nullptr);
     const bool has_drive = fallback != nullptr;
     std::free(fallback);

@@ -2,6 +2,7 @@
 // nothing, and names the cause.
 #include "platform/cd_drive.h"
 #include "platform/cd_drive_linux.h"
+#include "tests/support/test_disc.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -104,14 +105,12 @@ class refused_sources : public ::testing::TestWithParam<refusal_case> {};
 TEST_P(refused_sources, open_fails_naming_the_cause)
 {
     const refusal_case& c = GetParam();
-    const fs::path dir = fs::temp_directory_path() / ("cda_refusals_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = test_scratch_dir();
     for (const auto& [name, content] : c.files)
         std::ofstream(dir / name, std::ios::binary) << content;
     const fs::path was = fs::current_path();
     fs::current_path(dir);
-    ::setenv("CDA_DRIVE_D", (dir / c.source).c_str(), 1);
+    const drive_mapping d('D', (dir / c.source).string());
 
     ::testing::internal::CaptureStderr();
     std::string reason;
@@ -125,9 +124,7 @@ TEST_P(refused_sources, open_fails_naming_the_cause)
     EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
     EXPECT_EQ(err, "");
 
-    ::unsetenv("CDA_DRIVE_D");
     fs::current_path(was);
-    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(sources, refused_sources, ::testing::ValuesIn(refusal_cases()),
@@ -143,9 +140,7 @@ INSTANTIATE_TEST_SUITE_P(sources, refused_sources, ::testing::ValuesIn(refusal_c
 // before anything opens it (an open of a FIFO waits for a writer).
 TEST(refused_sources, fifo_and_socket_are_no_disc)
 {
-    const fs::path dir = fs::temp_directory_path() / ("cda_fifo_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = test_scratch_dir();
     ASSERT_EQ(::mkfifo((dir / "drive.cue").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo((dir / "audio.bin").c_str(), 0600), 0);
     std::ofstream(dir / "disc.cue") << "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
@@ -162,14 +157,12 @@ TEST(refused_sources, fifo_and_socket_are_no_disc)
         {sock_path, "socket"}, {"/dev/null", "character device"}};
     for (const auto& [source, kind] : sources) {
         SCOPED_TRACE(source);
-        ::setenv("CDA_DRIVE_D", source.c_str(), 1);
+        const drive_mapping d('D', source);
         std::string reason;
         EXPECT_EQ(cd_linux_drive_open("\\\\.\\D:", &reason), nullptr);
         EXPECT_NE(reason.find(kind), std::string::npos) << reason;
     }
-    ::unsetenv("CDA_DRIVE_D");
     ::close(sock);
-    fs::remove_all(dir);
 }
 
 }  // namespace

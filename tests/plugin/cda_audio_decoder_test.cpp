@@ -114,7 +114,7 @@ TEST_F(cda_audio, decode_refuses_a_packet_larger_than_the_room)
 // A track read and decoded through the framework gives the image's bytes.
 TEST_F(cda_audio, a_track_decodes_to_its_sectors)
 {
-    const std::filesystem::path bin = insert_disc('A', {pattern_track(300, 0), pattern_track(1003, 300)});
+    const test_disc disc('A', marked_tracks({300, 1003}));
     input_file file("A:\\Track02.cda");
     ASSERT_EQ(file.result(), 0);
     ASSERT_EQ(file.stream()->codec->codec_id, CODEC_ID_CDA);
@@ -133,6 +133,6 @@ TEST_F(cda_audio, a_track_decodes_to_its_sectors)
         const auto* first = reinterpret_cast<const uint8_t*>(out.data());
         pcm.insert(pcm.end(), first, first + out_size);
     }
-    EXPECT_EQ(pcm == bin_sectors(bin, 300, 1003), true) << pcm.size();
+    EXPECT_EQ(pcm == disc.bin_sectors(300, 1003), true) << pcm.size();
     // av_close_input_file closes the decoder still open on the stream.
 }

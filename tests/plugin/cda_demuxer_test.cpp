@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <optional>
 
 #include "host/framework_faults.h"
 #include "tests/plugin/failing_new.h"
@@ -23,15 +24,14 @@ class cda_disc : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        std::vector<disc_image_track> tracks;
         uint32_t at = 0;
         for (uint32_t sectors : d_tracks) {
-            tracks.push_back(pattern_track(sectors, at));
             starts.push_back(at);
             at += sectors;
         }
-        bin = insert_disc('D', tracks);
+        disc.emplace('D', marked_tracks({std::begin(d_tracks), std::end(d_tracks)}));
     }
+    static void TearDownTestSuite() { disc.reset(); }
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(load_cda_plugin()); }
 
     static uint32_t first_word(const bytes& packet)
@@ -42,7 +42,9 @@ protected:
         return word;
     }
 
-    static inline std::filesystem::path bin;
+    static bytes bin_sectors(uint32_t first, uint32_t count) { return disc->bin_sectors(first, count); }
+
+    static inline std::optional<test_disc> disc;
     static inline std::vector<uint32_t> starts;
 };
 
@@ -80,9 +82,9 @@ TEST_F(cda_disc, opens_a_240_second_track_as_one_cda_stream)
     // Reading starts at the track's first sector, four sectors a packet.
     bytes packet;
     ASSERT_EQ(file.read(&packet), 0);
-    EXPECT_EQ(packet, bin_sectors(bin, 0, 4));
+    EXPECT_EQ(packet, bin_sectors(0, 4));
     ASSERT_EQ(file.read(&packet), 0);
-    EXPECT_EQ(packet, bin_sectors(bin, 4, 4));
+    EXPECT_EQ(packet, bin_sectors(4, 4));
 }
 
 TEST_F(cda_disc, reads_whole_tracks_to_their_last_sector)
@@ -94,7 +96,7 @@ TEST_F(cda_disc, reads_whole_tracks_to_their_last_sector)
         ASSERT_EQ(file.result(), 0);
         bytes got;
         EXPECT_EQ(file.read_to_end(got), AVERROR_EIO);
-        EXPECT_EQ(got == bin_sectors(bin, starts[t], d_tracks[t]), true)
+        EXPECT_EQ(got == bin_sectors(starts[t], d_tracks[t]), true)
             << got.size() << " bytes read of " << d_tracks[t] * 2352;
         // After the end every read ends the stream again.
         EXPECT_EQ(file.read(), AVERROR_EIO);
@@ -111,7 +113,7 @@ TEST_F(cda_disc, last_packet_holds_the_sectors_that_remain)
     for (int i = 0; i < 250; ++i)
         ASSERT_EQ(file.read(&packet), 0);
     ASSERT_EQ(file.read(&packet), 0);
-    EXPECT_EQ(packet, bin_sectors(bin, starts[1] + 1000, 1));
+    EXPECT_EQ(packet, bin_sectors(starts[1] + 1000, 1));
     EXPECT_EQ(file.read(), AVERROR_EIO);
 }
 
@@ -153,7 +155,7 @@ TEST_F(cda_disc, seek_back_after_the_end_reads_the_track_again)
 {
     input_file file("D:\\Track03.cda");  // 302 sectors from sector 19,001
     ASSERT_EQ(file.result(), 0);
-    const bytes track = bin_sectors(bin, starts[2], d_tracks[2]);
+    const bytes track = bin_sectors(starts[2], d_tracks[2]);
     bytes first_pass;
     ASSERT_EQ(file.read_to_end(first_pass), AVERROR_EIO);
     ASSERT_EQ(first_pass == track, true);
@@ -169,7 +171,7 @@ TEST_F(cda_disc, seek_back_after_the_end_reads_the_track_again)
     EXPECT_EQ(file.seek(1000000), 0);
     bytes tail;
     EXPECT_EQ(file.read_to_end(tail), AVERROR_EIO);
-    EXPECT_EQ(tail == bin_sectors(bin, starts[2] + 75, d_tracks[2] - 75), true) << tail.size();
+    EXPECT_EQ(tail == bin_sectors(starts[2] + 75, d_tracks[2] - 75), true) << tail.size();
 }
 
 TEST_F(cda_disc, seek_before_the_disc_start_then_back_to_zero_reads_the_first_sectors)
@@ -181,22 +183,21 @@ TEST_F(cda_disc, seek_before_the_disc_start_then_back_to_zero_reads_the_first_se
     EXPECT_EQ(file.seek(0), 0);
     bytes packet;
     ASSERT_EQ(file.read(&packet), 0);
-    EXPECT_EQ(packet, bin_sectors(bin, 0, 4));
+    EXPECT_EQ(packet, bin_sectors(0, 4));
     ASSERT_EQ(file.read(&packet), 0);
-    EXPECT_EQ(packet, bin_sectors(bin, 4, 4));
+    EXPECT_EQ(packet, bin_sectors(4, 4));
 }
 
 // A seek that must open the drive again and cannot fails with AVERROR(EIO).
 TEST(cda_seek, seek_after_the_end_fails_when_the_drive_is_gone)
 {
     ASSERT_NO_FATAL_FAILURE(load_cda_plugin());
-    const std::filesystem::path bin = insert_disc('H', {pattern_track(300, 0)});
+    const test_disc disc('H', marked_tracks({300}));
     input_file file("H:\\Track01.cda");
     ASSERT_EQ(file.result(), 0);
     bytes all;
     ASSERT_EQ(file.read_to_end(all), AVERROR_EIO);
-    std::filesystem::path cue = bin;
-    std::filesystem::remove(cue.replace_extension(".cue"));
+    std::filesystem::remove(disc.cue());
     EXPECT_EQ(file.seek(0), AVERROR_EIO);
     EXPECT_EQ(file.read(), AVERROR_EIO);
 }
@@ -208,7 +209,7 @@ TEST_F(cda_disc, seek_to_the_last_second_reads_on_to_the_end)
     EXPECT_EQ(file.seek(239500000), 0);
     bytes rest;
     EXPECT_EQ(file.read_to_end(rest), AVERROR_EIO);
-    EXPECT_EQ(rest == bin_sectors(bin, 239 * 75, 75), true) << rest.size();
+    EXPECT_EQ(rest == bin_sectors(239 * 75, 75), true) << rest.size();
 }
 
 // Times whose byte offsets do not fit 32 bits stop at ±12,173 s: past either
@@ -243,13 +244,13 @@ TEST_F(cda_disc, failed_packet_allocation_ends_nothing)
     // The reader was not touched: the next packet is the first.
     bytes packet;
     ASSERT_EQ(file.read(&packet), 0);
-    EXPECT_EQ(packet, bin_sectors(bin, 0, 4));
+    EXPECT_EQ(packet, bin_sectors(0, 4));
 }
 
 TEST(cda_long_track, a_75_minute_track_lasts_4500_seconds)
 {
     ASSERT_NO_FATAL_FAILURE(load_cda_plugin());
-    insert_disc('L', {{337500, nullptr}});
+    const test_disc disc('L', {{337500, nullptr}});
     input_file file("L:\\Track01.cda");
     ASSERT_EQ(file.result(), 0);
     expect_cda_stream(file, 4500, CODEC_ID_CDA);
@@ -267,17 +268,18 @@ TEST(cda_long_track, a_75_minute_track_lasts_4500_seconds)
 TEST(cda_failed_open, tracks_that_cannot_be_served)
 {
     ASSERT_NO_FATAL_FAILURE(load_cda_plugin());
-    insert_disc('E', {pattern_track(400, 0), pattern_track(400, 400)});
+    const test_disc disc('E', marked_tracks({400, 400}));
     // A disc whose second track lies beyond the end of its BIN file.
-    const std::filesystem::path short_bin = insert_disc('S', {pattern_track(400, 0), pattern_track(400, 400)});
-    std::filesystem::resize_file(short_bin, 300 * 2352);
-    ASSERT_EQ(setenv("CDA_DRIVE_Q", (scratch_dir() / "absent.cue").c_str(), 1), 0);
+    const test_disc short_disc('S', marked_tracks({400, 400}));
+    std::filesystem::resize_file(short_disc.bin(), 300 * 2352);
+    const no_drive q('Q');
     // Mixed mode (data track 1, audio 2-3) and Enhanced CD (audio 1-3, data 4).
-    disc_image_track data_track = pattern_track(400, 0);
-    data_track.data = true;
-    insert_disc('M', {data_track, pattern_track(400, 400), pattern_track(400, 800)});
-    data_track.fill = nullptr;
-    insert_disc('N', {pattern_track(400, 0), pattern_track(400, 400), pattern_track(400, 800), data_track});
+    std::vector<disc_image_track> mixed = marked_tracks({400, 400, 400});
+    mixed[0].data = true;
+    const test_disc mixed_disc('M', mixed);
+    std::vector<disc_image_track> enhanced = marked_tracks({400, 400, 400, 400});
+    enhanced[3] = {400, nullptr, true};
+    const test_disc enhanced_disc('N', enhanced);
 
     const char* const paths[] = {
         "Q:/Track01.cda",  // the drive does not open
@@ -311,7 +313,7 @@ TEST(cda_failed_open, tracks_that_cannot_be_served)
 TEST(cda_first_track, a_disc_numbered_from_track_3)
 {
     ASSERT_NO_FATAL_FAILURE(load_cda_plugin());
-    const std::filesystem::path bin = insert_disc('P', {pattern_track(400, 0), pattern_track(303, 400)}, 3);
+    const test_disc disc('P', marked_tracks({400, 303}), 3);
     for (const char* path : {"P:/Track01.cda", "P:/Track02.cda", "P:/Track05.cda"}) {
         SCOPED_TRACE(path);
         make_track_file(path);
@@ -322,13 +324,13 @@ TEST(cda_first_track, a_disc_numbered_from_track_3)
     ASSERT_EQ(fourth.result(), 0);
     bytes got;
     EXPECT_EQ(fourth.read_to_end(got), AVERROR_EIO);
-    EXPECT_EQ(got == bin_sectors(bin, 400, 303), true) << got.size();
+    EXPECT_EQ(got == disc.bin_sectors(400, 303), true) << got.size();
 }
 
 TEST(cda_failed_open, no_stream_gives_enomem_and_releases_the_reader)
 {
     ASSERT_NO_FATAL_FAILURE(load_cda_plugin());
-    insert_disc('F', {pattern_track(400, 0)});
+    const test_disc disc('F', marked_tracks({400}));
     host_fail_new_stream(1);
     AVFormatContext* context = nullptr;
     EXPECT_EQ(av_open_input_file(&context, "F:\\Track01.cda", nullptr, 0, nullptr), AVERROR_ENOMEM);
@@ -341,7 +343,7 @@ TEST(cda_failed_open, no_stream_gives_enomem_and_releases_the_reader)
 TEST(cda_failed_open, no_reader_gives_enomem)
 {
     ASSERT_NO_FATAL_FAILURE(load_cda_plugin());
-    insert_disc('G', {pattern_track(400, 0)});
+    const test_disc disc('G', marked_tracks({400}));
     for (int nth : {1, 2}) {
         SCOPED_TRACE(nth);
         AVFormatContext* context = nullptr;

@@ -17,14 +17,9 @@ bytes fixture(const char* name)
 }
 
 // A track holding `stream` from its first sector, zeros after its end.
-disc_image_track stream_track(const bytes& stream)
+disc_image_track dts_track(const bytes& stream)
 {
-    const uint32_t sectors = static_cast<uint32_t>((stream.size() + 2351) / 2352) + 10;
-    return {sectors, [&stream](uint32_t index, uint8_t* sector) {
-                const size_t at = size_t(index) * 2352;
-                if (at < stream.size())
-                    std::copy_n(stream.begin() + long(at), std::min<size_t>(2352, stream.size() - at), sector);
-            }};
+    return bytes_track(static_cast<uint32_t>((stream.size() + cd_sector_bytes - 1) / cd_sector_bytes) + 10, stream);
 }
 
 // Decodes packets with the framework's decoder for CODEC_ID_DTS.
@@ -66,7 +61,7 @@ TEST_P(cda_dts_track, is_declared_dts_and_decodes_through_the_framework)
     ASSERT_NO_FATAL_FAILURE(load_cda_plugin());
     const bytes stream = fixture(GetParam());
     ASSERT_GT(stream.size(), 100000u) << "fixture " << GetParam() << " missing";
-    insert_disc('T', {stream_track(stream)});
+    const test_disc disc('T', {dts_track(stream)});
 
     input_file file("T:\\Track01.cda");
     ASSERT_EQ(file.result(), 0);
@@ -112,13 +107,9 @@ INSTANTIATE_TEST_SUITE_P(packings, cda_dts_track,
 TEST(cda_dts_track, frames_after_the_first_eight_sectors_are_not_looked_for)
 {
     ASSERT_NO_FATAL_FAILURE(load_cda_plugin());
-    static const bytes stream = fixture("dts_stereo_le14.bin");
+    const bytes stream = fixture("dts_stereo_le14.bin");
     ASSERT_FALSE(stream.empty());
-    insert_disc('U', {{400, [](uint32_t index, uint8_t* sector) {
-                           if (index >= 8 && (index - 8) * 2352 < stream.size())
-                               std::copy_n(stream.begin() + long((index - 8) * 2352),
-                                           std::min<size_t>(2352, stream.size() - (index - 8) * 2352), sector);
-                       }}});
+    const test_disc disc('U', {bytes_track(400, stream, 8 * cd_sector_bytes)});
     input_file file("U:\\Track01.cda");
     ASSERT_EQ(file.result(), 0);
     EXPECT_EQ(file.stream()->codec->codec_id, CODEC_ID_CDA);

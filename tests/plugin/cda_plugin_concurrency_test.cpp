@@ -54,14 +54,9 @@ track_result decode_track(const std::string& path)
 TEST(cda_plugin_concurrency, four_tracks_on_four_threads_match_one_by_one)
 {
     ASSERT_NO_FATAL_FAILURE(load_cda_plugin());
-    std::vector<disc_image_track> tracks;
-    uint32_t at = 0;
-    for (uint32_t sectors : track_sectors) {
-        tracks.push_back(pattern_track(sectors, at));
-        at += sectors;
-    }
-    insert_disc('D', tracks);
-    insert_disc('E', tracks);  // two drives, two tracks each
+    const std::vector<uint32_t> lengths(std::begin(track_sectors), std::end(track_sectors));
+    const test_disc d('D', marked_tracks(lengths));
+    const test_disc e('E', marked_tracks(lengths));  // two drives, two tracks each
 
     const std::array<std::string, 4> paths = {"D:\\Track01.cda", "E:\\Track02.cda", "D:\\Track03.cda",
                                               "E:\\Track04.cda"};

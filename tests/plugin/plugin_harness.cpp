@@ -1,11 +1,9 @@
-// The harness's code common to every platform; the scratch folder, the
-// plug-in's path and disc images come from plugin_harness_posix.cpp or
-// plugin_harness_win32.cpp, chosen by the build.
+// The harness's code common to every platform; the plug-in's path comes from
+// plugin_harness_posix.cpp or plugin_harness_win32.cpp, chosen by the build.
 #include "tests/plugin/plugin_harness.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fstream>
 
 namespace {
@@ -29,7 +27,7 @@ public:
 const std::filesystem::path& scratch_dir()
 {
     static const std::filesystem::path dir = [] {
-        const std::filesystem::path p = make_scratch_dir();
+        const std::filesystem::path p = test_scratch_dir();
         std::filesystem::current_path(p);
         return p;
     }();
@@ -51,38 +49,12 @@ void load_cda_plugin()
     ASSERT_EQ(loaded, 0) << "cannot load " << path;
 }
 
-disc_image_track pattern_track(uint32_t sectors, uint32_t disc_first_sector)
-{
-    return {sectors, [disc_first_sector](uint32_t index, uint8_t* sector) {
-                disc_image_pattern(disc_first_sector + index, sector);
-            }};
-}
-
 void make_track_file(const std::string& path)
 {
     const std::filesystem::path p = scratch_dir() / path;
     std::filesystem::create_directories(p.parent_path());
     uint8_t riff[44] = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'C', 'D', 'D', 'A'};
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(riff), sizeof riff);
-}
-
-bytes bin_sectors(const std::filesystem::path& bin, uint32_t sector, uint32_t count)
-{
-    bytes out(size_t(count) * 2352);
-    std::ifstream in(bin, std::ios::binary);
-    in.seekg(std::streamoff(sector) * 2352);
-    in.read(reinterpret_cast<char*>(out.data()), std::streamsize(out.size()));
-    EXPECT_TRUE(in) << "the image has no sectors " << sector << " to " << sector + count - 1;
-    return out;
-}
-
-uint32_t sector_mark(uint32_t sector)
-{
-    uint8_t bytes_of[2352];
-    disc_image_pattern(sector, bytes_of);
-    uint32_t word;
-    std::memcpy(&word, bytes_of, 4);
-    return word;
 }
 
 input_file::input_file(const std::string& path)

@@ -1,5 +1,6 @@
 // cda.plg as a converter meets it: loaded from its file into the stand-in
-// framework, fed track files of BIN/CUE disc images that drive letters name.
+// framework, fed track files of BIN/CUE disc images that drive letters name
+// (tests/support/test_disc.h puts them into the drives).
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 #include <vector>
 
 #include "host/framework_host.h"
-#include "tools/disc_image/disc_image.h"
+#include "tests/support/test_disc.h"
 
 using bytes = std::vector<uint8_t>;
 
@@ -20,21 +21,8 @@ void load_cda_plugin();
 // so track files such as "Q:/Track01.cda" can be made as plain files.
 const std::filesystem::path& scratch_dir();
 
-// Writes a disc image into the scratch folder and lets drive `letter` name it.
-// Returns the BIN file's path. Platform piece: on Windows it fails the test.
-std::filesystem::path insert_disc(char letter, const std::vector<disc_image_track>& tracks, int first_track = 1);
-
-// Tracks whose sectors carry disc_image_pattern marks.
-disc_image_track pattern_track(uint32_t sectors, uint32_t disc_first_sector);
-
 // Creates a 44-byte RIFF file at `path` (relative to the scratch folder).
 void make_track_file(const std::string& path);
-
-// The bytes of `count` sectors of a BIN file from `sector` on.
-bytes bin_sectors(const std::filesystem::path& bin, uint32_t sector, uint32_t count);
-
-// The mark disc_image_pattern gives disc sector `sector`.
-uint32_t sector_mark(uint32_t sector);
 
 // An opened input file, closed on destruction.
 class input_file {
@@ -59,8 +47,6 @@ private:
     int result_ = 0;
 };
 
-// Platform pieces behind the above (plugin_harness_posix.cpp or _win32.cpp).
-// A new, empty folder of this process's own.
-std::filesystem::path make_scratch_dir();
-// The path to hand the platform's loader for the built cda.plg.
+// The path to hand the platform's loader for the built cda.plg (platform
+// piece: plugin_harness_posix.cpp or plugin_harness_win32.cpp).
 std::string cda_plugin_path();

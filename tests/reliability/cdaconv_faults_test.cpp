@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/cli/cli_support.h"
-#include "tools/disc_image/disc_image.h"
+#include "tests/support/test_disc.h"
 
 namespace fs = std::filesystem;
 
@@ -40,9 +40,9 @@ TEST(cdaconv_faults, each_fault_exits_one_with_its_message_and_no_output)
 {
     const std::string dir = fresh_folder("cdaconv_faults");
     const std::string cue = dir + "/disc.cue";
-    ASSERT_EQ(write_bin_cue(cue, {{1000, disc_image_pattern}, {400, disc_image_pattern}}), "");
+    ASSERT_EQ(write_bin_cue(cue, marked_tracks({1000, 400})), "");
     const std::string short_cue = dir + "/short.cue";
-    ASSERT_EQ(write_bin_cue(short_cue, {{1000, disc_image_pattern}, {400, disc_image_pattern}}), "");
+    ASSERT_EQ(write_bin_cue(short_cue, marked_tracks({1000, 400})), "");
     fs::resize_file(dir + "/short.bin", 1200 * 2352 + 100);
 
     const cdaconv_fault cases[] = {
@@ -83,10 +83,7 @@ TEST(cdaconv_faults, each_fault_exits_one_with_its_message_and_no_output)
     EXPECT_EQ(run.exit_code, 0) << run.err;
     sound_file wav;
     ASSERT_TRUE(read_sound_file(out, wav));
-    std::vector<uint8_t> expected(200 * 2352);
-    for (uint32_t i = 0; i < 200; ++i)
-        disc_image_pattern(i, expected.data() + size_t(i) * 2352);  // counted from the track's start
-    EXPECT_EQ(sample_bytes(wav.samples), expected);
+    EXPECT_EQ(sample_bytes(wav.samples), marked_sectors(1000, 200));
 }
 
 // A stream or packet that cannot be allocated is reported as lack of memory,
@@ -95,7 +92,7 @@ TEST(cdaconv_faults, memory_faults_are_reported_as_such)
 {
     const std::string dir = fresh_folder("cdaconv_memory_faults");
     const std::string cue = dir + "/disc.cue";
-    ASSERT_EQ(write_bin_cue(cue, {{1000, disc_image_pattern}}), "");
+    ASSERT_EQ(write_bin_cue(cue, marked_tracks({1000})), "");
     for (const char* fault : {"CDA_HOST_FAIL=new_stream:1", "CDA_HOST_FAIL=new_packet:3"}) {
         SCOPED_TRACE(fault);
         const std::string out = dir + "/out.wav";

@@ -4,50 +4,26 @@
 // ThreadSanitizer by the tsan build.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <list>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/framework_host.h"
-#include "tools/disc_image/disc_image.h"
+#include "tests/support/test_disc.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path scratch()
+std::vector<uint8_t> fixture(const std::string& name)
 {
-    static const fs::path dir = [] {
-        std::string name = (fs::temp_directory_path() / "cda-threads-XXXXXX").string();
-        if (mkdtemp(name.data()) == nullptr)
-            std::abort();
-        return fs::path(name);
-    }();
-    return dir;
-}
-
-void insert_disc(char letter, const std::vector<disc_image_track>& tracks)
-{
-    const fs::path cue = scratch() / (std::string("disc_") + letter + ".cue");
-    ASSERT_EQ(write_bin_cue(cue.string(), tracks), "");
-    setenv((std::string("CDA_DRIVE_") + letter).c_str(), cue.c_str(), 1);
-}
-
-disc_image_track stream_track(uint32_t sectors, const std::string& fixture)
-{
-    std::ifstream in(fs::path(CDA_FIXTURE_DIR) / fixture, std::ios::binary);
-    auto bytes = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
-                                                        std::istreambuf_iterator<char>());
-    return {sectors, [bytes](uint32_t i, uint8_t* sector) {
-                for (size_t b = 0; b < 2352; ++b)
-                    sector[b] = (*bytes)[(size_t(i) * 2352 + b) % bytes->size()];
-            }};
+    std::ifstream in(fs::path(CDA_FIXTURE_DIR) / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Opens the track, reads 40 packets, seeks to 2.5 s, reads to the end, and
@@ -101,9 +77,9 @@ class concurrency : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        insert_disc('D', {{900, disc_image_pattern}, {700, disc_image_pattern}, {800, disc_image_pattern}});
-        insert_disc('E', {stream_track(900, "dts_stereo_le14.bin"), {600, disc_image_pattern}});
-        insert_disc('F', {stream_track(700, "dts_stereo_be16.bin")});
+        discs.emplace_back('D', marked_tracks({900, 700, 800}));
+        discs.emplace_back('E', std::vector{stream_track(900, fixture("dts_stereo_le14.bin")), marked_track(600, 900)});
+        discs.emplace_back('F', std::vector{stream_track(700, fixture("dts_stereo_be16.bin"))});
         avcodec_register_all();
         host_plugin* plugin = nullptr;
         char error[512] = "";
@@ -113,6 +89,7 @@ protected:
             ASSERT_FALSE(alone.back().empty()) << t;
         }
     }
+    static void TearDownTestSuite() { discs.clear(); }
     static void run_together(std::mutex* open_lock)
     {
         std::vector<std::vector<uint8_t>> together(tracks.size());
@@ -125,6 +102,7 @@ protected:
             EXPECT_EQ(together[i], alone[i]) << tracks[i];
     }
     static inline std::vector<std::vector<uint8_t>> alone;
+    static inline std::list<test_disc> discs;
 };
 
 // Opened one at a time, then read, seeked and decoded all at once.

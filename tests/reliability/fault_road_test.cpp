@@ -5,19 +5,16 @@
 // once.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/framework_faults.h"
 #include "host/framework_host.h"
 #include "tests/reliability/interpose.h"
-#include "tools/disc_image/disc_image.h"
+#include "tests/support/test_disc.h"
 
 namespace fs = std::filesystem;
 
@@ -25,39 +22,6 @@ namespace {
 
 constexpr uint32_t track1_sectors = 1000;  // disc sectors 0..999
 constexpr uint32_t track2_sectors = 601;   // 1000..1600: a short last packet
-constexpr int packet_bytes = 4 * 2352;
-
-fs::path scratch()
-{
-    static const fs::path dir = [] {
-        std::string name = (fs::temp_directory_path() / "cda-faults-XXXXXX").string();
-        if (mkdtemp(name.data()) == nullptr)
-            std::abort();
-        return fs::path(name);
-    }();
-    return dir;
-}
-
-// Drive `letter` holds a disc of the tracks (sectors of the pattern, or the
-// bytes of `stream` repeated); returns the BIN file's path.
-fs::path insert_disc(char letter, const std::vector<uint32_t>& tracks, const std::vector<uint8_t>& stream = {})
-{
-    std::vector<disc_image_track> image;
-    uint32_t start = 0;
-    for (uint32_t n : tracks) {
-        image.push_back({n, [start, &stream](uint32_t i, uint8_t* sector) {
-                             if (stream.empty())
-                                 return disc_image_pattern(start + i, sector);
-                             for (size_t b = 0; b < 2352; ++b)
-                                 sector[b] = stream[(size_t(i) * 2352 + b) % stream.size()];
-                         }});
-        start += n;
-    }
-    const fs::path cue = scratch() / (std::string("disc_") + letter + ".cue");
-    EXPECT_EQ(write_bin_cue(cue.string(), image), "");
-    setenv((std::string("CDA_DRIVE_") + letter).c_str(), cue.c_str(), 1);
-    return fs::path(cue).replace_extension(".bin");
-}
 
 struct track_run {
     int open = 0;
@@ -97,14 +61,6 @@ track_run run_track(const char* path)
     return run;
 }
 
-std::vector<uint8_t> pattern(uint32_t first, uint32_t count)
-{
-    std::vector<uint8_t> bytes(size_t(count) * 2352);
-    for (uint32_t i = 0; i < count; ++i)
-        disc_image_pattern(first + i, bytes.data() + size_t(i) * 2352);
-    return bytes;
-}
-
 std::vector<uint8_t> fixture(const char* name)
 {
     std::ifstream in(fs::path(CDA_FIXTURE_DIR) / name, std::ios::binary);
@@ -115,12 +71,17 @@ class fault_road : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        insert_disc('D', {track1_sectors, track2_sectors});
-        insert_disc('E', {900}, fixture("dts_stereo_le14.bin"));
+        disc_d.emplace('D', marked_tracks({track1_sectors, track2_sectors}));
+        disc_e.emplace('E', std::vector{stream_track(900, fixture("dts_stereo_le14.bin"))});
         avcodec_register_all();
         host_plugin* plugin = nullptr;
         char error[512] = "";
         ASSERT_EQ(host_load_plugin(CDA_PLUGIN_PATH, &plugin, error, sizeof error), 0) << error;
+    }
+    static void TearDownTestSuite()
+    {
+        disc_d.reset();
+        disc_e.reset();
     }
     void SetUp() override { fault_reset({}); }
     void TearDown() override
@@ -129,6 +90,7 @@ protected:
         EXPECT_GT(c.drive_opens, 0);
         EXPECT_EQ(c.drive_releases, c.drive_opens) << "drive handles released";
     }
+    static inline std::optional<test_disc> disc_d, disc_e;
 };
 
 // The drive refuses or goes away at a sector of track 1 (0..999): the packets
@@ -156,7 +118,7 @@ TEST_F(fault_road, drive_faults_end_the_stream_with_minus_one_after_the_good_pac
         EXPECT_EQ(run.packets, c.packets_before);
         EXPECT_EQ(run.end, -1);
         EXPECT_EQ(run.again, -1);
-        EXPECT_EQ(run.bytes, pattern(0, uint32_t(c.packets_before) * 4));
+        EXPECT_EQ(run.bytes, marked_sectors(0, uint32_t(c.packets_before) * 4));
         const fault_counts counts = fault_counts_now();
         EXPECT_EQ(counts.drive_releases, counts.drive_opens);
     }
@@ -168,7 +130,7 @@ TEST_F(fault_road, a_whole_track_without_faults_is_every_sector_then_minus_five)
     ASSERT_EQ(run.open, 0);
     EXPECT_EQ(run.packets, 151);  // 150 of four sectors, one of a single sector
     EXPECT_EQ(run.end, AVERROR_EIO);
-    EXPECT_EQ(run.bytes, pattern(track1_sectors, track2_sectors));
+    EXPECT_EQ(run.bytes, marked_sectors(track1_sectors, track2_sectors));
 }
 
 TEST_F(fault_road, failed_packet_allocation_reads_nothing_from_the_drive)
@@ -231,21 +193,21 @@ TEST_F(fault_road, failed_dca_init_opens_a_dts_track_as_the_pass_through_codec)
 // what is delivered is the file's own bytes, never stale or unwritten ones.
 TEST_F(fault_road, bin_shorter_than_its_cue_sheet_delivers_only_its_bytes)
 {
-    const fs::path bin = insert_disc('F', {track1_sectors, track2_sectors});
-    const uint64_t kept = (uint64_t(track1_sectors) + 300) * 2352 + 1000;
-    fs::resize_file(bin, kept);
+    const test_disc disc('F', marked_tracks({track1_sectors, track2_sectors}));
+    const uint64_t kept = (uint64_t(track1_sectors) + 300) * cd_sector_bytes + 1000;
+    fs::resize_file(disc.bin(), kept);
     const track_run run = run_track("F:\\Track02.cda");
     if (run.open == 0) {
         EXPECT_TRUE(run.end == AVERROR_EIO || run.end == -1) << run.end;
-        ASSERT_LE(run.bytes.size(), 300u * 2352);
-        EXPECT_EQ(run.bytes.size() % 2352, 0u);
-        EXPECT_EQ(run.bytes, pattern(track1_sectors, uint32_t(run.bytes.size() / 2352)));
+        ASSERT_LE(run.bytes.size(), 300u * cd_sector_bytes);
+        EXPECT_EQ(run.bytes.size() % cd_sector_bytes, 0u);
+        EXPECT_EQ(run.bytes, marked_sectors(track1_sectors, uint32_t(run.bytes.size() / cd_sector_bytes)));
     } else {
         EXPECT_TRUE(run.open == AVERROR_EIO || run.open == AVERROR_EINVAL) << run.open;
     }
     const track_run first = run_track("F:\\Track01.cda");
     ASSERT_EQ(first.open, 0);
-    EXPECT_EQ(first.bytes, pattern(0, track1_sectors));
+    EXPECT_EQ(first.bytes, marked_sectors(0, track1_sectors));
 }
 
 }  // namespace

@@ -12,13 +12,13 @@ const cd_drive_ops scripted_drive::ops = {
 
 void scripted_set_entry(cd_toc& toc, int index, uint8_t track, int32_t sector)
 {
-    const int32_t frames = sector + 150;
+    const cd_msf msf = cd_sector_to_msf(sector);
     cd_toc_entry& e = toc.entries[index];
     e.control_adr = 0x10;
     e.track_number = track;
-    e.address[1] = static_cast<uint8_t>(frames / (60 * 75));
-    e.address[2] = static_cast<uint8_t>(frames / 75 % 60);
-    e.address[3] = static_cast<uint8_t>(frames % 75);
+    e.address[1] = msf.minutes;
+    e.address[2] = msf.seconds;
+    e.address[3] = msf.frames;
 }
 
 scripted_drive::scripted_drive(const std::vector<int32_t>& track_sectors, int first_track,
@@ -55,9 +55,7 @@ void scripted_drive::sector_bytes(uint32_t sector, uint8_t* out) const
         std::memcpy(out, it->second.data(), cd_sector_bytes);
         return;
     }
-    const uint32_t word = sector_word(sector);
-    for (uint32_t i = 0; i < cd_sector_bytes; i += 4)
-        std::memcpy(out + i, &word, 4);
+    fill_marked_sector(sector, out);
 }
 
 cd_drive_handle scripted_drive::op_open(void* env, const char* device_path)

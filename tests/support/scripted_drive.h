@@ -1,8 +1,8 @@
 // A CD drive whose disc, answers and faults a test scripts.
 //
-// Sector s holds, unless the test gives it content, 588 stereo frames whose
-// 32-bit words all equal scripted_drive::sector_word(s), so a test can tell
-// which sectors a read delivered.
+// Sector s holds, unless the test gives it content, the mark of disc sector
+// s (tests/support/sector_content.h), so a test can tell which sectors a
+// read delivered.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/cd_drive.h"
+#include "tests/support/sector_content.h"
 
 struct scripted_track {
     int32_t first_sector;
@@ -27,8 +28,6 @@ public:
                             int32_t first_sector = 0);
     scripted_drive(const scripted_drive&) = delete;
     scripted_drive& operator=(const scripted_drive&) = delete;
-
-    static uint32_t sector_word(uint32_t sector) { return 0x5EC70000u ^ (sector * 2654435761u); }
 
     cd_drive drive() { return {&ops, this}; }
 

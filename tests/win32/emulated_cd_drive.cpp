@@ -3,7 +3,7 @@
 #include "host/format/track_file.h"
 #include "platform/cd_geometry.h"
 #include "platform/windows_cdrom.h"
-#include "tools/disc_image/disc_image.h"
+#include "tests/support/test_disc.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -69,7 +69,7 @@ std::string mark_sparse(const emulated_disc& disc)
     std::fstream bin(bin_path(disc), std::ios::binary | std::ios::in | std::ios::out);
     uint8_t sector[cd_sector_bytes];
     for (uint32_t s = 0; s < total; s += sparse_mark_every) {
-        disc_image_pattern(s, sector);
+        fill_marked_sector(s, sector);
         bin.seekp(static_cast<std::streamoff>(s) * cd_sector_bytes);
         bin.write(reinterpret_cast<const char*>(sector), sizeof sector);
     }
@@ -147,7 +147,7 @@ std::string emulated_drive_insert(const emulated_disc& disc, const drive_faults&
     for (uint32_t sectors : disc.track_sectors) {
         disc_image_track track{sectors, nullptr};
         if (!disc.sparse)
-            track.fill = [start](uint32_t index, uint8_t* sector) { disc_image_pattern(start + index, sector); };
+            track = marked_track(sectors, start);
         tracks.push_back(track);
         start += sectors;
     }

@@ -32,8 +32,7 @@ struct cdaconv_result {
 // backslash): the settings file, D:'s folder, the images.
 std::string emulated_drive_folder();
 
-// Writes `disc`'s image (its sectors marked as disc_image_pattern marks
-// them), puts it into the drive with `faults` and writes its track files
+// Writes `disc`'s image (its sectors marked, tests/support/sector_content.h), puts it into the drive with `faults` and writes its track files
 // into D:\ as the drive's table of contents gives them. Returns an empty
 // string or what failed.
 std::string emulated_drive_insert(const emulated_disc& disc, const drive_faults& faults = {});

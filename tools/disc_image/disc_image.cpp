@@ -31,14 +31,6 @@ std::string cue_time(uint32_t sector)
 
 }  // namespace
 
-void disc_image_pattern(uint32_t disc_sector, uint8_t* sector)
-{
-    // The same mark as the scripted test drive gives its sectors.
-    const uint32_t word = 0x5EC70000u ^ (disc_sector * 2654435761u);
-    for (uint32_t i = 0; i < cd_sector_bytes; i += 4)
-        std::memcpy(sector + i, &word, 4);
-}
-
 std::string write_bin_cue(const std::string& cue_path, const std::vector<disc_image_track>& tracks,
                           int first_track)
 {

@@ -22,7 +22,3 @@ struct disc_image_track {
 // empty string, or what failed.
 std::string write_bin_cue(const std::string& cue_path, const std::vector<disc_image_track>& tracks,
                           int first_track = 1);
-
-// The content the tests use when they need to know which sector they got:
-// every 32-bit word of disc sector `disc_sector` is the same mark.
-void disc_image_pattern(uint32_t disc_sector, uint8_t* sector);
