@@ -23,8 +23,8 @@
 namespace {
 
 constexpr uint64_t cue_sheet_limit = 1 << 20;
-// The last address a table of contents can give: 255:59:74.
-constexpr int64_t cue_disc_sector_limit = int64_t(255 * 60 + 59) * 75 + 74 - cd_lead_in_sectors;
+// The logical sector of the last address a table of contents can give.
+constexpr int64_t cue_disc_sector_limit = int64_t(cd_msf_last_address) - cd_lead_in_sectors;
 
 constexpr int cue_silence = -1;
 

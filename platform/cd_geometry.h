@@ -16,6 +16,10 @@ inline constexpr uint32_t cd_bytes_per_second = cd_sector_bytes * cd_sectors_per
 inline constexpr uint32_t cd_sample_rate = cd_frames_per_sector * cd_sectors_per_second;  // 44,100
 inline constexpr int32_t cd_lead_in_sectors = 150;
 
+// The last address minutes/seconds/frames can give, 255:59:74, as a count
+// of sectors from 0:00:00.
+inline constexpr uint32_t cd_msf_last_address = (255 * 60 + 59) * cd_sectors_per_second + 74;
+
 // Minutes, seconds and frames (75 a second) of an address.
 struct cd_msf {
     uint8_t minutes = 0;

@@ -9,8 +9,6 @@
 
 namespace {
 
-// The last start a cue sheet's minutes/seconds/frames can give: 255:59:74.
-constexpr uint64_t cue_time_limit = (255 * 60 + 59) * uint64_t(cd_sectors_per_second) + 74;
 
 std::string bin_path_for(const std::string& cue_path)
 {
@@ -49,7 +47,7 @@ std::string write_bin_cue(const std::string& cue_path, const std::vector<disc_im
         const disc_image_track& track = tracks[t];
         if (track.sectors == 0)
             return "track " + std::to_string(first_track + t) + " has no sectors";
-        if (start > cue_time_limit)
+        if (start > cd_msf_last_address)
             return "track " + std::to_string(first_track + t) + " starts beyond 255:59:74";
         char head[32];
         std::snprintf(head, sizeof head, "  TRACK %02u %s\n", unsigned(first_track + t),
