@@ -27,7 +27,8 @@ bool toc_next(const std::string& text, size_t& at, std::string& token, bool& quo
                 ++at;
             token += text[at];
         }
-        ++at;
+        if (at < text.size())
+            ++at;  // the closing quote
         return true;
     }
     while (at < text.size() && !std::isspace(static_cast<unsigned char>(text[at])) && text[at] != '"')

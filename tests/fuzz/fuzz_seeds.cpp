@@ -143,6 +143,68 @@ void demuxer_seeds(const fs::path& dir, const std::vector<std::vector<uint8_t>>&
         seed("fixture" + std::to_string(i++), stream, false);
 }
 
+// Image files, each behind the byte that picks its kind (0 cue sheet, 1 TOC,
+// 2 NRG), naming the data files the target writes beside them.
+void image_seeds(const fs::path& dir, bool& ok)
+{
+    auto text = [&](const std::string& name, unsigned kind, const std::string& content) {
+        std::vector<uint8_t> bytes{static_cast<uint8_t>(kind)};
+        bytes.insert(bytes.end(), content.begin(), content.end());
+        ok = write(dir, name, bytes) && ok;
+    };
+    text("cue_binary", 0,
+         "REM GENRE Rock\nPERFORMER \"A\"\nFILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    TITLE \"x\"\n"
+         "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 00 00:00:05\n    INDEX 01 00:00:08\n");
+    text("cue_gaps", 0,
+         "\xEF\xBB\xBF" "FILE \"DISC.BIN\" MOTOROLA\r\n  TRACK 03 AUDIO\r\n    PREGAP 00:00:02\r\n"
+         "    INDEX 01 00:00:00\r\n    POSTGAP 00:00:01\r\n  TRACK 04 MODE1/2352\r\n    INDEX 01 00:00:06\r\n");
+    text("cue_files", 0,
+         "FILE \"disc.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n"
+         "    INDEX 00 00:00:09\nFILE \"disc.bin\" BINARY\n    INDEX 01 00:00:00\n"
+         "FILE \"disc.raw\" MODE1/2048\n  TRACK 03 MODE1/2048\n    INDEX 01 00:00:00\n");
+    text("toc", 1,
+         "CD_DA\n// comment\nTRACK AUDIO\nFILE \"disc.raw\" 0 00:00:06\nTRACK AUDIO\nCOPY\n"
+         "FILE \"disc.raw\" 00:00:06 00:00:06\n");
+    // NRG: four sectors, then CUEX (two tracks), DAOX, END! and the NER5 footer.
+    std::vector<uint8_t> nrg(4 * 2352, 0);
+    auto be = [&](uint64_t v, int n) {
+        for (int i = n - 1; i >= 0; --i)
+            nrg.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto chunk = [&](const char* id, uint32_t len) {
+        nrg.insert(nrg.end(), id, id + 4);
+        be(len, 4);
+    };
+    const uint64_t chunks = nrg.size();
+    chunk("CUEX", 6 * 8);
+    const int32_t lsns[6][2] = {{0, -150}, {1, -150}, {1, 0}, {2, 2}, {2, 2}, {0xAA, 4}};
+    for (const auto& e : lsns) {
+        nrg.push_back(0x01);
+        nrg.push_back(static_cast<uint8_t>(e[0]));
+        nrg.push_back(0x01);
+        nrg.push_back(0);
+        be(uint32_t(e[1]), 4);
+    }
+    chunk("DAOX", 22 + 2 * 42);
+    be(22 + 2 * 42, 4);
+    nrg.insert(nrg.end(), 13 + 3, 0);
+    nrg.push_back(1);
+    nrg.push_back(2);
+    for (int t = 0; t < 2; ++t) {
+        nrg.insert(nrg.end(), 12, 0);
+        nrg.insert(nrg.end(), {0, 0x09, 0x30, 0, 0, 0});  // block size 2352, audio
+        be(uint64_t(t) * 2 * 2352, 8);
+        be(uint64_t(t) * 2 * 2352, 8);
+        be(uint64_t(t + 1) * 2 * 2352, 8);
+    }
+    chunk("END!", 0);
+    nrg.insert(nrg.end(), {'N', 'E', 'R', '5'});
+    be(chunks, 8);
+    std::vector<uint8_t> seed{2};
+    seed.insert(seed.end(), nrg.begin(), nrg.end());
+    ok = write(dir, "nrg", seed) && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -164,6 +226,7 @@ int main(int argc, char** argv)
     detect_seeds(out / "fuzz_detect_dts", streams, ok);
     decoder_seeds(out / "fuzz_dts_decoder", streams, ok);
     demuxer_seeds(out / "fuzz_demuxer", streams, ok);
+    image_seeds(out / "fuzz_image_open", ok);
     if (!ok)
         std::fprintf(stderr, "fuzz_seeds: cannot write under %s\n", out.c_str());
     return ok ? 0 : 1;
