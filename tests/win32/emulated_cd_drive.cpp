@@ -30,14 +30,24 @@ std::string drive_settings_path()
     return emulated_drive_folder() + "\\drive";
 }
 
+std::string windows_path(const std::string& linux_path)
+{
+    char full[MAX_PATH];
+    const DWORD n = GetFullPathNameA(linux_path.c_str(), sizeof full, full, nullptr);
+    return n > 0 && n < sizeof full ? std::string(full, n) : linux_path;
+}
+
 std::string cue_path(const emulated_disc& disc)
 {
+    if (!disc.image.empty())
+        return windows_path(disc.image);
     return emulated_drive_folder() + "\\discs\\" + disc.name + ".cue";
 }
 
 std::string bin_path(const emulated_disc& disc)
 {
-    return emulated_drive_folder() + "\\discs\\" + disc.name + ".bin";
+    const std::string cue = cue_path(disc);
+    return cue.substr(0, cue.size() - 3) + "bin";
 }
 
 // The image's cue sheet numbers its tracks from `first`.
@@ -80,7 +90,7 @@ std::string write_settings(const emulated_disc& disc, const drive_faults& faults
 {
     std::string text = "cda-emulated-drive\n";
     if (!faults.no_disc)
-        text += "cue discs/" + disc.name + ".cue\n";
+        text += "cue " + (disc.image.empty() ? "discs/" + disc.name + ".cue" : disc.image) + "\n";
     if (faults.refuse_sector >= 0)
         text += "refuse " + std::to_string(faults.refuse_sector) + "\n";
     if (faults.gone_sector >= 0)
@@ -123,6 +133,25 @@ void count_drive_log(cdaconv_result& result)
     }
 }
 
+std::string write_image(const emulated_disc& disc)
+{
+    std::vector<disc_image_track> tracks;
+    uint32_t start = 0;
+    for (uint32_t sectors : disc.track_sectors) {
+        disc_image_track track{sectors, nullptr};
+        if (!disc.sparse)
+            track = marked_track(sectors, start);
+        tracks.push_back(track);
+        start += sectors;
+    }
+    std::string error = write_bin_cue(cue_path(disc), tracks);
+    if (error.empty() && disc.first_track != 1)
+        error = renumber_tracks(cue_path(disc), disc.first_track);
+    if (error.empty() && disc.sparse)
+        error = mark_sparse(disc);
+    return error;
+}
+
 }  // namespace
 
 std::string emulated_drive_folder()
@@ -142,20 +171,9 @@ std::string emulated_drive_insert(const emulated_disc& disc, const drive_faults&
         return "CDA_EMULATED_DRIVE is not set (run under tools/wine/run-wine-cd-drive)";
     std::error_code ec;
     fs::create_directories(emulated_drive_folder() + "\\discs", ec);
-    std::vector<disc_image_track> tracks;
-    uint32_t start = 0;
-    for (uint32_t sectors : disc.track_sectors) {
-        disc_image_track track{sectors, nullptr};
-        if (!disc.sparse)
-            track = marked_track(sectors, start);
-        tracks.push_back(track);
-        start += sectors;
-    }
-    std::string error = write_bin_cue(cue_path(disc), tracks);
-    if (error.empty() && disc.first_track != 1)
-        error = renumber_tracks(cue_path(disc), disc.first_track);
-    if (error.empty() && disc.sparse)
-        error = mark_sparse(disc);
+    std::string error;
+    if (disc.image.empty())
+        error = write_image(disc);
     if (error.empty())
         error = write_settings(disc, {});
     cd_toc toc{};
@@ -181,6 +199,27 @@ std::string emulated_drive_insert(const emulated_disc& disc, const drive_faults&
 std::string emulated_drive_set_faults(const emulated_disc& disc, const drive_faults& faults)
 {
     return write_settings(disc, faults);
+}
+
+emulated_disc emulated_disc_of(const std::string& cue)
+{
+    emulated_disc disc;
+    disc.image = cue;
+    std::ifstream in(windows_path(cue));
+    std::vector<uint32_t> starts;
+    for (std::string line; std::getline(in, line);) {
+        unsigned m = 0, s = 0, f = 0;
+        int number = 0;
+        if (std::sscanf(line.c_str(), " TRACK %d", &number) == 1 && starts.empty())
+            disc.first_track = number;
+        if (std::sscanf(line.c_str(), " INDEX 01 %u:%u:%u", &m, &s, &f) == 3)
+            starts.push_back((m * 60 + s) * cd_sectors_per_second + f);
+    }
+    std::error_code ec;
+    starts.push_back(static_cast<uint32_t>(fs::file_size(bin_path(disc), ec) / cd_sector_bytes));
+    for (size_t i = 0; i + 1 < starts.size(); ++i)
+        disc.track_sectors.push_back(starts[i + 1] - starts[i]);
+    return disc;
 }
 
 uint32_t emulated_disc_track_start(const emulated_disc& disc, int track)
@@ -281,6 +320,31 @@ cdaconv_result run_cdaconv(const std::vector<std::string>& arguments)
     DeleteFileA(log_path().c_str());
     cdaconv_process started = start_cdaconv(arguments, "cdaconv.out");
     return wait_cdaconv(started);
+}
+
+std::string read_wav(const std::string& path, wav_pcm& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    char riff[12];
+    if (!in.read(riff, sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
+        return path + ": not a WAV file";
+    for (char head[8]; in.read(head, sizeof head);) {
+        uint32_t size = 0;
+        std::memcpy(&size, head + 4, 4);
+        std::vector<char> body(size + (size & 1));
+        if (!in.read(body.data(), static_cast<std::streamsize>(body.size())))
+            return path + ": a chunk ends early";
+        if (std::memcmp(head, "fmt ", 4) == 0 && size >= 16) {
+            out.channels = static_cast<uint8_t>(body[2]);
+            if (static_cast<uint8_t>(body[14]) != 16)
+                return path + ": not 16-bit";
+        } else if (std::memcmp(head, "data", 4) == 0) {
+            out.samples.resize(size / 2);
+            std::memcpy(out.samples.data(), body.data(), out.samples.size() * 2);
+            return out.channels > 0 ? std::string() : path + ": data before the format";
+        }
+    }
+    return path + ": no data chunk";
 }
 
 bool file_exists(const std::string& path)

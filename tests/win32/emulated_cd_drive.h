@@ -13,7 +13,11 @@ struct emulated_disc {
     std::vector<uint32_t> track_sectors;  // length of each track
     int first_track = 1;
     bool sparse = false;  // holes of zeros but for a marked sector every 10,000
+    std::string image{};  // an existing cue sheet (Linux path) instead of a written image
 };
+
+// The disc of an existing single-BIN cue sheet at `cue` (Linux path).
+emulated_disc emulated_disc_of(const std::string& cue);
 
 struct drive_faults {
     int32_t refuse_sector = -1;  // the read covering this disc sector fails
@@ -59,6 +63,13 @@ struct cdaconv_process {
 };
 cdaconv_process start_cdaconv(const std::vector<std::string>& arguments, const std::string& log_name);
 cdaconv_result wait_cdaconv(cdaconv_process& started);
+
+// A 16-bit PCM WAV file's channel count and data chunk.
+struct wav_pcm {
+    int channels = 0;
+    std::vector<int16_t> samples;
+};
+std::string read_wav(const std::string& path, wav_pcm& out);
 
 bool file_exists(const std::string& path);
 std::vector<std::string> files_in(const std::string& folder);
