@@ -1,9 +1,9 @@
 // Where cdaconv puts decoded audio: a WAV or FLAC file, or raw interleaved
 // 16-bit PCM on standard output.
 //
-// One implementation per build: libsndfile where it exists
-// (audio_output_sndfile.cpp), a plain RIFF/WAVE writer elsewhere
-// (audio_output_wav.cpp, WAV and raw only).
+// One implementation per build: libsndfile for WAV and raw and libFLAC for
+// FLAC where they exist (audio_output_sndfile.cpp, audio_output_flac.cpp), a
+// plain RIFF/WAVE writer elsewhere (audio_output_wav.cpp, WAV and raw only).
 #pragma once
 
 #include <cstddef>
@@ -28,7 +28,13 @@ public:
     // Appends `frames` sample frames of interleaved native-endian 16-bit
     // samples. Returns false with a message when the file cannot take them.
     virtual bool write(const int16_t* samples, size_t frames, std::string& error) = 0;
-    // Completes the file (headers, flush) and closes it.
+    // A tag for the file's comments, where the container has them.
+    virtual void tag(const std::string& name, const std::string& value)
+    {
+        (void)name;
+        (void)value;
+    }
+    // Completes the file (headers, flush, tags) and closes it.
     virtual bool finish(std::string& error) = 0;
 };
 

@@ -1,7 +1,8 @@
 // Audio files through libsndfile: 16-bit WAV (WAVE_FORMAT_EXTENSIBLE with a
-// channel mask for more than two channels), FLAC, and raw PCM on standard
-// output.
+// channel mask for more than two channels) and raw PCM on standard output;
+// FLAC goes to libFLAC.
 #include "host/cdaconv/audio_output.h"
+#include "host/cdaconv/audio_output_flac.h"
 
 #include <sndfile.h>
 
@@ -90,8 +91,7 @@ std::unique_ptr<audio_output> audio_output_create(audio_container kind, const ch
         info.format = (format.channels > 2 ? SF_FORMAT_WAVEX : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
         break;
     case audio_container::flac:
-        info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-        break;
+        return flac_output_create(path, format, error);
     case audio_container::raw:
         info.format = SF_FORMAT_RAW | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE;
         break;

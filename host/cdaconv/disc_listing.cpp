@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/cdaconv/disc_ids.h"
-#include "host/cdaconv/disc_layout.h"
+#include "host/cdaconv/disc_listing.h"
 #include "host/cdaconv/json_writer.h"
 #include "host/cdaconv/track_converter.h"
 #include "host/cdaconv/track_open.h"
@@ -23,8 +22,6 @@ std::string listing_msf(int32_t sectors)
                   static_cast<unsigned>(n % cd_sectors_per_second));
     return text;
 }
-
-enum class listing_content { data, pcm, dts, unreadable };
 
 // What the framework makes of an audio track: its stream's codec id.
 listing_content listing_probe(const std::string& drive, const disc_track& track)
@@ -55,15 +52,42 @@ const char* listing_dts_word(listing_content content)
 
 }  // namespace
 
+std::vector<listing_content> disc_track_contents(const std::string& drive, const disc_layout& disc)
+{
+    std::vector<listing_content> content;
+    for (const disc_track& t : disc.tracks)
+        content.push_back(listing_probe(drive, t));
+    return content;
+}
+
+std::string disc_table_text(const disc_layout& disc, const std::vector<listing_content>& content,
+                            const disc_ids& ids)
+{
+    std::string text = "track  type    start    length   start     length    DTS\n";
+    char line[160];
+    for (size_t i = 0; i < disc.tracks.size(); ++i) {
+        const disc_track& t = disc.tracks[i];
+        std::snprintf(line, sizeof line, "%5d  %-5s %7d %9d   %-8s  %-8s  %s\n", t.number, t.data ? "data" : "audio",
+                      static_cast<int>(t.start), static_cast<int>(t.length), listing_msf(t.start).c_str(),
+                      listing_msf(t.length).c_str(), listing_dts_word(content[i]));
+        text += line;
+    }
+    std::snprintf(line, sizeof line, "lead-out     %7d             %s\n", static_cast<int>(disc.lead_out),
+                  listing_msf(disc.lead_out).c_str());
+    text += line;
+    text += "AccurateRip disc id: " + disc_accuraterip_id(ids) + "\n";
+    text += "freedb disc id:      " + disc_freedb_id(ids) + "\n";
+    text += "MusicBrainz disc id: " + (ids.musicbrainz.empty() ? "(not available in this build)" : ids.musicbrainz) + "\n";
+    return text;
+}
+
 bool describe_disc(const std::string& drive, bool json, std::string& message)
 {
     disc_layout disc;
     if (!disc_read_layout(drive, disc, message))
         return false;
     const disc_ids ids = disc_ids_of(disc);
-    std::vector<listing_content> content;
-    for (const disc_track& t : disc.tracks)
-        content.push_back(listing_probe(drive, t));
+    const std::vector<listing_content> content = disc_track_contents(drive, disc);
 
     if (json) {
         json_writer out;
@@ -95,20 +119,7 @@ bool describe_disc(const std::string& drive, bool json, std::string& message)
         std::fputs(out.end_object().text().c_str(), stdout);
         return true;
     }
-    std::printf("Drive %s, %zu track%s\n", drive.c_str(), disc.tracks.size(),
-                disc.tracks.size() == 1 ? "" : "s");
-    std::printf("track  type    start    length   start     length    DTS\n");
-    for (size_t i = 0; i < disc.tracks.size(); ++i) {
-        const disc_track& t = disc.tracks[i];
-        std::printf("%5d  %-5s %7d %9d   %-8s  %-8s  %s\n", t.number, t.data ? "data" : "audio",
-                    static_cast<int>(t.start), static_cast<int>(t.length), listing_msf(t.start).c_str(),
-                    listing_msf(t.length).c_str(), listing_dts_word(content[i]));
-    }
-    std::printf("lead-out     %7d             %s\n", static_cast<int>(disc.lead_out),
-                listing_msf(disc.lead_out).c_str());
-    std::printf("AccurateRip disc id: %s\n", disc_accuraterip_id(ids).c_str());
-    std::printf("freedb disc id:      %s\n", disc_freedb_id(ids).c_str());
-    std::printf("MusicBrainz disc id: %s\n",
-                ids.musicbrainz.empty() ? "(not available in this build)" : ids.musicbrainz.c_str());
+    std::printf("Drive %s, %zu track%s\n%s", drive.c_str(), disc.tracks.size(), disc.tracks.size() == 1 ? "" : "s",
+                disc_table_text(disc, content, ids).c_str());
     return true;
 }

@@ -1,6 +1,7 @@
 // cdaconv: a converter over the framework that takes audio-CD tracks as
 // input through the cda.plg input plug-in.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -8,6 +9,7 @@
 #include "host/cdaconv/cli_options.h"
 #include "host/cdaconv/interrupt.h"
 #include "host/cdaconv/platform.h"
+#include "host/cdaconv/rip_log.h"
 #include "host/cdaconv/track_converter.h"
 #include "host/cdaconv/track_open.h"
 #include "host/framework_host.h"
@@ -52,6 +54,15 @@ bool load_framework(const cli_options& options, std::string& message)
     return true;
 }
 
+// Where the drive of --all reads from: its --drive mapping or variable.
+std::string cli_drive_source(const cli_options& options)
+{
+    char variable[cd_drive_variable_size];
+    cd_drive_variable(options.track[0], variable);
+    const char* source = std::getenv(variable);
+    return source != nullptr ? source : "";
+}
+
 track_request request_for(const cli_options& options, std::string track, std::string output)
 {
     track_request request;
@@ -74,6 +85,13 @@ int rip_all(const cli_options& options)
     std::filesystem::create_directories(options.output, ec);
     if (!std::filesystem::is_directory(options.output, ec))
         return fail(options.output + ": output not writable: not a folder that can be made");
+    rip_log log(options.output, options.overwrite);
+    if (const std::string problem = log.check(); !problem.empty())
+        return fail(log.path() + ": " + problem);
+    disc_layout disc;
+    std::string no_disc;
+    const bool have_disc = disc_read_layout(options.track, disc, no_disc);
+    log.disc(options.track, cli_drive_source(options), have_disc ? &disc : nullptr, no_disc);
     int failures = 0;
     int ripped = 0;
     for (int number = 1; number <= 99; ++number) {
@@ -82,8 +100,13 @@ int rip_all(const cli_options& options)
                       options.container == audio_container::flac ? "flac" : "wav");
         const std::string output = (std::filesystem::path(options.output) / name).string();
         std::string message;
-        const track_outcome outcome =
-            convert_track(request_for(options, track_file_path(options.track, number), output), message);
+        track_request request = request_for(options, track_file_path(options.track, number), output);
+        track_report report;
+        request.disc = have_disc ? &disc : nullptr;
+        request.report = &report;
+        const track_outcome outcome = convert_track(request, message);
+        if (outcome != track_outcome::not_opened)
+            log.track(request.track, output, outcome == track_outcome::done, message, report);
         if (outcome == track_outcome::not_opened) {
             if (number == 1)
                 return fail(message);
@@ -96,6 +119,14 @@ int rip_all(const cli_options& options)
                 break;
         }
         ++ripped;
+    }
+    char result[160];
+    std::snprintf(result, sizeof result, "%d track%s, %d written, %d failed%s", ripped, ripped == 1 ? "" : "s",
+                  ripped - failures, failures, cli_interrupted() ? ", interrupted" : "");
+    std::string log_failure;
+    if (!log.write(result, log_failure)) {
+        fail(log_failure);
+        ++failures;
     }
     if (!options.quiet)
         std::fprintf(stderr, "%s %d track%s, %d written to %s, %d failed\n", options.track.c_str(), ripped,

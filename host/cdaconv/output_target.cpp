@@ -11,9 +11,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// A name in the target's folder that no file has: ".Track01.wav.1a2b3c.part".
 std::string output_temporary_name(const std::string& target)
 {
     const fs::path path(target);
@@ -30,8 +27,6 @@ std::string output_temporary_name(const std::string& target)
             return candidate.string();
     }
 }
-
-}  // namespace
 
 output_target::output_target(std::string path, audio_container kind, bool overwrite)
     : path_(std::move(path)), kind_(kind), overwrite_(overwrite)

@@ -9,6 +9,9 @@
 
 #include "host/cdaconv/audio_output.h"
 
+// A name in the target's folder that no file has: ".Track01.wav.1a2b3c.part".
+std::string output_temporary_name(const std::string& target);
+
 class output_target {
 public:
     output_target(std::string path, audio_container kind, bool overwrite);
@@ -27,6 +30,8 @@ public:
     // Creates the temporary file for `format`.
     bool open(const audio_format& format, std::string& error);
     bool write(const int16_t* samples, size_t frames, std::string& error);
+    // Adds a tag to the file's comments (FLAC; other containers have none).
+    void tag(const std::string& name, const std::string& value) { out_->tag(name, value); }
     // Completes the file and moves it into place.
     bool commit(std::string& error);
 

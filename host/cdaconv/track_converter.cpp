@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "host/cdaconv/disc_ids.h"
 #include "host/cdaconv/interrupt.h"
 #include "host/cdaconv/output_target.h"
 #include "host/cdaconv/progress.h"
@@ -210,6 +211,22 @@ size_t first_sample_offset(const track_request& request)
     return request.container == audio_container::wav ? 44 : 0;
 }
 
+// The FLAC comments of a track: its place on the disc and its CRC32.
+void track_tag(output_target& target, const disc_layout* disc, int number, const track_report& report)
+{
+    target.tag("TRACKNUMBER", std::to_string(number));
+    if (disc != nullptr) {
+        target.tag("TRACKTOTAL", std::to_string(disc->audio_session_tracks()));
+        if (const std::string id = disc_musicbrainz_id(*disc); !id.empty())
+            target.tag("MUSICBRAINZ_DISCID", id);
+    }
+    if (report.whole_track) {
+        char crc[9];
+        track_checksum_hex(report.checksums.crc32, crc);
+        target.tag("CRC32", crc);
+    }
+}
+
 }  // namespace
 
 std::string track_checksum_text(const track_report& report)
@@ -352,12 +369,6 @@ track_outcome convert_track(const track_request& request, std::string& message)
     // A track that gave no samples still gets its (empty) file.
     if (!target.is_open() && !sink.open(context, message))
         return track_outcome::failed;
-    std::string error;
-    if (!target.commit(error)) {
-        progress.clear();
-        message = request.output + ": " + error;
-        return track_outcome::failed;
-    }
     track_report report;
     report.frames = sink.frames_written();
     report.format = sink.format();
@@ -365,6 +376,14 @@ track_outcome convert_track(const track_request& request, std::string& message)
     report.checksums = sums.values();
     report.whole_track = whole_track;
     report.accuraterip = whole_track && on_disc;
+    if (request.container == audio_container::flac)
+        track_tag(target, disc, cd_track_number(request.track.c_str()), report);
+    std::string error;
+    if (!target.commit(error)) {
+        progress.clear();
+        message = request.output + ": " + error;
+        return track_outcome::failed;
+    }
     progress.clear();
     if (request.summary) {
         const audio_format& format = report.format;

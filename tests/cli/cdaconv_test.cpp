@@ -259,7 +259,7 @@ TEST_F(CdaconvTest, AllRipsEveryTrackAndStopsAfterTheLast)
     const test_disc demo = disc_from_cue(CDA_DEMO_CUE);
     const program_run run = cdaconv({"--all", "--drive", demo.drive(), "D:", out});
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(folder_entries(out), (std::vector<std::string>{"Track01.wav", "Track02.wav", "Track03.wav"}));
+    EXPECT_EQ(folder_entries(out), (std::vector<std::string>{"Track01.wav", "Track02.wav", "Track03.wav", "rip.log"}));
     for (int number : {1, 3}) {
         sound_file back;
         ASSERT_TRUE(read_sound_file(out + "/Track0" + std::to_string(number) + ".wav", back));
