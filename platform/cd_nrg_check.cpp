@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/cd_geometry.h"
+
 namespace {
 
 constexpr uint64_t nrg_footer_limit = 4096;  // libcdio reads at most this much
@@ -62,7 +64,7 @@ std::string nrg_check_chunks(const std::vector<uint8_t>& chunks)
             if (list.entry == 8) {  // two entries a track, plus the lead-in and lead-out
                 if (entries < 4)
                     return std::string(list.id) + " chunk without tracks";
-                if (nrg_id(chunk, "CUEX") && int32_t(nrg_be32(data + 4)) != -150)
+                if (nrg_id(chunk, "CUEX") && int32_t(nrg_be32(data + 4)) != -cd_lead_in_sectors)
                     return "CUEX chunk not starting at the lead-in";
                 tracks = (entries - 2) / 2;
             } else {
@@ -70,7 +72,7 @@ std::string nrg_check_chunks(const std::vector<uint8_t>& chunks)
                 for (uint32_t i = 0; i < entries && list.entry == 20; ++i) {
                     const uint8_t* e = data + i * 20;
                     const uint32_t type = nrg_be32(e + 8);
-                    const uint32_t block = type == 7 ? 2352 : type == 3 || type == 6 || type == 0x20 ? 2336 : 2048;
+                    const uint32_t block = type == 7 ? cd_sector_bytes : type == 3 || type == 6 || type == 0x20 ? 2336 : 2048;
                     if (nrg_be32(e + 4) % block != 0 || uint64_t(nrg_be32(e + 12)) * block != nrg_be32(e))
                         return "ETNF entry whose length or start is not whole sectors";
                 }

@@ -45,6 +45,13 @@ char cd_device_drive_letter(const char* device_path)
     return static_cast<char>(std::toupper(letter));
 }
 
+char cd_path_drive_letter(const char* path)
+{
+    char device[7];
+    cd_device_path(path, device);
+    return cd_device_drive_letter(device);
+}
+
 void cd_drive_variable(char letter, char out[cd_drive_variable_size])
 {
     std::memcpy(out, "CDA_DRIVE_X", cd_drive_variable_size);

@@ -17,6 +17,10 @@ int32_t cd_track_number(const char* path);
 // path names no drive.
 char cd_device_drive_letter(const char* device_path);
 
+// The drive letter with which `path` starts ("D:..."), upper case; 0 when
+// its first two characters name no drive.
+char cd_path_drive_letter(const char* path);
+
 // The environment variable that maps drive `letter` to a device or a disc
 // image on systems without drive letters: "CDA_DRIVE_X".
 inline constexpr int cd_drive_variable_size = 12;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/cd_track_path.h"
+
 const char cli_usage_text[] =
     "usage: cdaconv [options] TRACK OUTPUT    convert one track (OUTPUT .wav, .flac or - for raw PCM)\n"
     "       cdaconv --info [options] TRACK    describe a track and give its checksums\n"
@@ -61,10 +63,10 @@ bool cli_parse_seconds(const char* text, double* out)
 // "X:=PATH", the letter in either case.
 bool cli_parse_drive(const std::string& text, cli_drive_mapping* out)
 {
-    if (text.size() < 4 || !std::isalpha(static_cast<unsigned char>(text[0])) || text[1] != ':' ||
-        text[2] != '=')
+    const char letter = cd_path_drive_letter(text.c_str());
+    if (text.size() < 4 || letter == 0 || text[2] != '=')
         return false;
-    out->letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    out->letter = letter;
     out->path = text.substr(3);
     return true;
 }
@@ -73,7 +75,7 @@ bool cli_parse_drive(const std::string& text, cli_drive_mapping* out)
 bool cli_is_drive(const std::string& text)
 {
     return (text.size() == 2 || (text.size() == 3 && (text[2] == '\\' || text[2] == '/'))) &&
-           std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':';
+           cd_path_drive_letter(text.c_str()) != 0;
 }
 
 }  // namespace

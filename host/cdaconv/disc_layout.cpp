@@ -1,44 +1,13 @@
 #include "host/cdaconv/disc_layout.h"
 
-#include <cctype>
-
 #include "platform/cd_drive.h"
 #include "platform/cd_track_path.h"
+#include "platform/cd_unique_drive.h"
 
 namespace {
 
 // A second session's lead-in and lead-out and the gap between sessions.
 constexpr int32_t disc_session_gap = 11400;
-
-class opened_drive {
-public:
-    opened_drive(const cd_drive& drive, const char* device_path)
-        : drive_(drive), handle_(drive.ops->open(drive.env, device_path))
-    {
-    }
-    ~opened_drive()
-    {
-        if (handle_ != nullptr)
-            drive_.ops->release(drive_.env, handle_);
-    }
-    opened_drive(const opened_drive&) = delete;
-    opened_drive& operator=(const opened_drive&) = delete;
-
-    bool read_toc(cd_toc* toc) const
-    {
-        return handle_ != nullptr && drive_.ops->read_toc(drive_.env, handle_, toc);
-    }
-    bool is_open() const { return handle_ != nullptr; }
-
-private:
-    cd_drive drive_;
-    cd_drive_handle handle_;
-};
-
-int32_t disc_entry_sector(const cd_toc_entry& entry)
-{
-    return cd_msf_to_sector(entry.address[1], entry.address[2], entry.address[3]);
-}
 
 }  // namespace
 
@@ -79,32 +48,31 @@ bool disc_layout::audio_session_place(int number, bool* first, bool* last) const
 
 std::string disc_drive_of(const std::string& track_path)
 {
-    if (track_path.size() < 2 || !std::isalpha(static_cast<unsigned char>(track_path[0])) ||
-        track_path[1] != ':')
-        return {};
-    return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(track_path[0])))) + ":";
+    const char letter = cd_path_drive_letter(track_path.c_str());
+    return letter != 0 ? std::string(1, letter) + ":" : std::string();
 }
 
 bool disc_read_layout(const std::string& drive, disc_layout& out, std::string& message)
 {
     char device[7];
     cd_device_path(drive.c_str(), device);
-    const opened_drive opened(cd_platform_drive(), device);
+    const cd_drive platform = cd_platform_drive();
+    const cd_unique_drive opened(platform, device);
     cd_toc toc{};
-    if (!opened.read_toc(&toc)) {
-        message = opened.is_open() ? "no table of contents on the disc in drive " + drive
-                                   : "no drive " + drive + " or no disc in it";
+    if (!opened || !platform.ops->read_toc(platform.env, opened.get(), &toc)) {
+        message = opened ? "no table of contents on the disc in drive " + drive
+                         : "no drive " + drive + " or no disc in it";
         return false;
     }
     const int count = toc.last_track - toc.first_track + 1;
-    if (toc.first_track < 1 || count < 1 || count >= cd_toc_max_entries) {
+    if (!cd_toc_names_tracks(toc)) {
         message = "the disc in drive " + drive + " has a table of contents without tracks";
         return false;
     }
     out = {};
     for (int i = 0; i <= count; ++i) {
         const cd_toc_entry& entry = toc.entries[i];
-        const int32_t sector = disc_entry_sector(entry);
+        const int32_t sector = cd_toc_entry_sector(entry);
         if (i > 0)
             out.tracks.back().length = sector - out.tracks.back().start;
         if (i == count) {

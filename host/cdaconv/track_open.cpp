@@ -11,21 +11,13 @@
 
 namespace {
 
-// The drive letter that starts `path` ("D:..."), upper case; 0 for none.
-char track_drive_letter(const std::string& path)
-{
-    char device[7];
-    cd_device_path(path.c_str(), device);
-    return cd_device_drive_letter(device);
-}
-
 // Why `path`, whose open failed with `error`, cannot be read. Only the
 // framework is asked: whether the disc in the same drive has a first track.
 std::string track_open_failure(const std::string& path, int error)
 {
     if (error == AVERROR_ENOMEM)
         return "out of memory while opening the track";
-    const char letter = track_drive_letter(path);
+    const char letter = cd_path_drive_letter(path.c_str());
     if (letter == 0) {
         if (error == AVERROR_EINVAL)
             return "not a CD track file (no input format takes it)";
