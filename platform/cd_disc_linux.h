@@ -17,6 +17,10 @@ public:
     // `count` raw sectors from `sector` into `buffer`; false when any of them
     // lies past the data present or cannot be read.
     virtual bool read_raw(uint32_t sector, uint32_t count, void* buffer, uint32_t* delivered) = 0;
+    // The first of `count` sectors from `sector` that lies before the lead-out
+    // but for which the image holds no data (a data file shorter than its cue
+    // sheet says), or -1: each has data, or the disc is no such image.
+    virtual int64_t missing_sector(uint32_t, uint32_t) const { return -1; }
 };
 
 // Each opener returns null and says why in *reason when the source cannot be

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -50,6 +51,7 @@ public:
     }
     bool read_toc(cd_toc* toc) override;
     bool read_raw(uint32_t sector, uint32_t count, void* buffer, uint32_t* delivered) override;
+    int64_t missing_sector(uint32_t sector, uint32_t count) const override;
 
     std::vector<cd_image_file> files;
     std::vector<cue_segment> segments;
@@ -98,6 +100,18 @@ bool cue_disc::read_raw(uint32_t sector, uint32_t count, void* buffer, uint32_t*
     }
     *delivered = count * cd_sector_bytes;
     return true;
+}
+
+int64_t cue_disc::missing_sector(uint32_t sector, uint32_t count) const
+{
+    for (int64_t at = sector; at < int64_t(sector) + count && at < lead_out; ++at) {
+        const bool present = std::any_of(segments.begin(), segments.end(), [at](const cue_segment& seg) {
+            return seg.disc_start <= at && at < seg.disc_start + seg.sectors;
+        });
+        if (!present)
+            return at;
+    }
+    return -1;
 }
 
 std::string cue_read_sheet(const char* path, std::string* text)

@@ -2,6 +2,7 @@
 // device or image in CDA_DRIVE_X, or else libcdio's default drive. The
 // backends' own reasons are those of a second open.
 #include "platform/cd_drive_failure.h"
+#include "platform/cd_disc_linux.h"
 #include "platform/cd_drive_linux.h"
 
 #include <cdio/cdio.h>
@@ -64,4 +65,16 @@ __attribute__((visibility("default"))) std::string cd_drive_open_failure(const c
                                       " (libcdio's default drive; " + std::string(variable) + " is not set)");
     std::free(fallback);
     return line;
+}
+
+__attribute__((visibility("default"))) int64_t cd_drive_missing_sector(const char* device_path, uint32_t sector,
+                                                                      uint32_t count)
+{
+    std::string reason;
+    void* disc = cd_linux_drive_open(device_path, &reason);
+    if (disc == nullptr)
+        return -1;
+    const int64_t missing = static_cast<cd_linux_disc*>(disc)->missing_sector(sector, count);
+    cd_linux_drive_close(disc);
+    return missing;
 }

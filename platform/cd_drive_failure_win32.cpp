@@ -31,3 +31,9 @@ std::string cd_drive_open_failure(const char* device_path)
         reason = "error " + std::to_string(error);
     return "drive " + drive + ": " + reason;
 }
+
+// A Windows drive is a drive: there is no image file whose data could stop.
+int64_t cd_drive_missing_sector(const char*, uint32_t, uint32_t)
+{
+    return -1;
+}

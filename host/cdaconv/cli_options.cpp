@@ -179,6 +179,8 @@ std::string cli_parse_options(int argc, const char* const* argv, cli_options* ou
         out->mode = cli_mode::all;
         if (!cli_is_drive(out->track))
             return "--all takes a drive such as D:, not " + out->track;
+        if (out->output == "-")
+            return "--all writes one file a track into OUTDIR, not to standard output (-)";
         out->track.resize(2);
         out->track[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out->track[0])));
         out->container = out->format.value_or(audio_container::wav);

@@ -1,16 +1,21 @@
 // cdaconv: a converter over the framework that takes audio-CD tracks as
 // input through the cda.plg input plug-in.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "host/cdaconv/cli_options.h"
+#include "host/cdaconv/drive_disc.h"
 #include "host/cdaconv/interrupt.h"
 #include "host/cdaconv/platform.h"
 #include "host/cdaconv/rip_log.h"
 #include "host/cdaconv/track_converter.h"
+#include "host/cdaconv/track_list.h"
 #include "host/cdaconv/track_open.h"
 #include "host/framework_host.h"
 #include "platform/cd_track_path.h"
@@ -78,10 +83,44 @@ track_request request_for(const cli_options& options, std::string track, std::st
     return request;
 }
 
-// --all: Track01, Track02, ... until the first that does not open.
+// --info's result: a description that did not reach standard output is a
+// failure too.
+int described(bool ok, const std::string& message)
+{
+    if (!ok)
+        return fail(message);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
+        return fail("standard output not writable: " + std::string(std::strerror(errno)));
+    return exit_ok;
+}
+
+std::string track_list_text(const std::vector<int>& tracks)
+{
+    std::string text;
+    for (int number : tracks)
+        text += (text.empty() ? "" : ", ") + std::to_string(number);
+    return text;
+}
+
+// --all: every track file the drive shows, in disc order; a track that fails
+// is reported and the next one ripped.
 int rip_all(const cli_options& options)
 {
+    const char letter = options.track[0];
+    std::vector<int> tracks;
+    std::string cause;
+    if (!track_list_drive(letter, tracks, cause))
+        return fail(options.track + " " + cause);
+    cd_toc toc{};
+    const std::vector<int> data = drive_read_toc(letter, toc, cause) ? drive_data_tracks(toc) : std::vector<int>{};
+    if (!data.empty() && !options.quiet)
+        std::fprintf(stderr, "%s skipping data track%s %s\n", options.track.c_str(), data.size() == 1 ? "" : "s",
+                     track_list_text(data).c_str());
+    if (tracks.empty())
+        return fail(options.track + " no audio tracks on the disc");
+
     std::error_code ec;
+    const bool made_folder = !std::filesystem::exists(options.output, ec);
     std::filesystem::create_directories(options.output, ec);
     if (!std::filesystem::is_directory(options.output, ec))
         return fail(options.output + ": output not writable: not a folder that can be made");
@@ -92,45 +131,53 @@ int rip_all(const cli_options& options)
     std::string no_disc;
     const bool have_disc = disc_read_layout(options.track, disc, no_disc);
     log.disc(options.track, cli_drive_source(options), have_disc ? &disc : nullptr, no_disc);
+    int written = 0;
     int failures = 0;
-    int ripped = 0;
-    for (int number = 1; number <= 99; ++number) {
+    for (size_t tried = 0; tried < tracks.size() && !cli_interrupted(); ++tried) {
         char name[16];
-        std::snprintf(name, sizeof name, "Track%02d.%s", number,
+        std::snprintf(name, sizeof name, "Track%02d.%s", tracks[tried],
                       options.container == audio_container::flac ? "flac" : "wav");
         const std::string output = (std::filesystem::path(options.output) / name).string();
         std::string message;
-        track_request request = request_for(options, track_file_path(options.track, number), output);
+        track_request request = request_for(options, track_file_path(options.track, tracks[tried]), output);
         track_report report;
         request.disc = have_disc ? &disc : nullptr;
         request.report = &report;
         const track_outcome outcome = convert_track(request, message);
-        if (outcome != track_outcome::not_opened)
-            log.track(request.track, output, outcome == track_outcome::done, message, report);
-        if (outcome == track_outcome::not_opened) {
-            if (number == 1)
-                return fail(message);
-            break;
-        }
-        if (outcome == track_outcome::failed) {
+        log.track(request.track, output, outcome == track_outcome::done, message, report);
+        if (outcome == track_outcome::done) {
+            ++written;
+        } else {
             fail(message);
-            ++failures;
             if (cli_interrupted())
-                break;
+                break;  // the interrupted track counts as not ripped
+            ++failures;
         }
-        ++ripped;
     }
-    char result[160];
-    std::snprintf(result, sizeof result, "%d track%s, %d written, %d failed%s", ripped, ripped == 1 ? "" : "s",
-                  ripped - failures, failures, cli_interrupted() ? ", interrupted" : "");
-    std::string log_failure;
-    if (!log.write(result, log_failure)) {
-        fail(log_failure);
-        ++failures;
+    const size_t left = tracks.size() - static_cast<size_t>(written + failures);
+    if (written == 0 && made_folder) {
+        // A folder made for this run that got no track goes again; the
+        // failures are on standard error.
+        std::filesystem::remove(options.output, ec);
+    } else {
+        char result[160];
+        std::snprintf(result, sizeof result, "%zu track%s, %d written, %d failed%s", tracks.size(),
+                      tracks.size() == 1 ? "" : "s", written, failures, left > 0 ? ", interrupted" : "");
+        std::string log_failure;
+        if (!log.write(result, log_failure)) {
+            fail(log_failure);
+            ++failures;
+        }
     }
-    if (!options.quiet)
-        std::fprintf(stderr, "%s %d track%s, %d written to %s, %d failed\n", options.track.c_str(), ripped,
-                     ripped == 1 ? "" : "s", ripped - failures, options.output.c_str(), failures);
+    if (!options.quiet) {
+        std::fprintf(stderr, "%s %zu audio track%s: %d written to %s, %d failed", options.track.c_str(),
+                     tracks.size(), tracks.size() == 1 ? "" : "s", written, options.output.c_str(), failures);
+        if (left > 0)
+            std::fprintf(stderr, ", %zu not ripped (interrupted)", left);
+        if (!data.empty())
+            std::fprintf(stderr, "; data track%s %s skipped", data.size() == 1 ? "" : "s", track_list_text(data).c_str());
+        std::fputc('\n', stderr);
+    }
     if (cli_interrupted())
         return cli_interrupt_exit_status();
     return failures == 0 ? exit_ok : exit_failure;
@@ -162,9 +209,9 @@ int main(int argc, char** argv)
         return fail(message);
     switch (options.mode) {
     case cli_mode::info:
-        return describe_track(options.track, options.json, message) ? exit_ok : fail(message);
+        return described(describe_track(options.track, options.json, message), message);
     case cli_mode::disc_info:
-        return describe_disc(options.track, options.json, message) ? exit_ok : fail(message);
+        return described(describe_disc(options.track, options.json, message), message);
     case cli_mode::all:
         return rip_all(options);
     default: {

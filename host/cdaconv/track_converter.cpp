@@ -307,7 +307,7 @@ track_outcome convert_track(const track_request& request, std::string& message)
             if (result == AVERROR_ENOMEM)
                 message = request.track + ": out of memory reading at " + at;
             else
-                message = request.track + ": read refused at " + at +
+                message = request.track + ": " + track_read_refusal(request.track, start_seconds * cd_sectors_per_second + bytes_read / cd_sector_bytes, at) +
                           (result == -1 ? "" : " (error " + std::to_string(result) + ")");
             return track_outcome::failed;
         }
@@ -364,6 +364,13 @@ track_outcome convert_track(const track_request& request, std::string& message)
     }
     if (!block.flush(sink, context, message, true)) {
         progress.clear();
+        return track_outcome::failed;
+    }
+    // A start at or past the end of the track leaves nothing to convert.
+    if (request.start && sink.frames_written() == 0 && !(request.length && *request.length <= 0)) {
+        progress.clear();
+        message = request.track + ": -ss " + cli_clock(*request.start, true) + " is past the end of the track (" +
+                  cli_clock(track_seconds) + " long)";
         return track_outcome::failed;
     }
     // A track that gave no samples still gets its (empty) file.

@@ -2,17 +2,17 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
+#include "host/cdaconv/drive_disc.h"
+#include "host/cdaconv/progress.h"
 #include "platform/cd_track_path.h"
 
 namespace {
 
-// Why `path`, whose open failed with `error`, cannot be read. Only the
-// framework is asked: whether the disc in the same drive has a first track.
+// Why `path`, whose open failed with `error`, cannot be read: the drive and
+// the disc's table of contents, read through the platform's drive interface,
+// name the cause.
 std::string track_open_failure(const std::string& path, int error)
 {
     if (error == AVERROR_ENOMEM)
@@ -25,25 +25,18 @@ std::string track_open_failure(const std::string& path, int error)
             return "not a track of a CD drive (a track file's path starts with its drive, e.g. D:\\Track01.cda)";
         return std::strerror(-error);
     }
-    const std::string drive = std::string(1, letter) + ":";
-    char variable[cd_drive_variable_size];
-    cd_drive_variable(letter, variable);
-    if (const char* source = std::getenv(variable); source != nullptr && *source != '\0') {
-        std::error_code ec;
-        if (!std::filesystem::exists(source, ec))
-            return "no drive " + drive + " (no such device or disc image: " + source + ")";
-    }
+    cd_toc toc{};
+    std::string cause;
+    if (!drive_read_toc(letter, toc, cause))
+        return cause;
     const int number = cd_track_number(path.c_str());
     if (number == 0)
         return "the path names no track (a track file is named like Track01.cda)";
-    if (number != 1) {
-        AVFormatContext* first = nullptr;
-        if (av_open_input_file(&first, track_file_path(drive, 1).c_str(), nullptr, 0, nullptr) == 0) {
-            av_close_input_file(first);
-            return "no track " + std::to_string(number) + " on the disc in drive " + drive;
-        }
-    }
-    return "no drive " + drive + " or no audio disc in it";
+    if (std::string refusal = drive_track_refusal(toc, letter, number); !refusal.empty())
+        return refusal;
+    if (error == AVERROR_EINVAL)
+        return "not a CD track file (no input format takes it)";
+    return "the plug-in cannot open track " + std::to_string(number) + " (error " + std::to_string(error) + ")";
 }
 
 }  // namespace
@@ -69,4 +62,23 @@ bool opened_track::open(const std::string& path, std::string& message)
         return false;
     }
     return true;
+}
+
+std::string track_read_refusal(const std::string& path, int64_t refused, const std::string& at)
+{
+    const char letter = cd_path_drive_letter(path.c_str());
+    const int number = cd_track_number(path.c_str());
+    cd_toc toc{};
+    std::string cause;
+    if (letter != 0 && drive_read_toc(letter, toc, cause)) {
+        if (const std::optional<int64_t> end = drive_image_end(letter, toc, number, refused)) {
+            if (*end == 0)
+                return "the disc image ends before track " + std::to_string(number) +
+                       " (its data file is shorter than its cue sheet)";
+            return "the disc image ends inside this track, at " +
+                   cli_clock(static_cast<double>(*end) / cd_sectors_per_second, true) +
+                   " (its data file is shorter than its cue sheet)";
+        }
+    }
+    return "read refused at " + at;
 }

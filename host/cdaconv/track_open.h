@@ -2,6 +2,7 @@
 // open failed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "host/framework_host.h"
@@ -28,6 +29,11 @@ public:
 private:
     AVFormatContext* format_ = nullptr;
 };
+
+// What a read of `path` refused at sector `refused` of the track, `at`
+// (h:mm:ss.cc) in the track, means: that the disc image ends inside the
+// track, where the drive shows it, else "read refused at ...".
+std::string track_read_refusal(const std::string& path, int64_t refused, const std::string& at);
 
 // "X:\TrackNN.cda" for a drive "X:".
 std::string track_file_path(const std::string& drive, int number);

@@ -77,12 +77,9 @@ bool cd_track_file_bytes(const cd_toc& toc, int32_t track, uint8_t out[cd_track_
 std::vector<int32_t> cd_track_file_tracks(const cd_toc& toc)
 {
     std::vector<int32_t> tracks;
-    uint8_t bytes[cd_track_file_size];
-    for (int i = 0; i + 1 < toc_entry_count(toc); ++i) {
-        const int32_t track = toc.first_track + i;
-        if ((toc.entries[i].control_adr & cd_toc_control_data) == 0 && cd_track_file_bytes(toc, track, bytes))
-            tracks.push_back(track);
-    }
+    for (int i = 0; i + 1 < toc_entry_count(toc); ++i)
+        if ((toc.entries[i].control_adr & cd_toc_control_data) == 0)
+            tracks.push_back(toc.first_track + i);
     return tracks;
 }
 

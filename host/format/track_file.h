@@ -35,9 +35,9 @@ uint32_t cd_track_file_serial(const cd_toc& toc);
 // holds no such track or the track has no sectors.
 bool cd_track_file_bytes(const cd_toc& toc, int32_t track, uint8_t out[cd_track_file_size]);
 
-// The tracks that have a track file, in disc order: the audio tracks of the
-// table of contents that have sectors, as a drive's root folder shows them
-// (data tracks have none). Empty for a table that names no tracks.
+// The audio tracks of the table of contents, in disc order, as a drive's
+// root folder shows their track files (data tracks have none). Empty for a
+// table that names no tracks.
 std::vector<int32_t> cd_track_file_tracks(const cd_toc& toc);
 
 // The track file that `path` names on `drive`, by the track path rules

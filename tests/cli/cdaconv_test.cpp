@@ -173,7 +173,7 @@ TEST_F(CdaconvTest, SeekAndLengthCutAtExactSampleFrames)
         {{"-ss", "0:00:12", "-t", "1:00"}, 529200, 588000 - 529200},
         {{"-t", "0.01"}, 0, 441},
         {{"-t", "100"}, 0, 588000},
-        {{"-ss", "20"}, 0, 0},  // past the end: an empty file
+        {{"-ss", "13.3"}, 586530, 1470},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.options));
@@ -267,7 +267,7 @@ TEST_F(CdaconvTest, AllRipsEveryTrackAndStopsAfterTheLast)
     }
     // One line a track and the total.
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 4) << run.err;
-    EXPECT_NE(run.err.find("D: 3 tracks, 3 written to " + out + ", 0 failed\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("D: 3 audio tracks: 3 written to " + out + ", 0 failed\n"), std::string::npos) << run.err;
 }
 
 TEST_F(CdaconvTest, FailuresExitOneWithTheirMessageAndLeaveNothing)
@@ -284,15 +284,15 @@ TEST_F(CdaconvTest, FailuresExitOneWithTheirMessageAndLeaveNothing)
     struct {
         const char* name;
         std::vector<std::string> args;
-        const char* message;
+        std::string message;
         std::vector<std::string> environment = {};
     } cases[] = {
         {"no such drive", {"--drive", "D:=" + folder + "/missing.cue", "D:\\Track01.cda", out + "/x.wav"},
-         "D:\\Track01.cda: no drive D:"},
+         "D:\\Track01.cda: no such file: " + folder + "/missing.cue (CDA_DRIVE_D)"},
         {"no such track", {"--drive", disc.drive(), "D:\\Track09.cda", out + "/x.wav"},
          "D:\\Track09.cda: no track 9 on the disc in drive D:"},
-        {"read refused", {"--drive", "D:=" + short_folder + "/pcm.cue", "D:\\Track02.cda", out + "/x.wav"},
-         "D:\\Track02.cda: read refused at 0:00:06.66"},
+        {"image ends inside the track", {"--drive", "D:=" + short_folder + "/pcm.cue", "D:\\Track02.cda", out + "/x.wav"},
+         "D:\\Track02.cda: the disc image ends inside this track, at 0:00:06.66"},
         {"output not writable", {"--drive", disc.drive(), "D:\\Track01.cda", folder + "/a-file/x.wav"},
          "output not writable"},
         {"existing output", {"--drive", disc.drive(), "D:\\Track01.cda", out + "/existing.wav"},
@@ -302,7 +302,7 @@ TEST_F(CdaconvTest, FailuresExitOneWithTheirMessageAndLeaveNothing)
         {"no memory for the stream", {"--drive", disc.drive(), "D:\\Track01.cda", out + "/x.wav"},
          "D:\\Track01.cda: out of memory while opening the track", {"CDA_HOST_FAIL=new_stream:1"}},
         {"--all on a drive without a disc", {"--all", "--drive", "E:=" + folder + "/missing.cue", "E:", out},
-         "E:\\Track01.cda: no drive E:"},
+         "E: no such file: " + folder + "/missing.cue (CDA_DRIVE_E)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -74,12 +74,13 @@ TEST(cd_track_file, tracks_with_a_track_file)
             disc.toc.entries[entry].control_adr |= 0x04;
         EXPECT_EQ(cd_track_file_tracks(disc.toc), c.tracks);
     }
-    // A track without sectors (its next entry at its own start) has no file.
+    // A track without sectors (its next entry at its own start) is listed:
+    // opening its file is what fails.
     scripted_drive empty({300, 450, 75});
     empty.toc.entries[1].address[1] = empty.toc.entries[2].address[1];
     empty.toc.entries[1].address[2] = empty.toc.entries[2].address[2];
     empty.toc.entries[1].address[3] = empty.toc.entries[2].address[3];
-    EXPECT_EQ(cd_track_file_tracks(empty.toc), (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(cd_track_file_tracks(empty.toc), (std::vector<int32_t>{1, 2, 3}));
     empty.toc.first_track = 0;
     EXPECT_TRUE(cd_track_file_tracks(empty.toc).empty());
 }

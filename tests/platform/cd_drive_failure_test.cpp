@@ -76,4 +76,21 @@ TEST_F(DriveFailure, UnsetVariableNamesLibcdiosDefaultDrive)
     EXPECT_EQ(cd_drive_open_failure("\\\\.\\"), "not a drive: \\\\.\\");
 }
 
+// A BIN file shorter than its cue sheet: the sectors it lacks are named, the
+// ones it holds are not.
+TEST_F(DriveFailure, MissingSectorsOfAShortImage)
+{
+    const fs::path cue = dir / "short.cue";
+    ASSERT_EQ(write_bin_cue(cue.string(), {{301, nullptr}, {1000, nullptr}, {77, nullptr}}), "");
+    ::setenv("CDA_DRIVE_K", cue.c_str(), 1);
+    EXPECT_EQ(cd_drive_missing_sector("\\\\.\\K:", 0, 1378), -1);
+    fs::resize_file(fs::path(cue).replace_extension(".bin"), (301 + 500) * 2352 + 1000);
+    EXPECT_EQ(cd_drive_missing_sector("\\\\.\\K:", 797, 4), -1);
+    EXPECT_EQ(cd_drive_missing_sector("\\\\.\\K:", 799, 4), 801);
+    // The last track takes its length from the file: the lead-out is at 1301.
+    EXPECT_EQ(cd_drive_missing_sector("\\\\.\\K:", 1301, 4), -1);
+    ::unsetenv("CDA_DRIVE_K");
+    EXPECT_EQ(cd_drive_missing_sector("\\\\.\\K:", 0, 4), -1);
+}
+
 }  // namespace

@@ -130,6 +130,6 @@ TEST_F(track_file_on_disk, cdaconv_exits_1_and_writes_nothing)
     std::ifstream in(log);
     const std::string message((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(message.find("cdaconv: "), std::string::npos) << message;
-    EXPECT_NE(message.find("no audio disc"), std::string::npos) << message;
+    EXPECT_NE(message.find("no disc in drive"), std::string::npos) << message;
     EXPECT_EQ(GetFileAttributesA(output.c_str()), INVALID_FILE_ATTRIBUTES) << output << " exists";
 }
