@@ -62,7 +62,7 @@ TEST_P(TrackReaderEnd, DeliversEverySectorThenEnds)
     EXPECT_EQ(reader.read_sectors(buffer.data(), packet), 0u);  // and stays ended
     EXPECT_EQ(disc.releases, 1);
     EXPECT_EQ(disc.read_requests, requests);
-    EXPECT_FALSE(disc.released_unknown_handle);
+    EXPECT_EQ(disc.misuses, std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, TrackReaderEnd, ::testing::Values(1, 4, 5, 300, 302));
@@ -116,8 +116,7 @@ TEST(TrackReaderRead, ReportsWhatTheDriveDeliveredButNeverMoreThanAsked)
     for (const report_case& c : cases) {
         SCOPED_TRACE(std::to_string(c.short_by) + " short, " + std::to_string(c.extra) + " extra");
         scripted_drive disc({300});
-        disc.short_by_bytes = c.short_by;
-        disc.report_extra_bytes = c.extra;
+        disc.reported_delta = c.extra - c.short_by;
         cd_track_reader reader(disc.drive());
         ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_track_status::ok);
         std::vector<uint8_t> buffer(c.size);
@@ -126,7 +125,7 @@ TEST(TrackReaderRead, ReportsWhatTheDriveDeliveredButNeverMoreThanAsked)
     }
     // The short last read of a track is capped at its own count too.
     scripted_drive disc({1});
-    disc.report_extra_bytes = 3 * cd_sector_bytes;
+    disc.reported_delta = 3 * cd_sector_bytes;
     cd_track_reader reader(disc.drive());
     ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_track_status::ok);
     std::vector<uint8_t> buffer(packet);
@@ -282,7 +281,7 @@ TEST(TrackReaderHandle, ReleasedExactlyOnceOnEveryPath)
         EXPECT_EQ(disc.releases, c.releases_before_destruction);
         reader.reset();
         EXPECT_EQ(disc.releases, c.releases_after);
-        EXPECT_FALSE(disc.released_unknown_handle);
+        EXPECT_EQ(disc.misuses, std::vector<std::string>{});
     }
 }
 
@@ -344,7 +343,7 @@ TEST(TrackReaderHandle, OpeningAgainGivesUpTheFirstHandle)
         EXPECT_EQ(reader.next_sector, 400u);
     }
     EXPECT_EQ(disc.releases, 2);
-    EXPECT_FALSE(disc.released_unknown_handle);
+    EXPECT_EQ(disc.misuses, std::vector<std::string>{});
 }
 
 TEST(TrackReaderHandle, EachReaderHoldsItsOwnHandle)

@@ -169,7 +169,7 @@ TEST(TrackReaderToc, RefusesUnusableTables)
         EXPECT_EQ(disc.releases, 1);
         reader.reset();
         EXPECT_EQ(disc.releases, 1);
-        EXPECT_FALSE(disc.released_unknown_handle);
+        EXPECT_EQ(disc.misuses, std::vector<std::string>{});
     }
 }
 

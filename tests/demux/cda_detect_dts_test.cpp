@@ -211,7 +211,7 @@ TEST(cda_detect_dts, answers_no_when_the_read_delivers_nothing)
         SCOPED_TRACE("refused read");
         disc_fixture f(dts);
         f.disc.refused_sectors = {5};
-        f.guard.scribble_on_refusal = true;
+        f.disc.scribble_on_refusal = true;
         EXPECT_FALSE(f.detect());
         EXPECT_EQ(f.disc.read_requests, 1);
     }
@@ -234,7 +234,7 @@ TEST(cda_detect_dts, scans_only_the_bytes_delivered)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.delivered) + " bytes delivered, header at " + std::to_string(c.at));
         disc_fixture f(with_frame(music, frame, c.at));
-        f.disc.short_by_bytes = scan_bytes - c.delivered;
+        f.disc.reported_delta = -int64_t(scan_bytes - c.delivered);
         EXPECT_EQ(f.detect(), c.found);
         EXPECT_EQ(f.reader.next_sector, 8u);
     }

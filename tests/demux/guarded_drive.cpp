@@ -40,14 +40,10 @@ bool guarded_drive::op_read_raw(void* env, cd_drive_handle drive, uint32_t secto
 {
     auto* self = static_cast<guarded_drive*>(env);
     const cd_drive inner = self->disc_.drive();
+    if (!inner.ops->read_raw(inner.env, drive, sector, count, buffer, delivered))
+        return false;
     auto* out = static_cast<uint8_t*>(buffer);
     const size_t asked = size_t(count) * cd_sector_bytes;
-    if (!inner.ops->read_raw(inner.env, drive, sector, count, buffer, delivered)) {
-        if (self->scribble_on_refusal)
-            for (uint32_t i = 0; i < count; ++i)
-                self->disc_.sector_bytes(sector + i, out + size_t(i) * cd_sector_bytes);
-        return false;
-    }
     if (*delivered < asked) {
         self->unpoison();
         self->poisoned_ = out + *delivered;

@@ -1,8 +1,6 @@
 // A scripted drive behind a guard that makes misuse of a read's buffer
 // visible: the bytes a read wrote but did not report as delivered are
-// poisoned for AddressSanitizer until unpoison(), and a refused read may
-// still scribble sector content into the buffer, as a drive that fails part
-// way through a transfer does.
+// poisoned for AddressSanitizer until unpoison().
 #pragma once
 
 #include <cstddef>
@@ -23,8 +21,6 @@ public:
     // Makes the bytes poisoned by the last read addressable again; call it
     // as soon as the code that read into the buffer has returned.
     void unpoison();
-
-    bool scribble_on_refusal = false;
 
 private:
     static const cd_drive_ops ops;

@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     fuzz_drive d;
     d.script(in);
-    d.content = in.bytes(in.u16() % (12 * cd_sector_bytes));
+    d.stream = in.bytes(in.u16() % (12 * cd_sector_bytes));
     d.max_count = 8;  // the DTS scan's eight sectors at most, four for a packet
     current_drive = &d;
 

@@ -30,9 +30,9 @@ bool detect(const std::vector<uint8_t>& disc, uint32_t track_sectors, int64_t re
     fuzz_drive d;
     d.toc.first_track = 1;
     d.toc.last_track = 1;
-    fuzz_set_entry(d.toc, 0, 1, 0);
-    fuzz_set_entry(d.toc, 1, 0xAA, track_sectors);
-    d.content = disc;
+    scripted_set_entry(d.toc, 0, 1, 0);
+    scripted_set_entry(d.toc, 1, 0xAA, track_sectors);
+    d.stream = disc;
     d.reported_delta = reported_delta;
     if (poison)
         d.tail_fill.assign(fuzz_dts_header, fuzz_dts_header + sizeof fuzz_dts_header);
@@ -41,7 +41,7 @@ bool detect(const std::vector<uint8_t>& disc, uint32_t track_sectors, int64_t re
     auto reader = std::make_unique<cd_track_reader>(d.drive());
     FUZZ_CHECK(reader->open_track("D:\\Track01.cda") == cd_track_status::ok);
     const bool found = cda_detect_dts(*reader);
-    FUZZ_CHECK(d.requests <= 1);
+    FUZZ_CHECK(d.read_requests <= 1);
     reader.reset();
     FUZZ_CHECK(d.open_handles() == 0);
     return found;

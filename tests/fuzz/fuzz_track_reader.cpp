@@ -52,7 +52,7 @@ cd_track_status expected_status(const fuzz_drive& d, const std::string& path)
 {
     char device[7];
     cd_device_path(path.c_str(), device);
-    if (d.fail_open || (!d.device.empty() && d.device != device))
+    if (d.fail_open || (!d.accepted_device.empty() && d.accepted_device != device))
         return cd_track_status::no_drive;
     const int first = d.toc.first_track;
     const int last = d.toc.last_track;
@@ -106,7 +106,7 @@ void check_read(cd_track_reader& reader, fuzz_drive& d, uint32_t size)
     const uint32_t pos = reader.next_sector;
     const auto last = static_cast<uint32_t>(reader.last_sector);
     const bool held = reader.drive_handle != nullptr;
-    const int requests = d.requests;
+    const int requests = d.read_requests;
     const int releases = d.releases;
     const uint32_t whole = size / cd_sector_bytes;
 
@@ -122,7 +122,7 @@ void check_read(cd_track_reader& reader, fuzz_drive& d, uint32_t size)
     if (status != cd_track_status::ok || pos > last) {
         // Nothing to serve: the handle goes, the position stays.
         FUZZ_CHECK(got == 0);
-        FUZZ_CHECK(d.requests == requests);
+        FUZZ_CHECK(d.read_requests == requests);
         FUZZ_CHECK(reader.drive_handle == nullptr);
         FUZZ_CHECK(d.releases == releases + (held ? 1 : 0));
         FUZZ_CHECK(reader.next_sector == pos);
@@ -131,14 +131,14 @@ void check_read(cd_track_reader& reader, fuzz_drive& d, uint32_t size)
     FUZZ_CHECK(d.releases == releases);
     if (!held) {
         FUZZ_CHECK(got == cd_track_reader::read_failed);
-        FUZZ_CHECK(d.requests == requests);
+        FUZZ_CHECK(d.read_requests == requests);
         FUZZ_CHECK(reader.next_sector == pos);
         return;
     }
     // Every sector up to the last one is delivered; the last read is short.
     const uint64_t left = uint64_t(last) - pos + 1;
     const uint32_t count = static_cast<uint32_t>(left < whole ? left : whole);
-    FUZZ_CHECK(d.requests == requests + 1);
+    FUZZ_CHECK(d.read_requests == requests + 1);
     FUZZ_CHECK(d.last.sector == pos && d.last.count == count);
     if (d.last.refused) {
         FUZZ_CHECK(got == cd_track_reader::read_failed);

@@ -10,9 +10,10 @@ const cd_drive_ops scripted_drive::ops = {
     scripted_drive::op_release,
 };
 
-void scripted_set_entry(cd_toc& toc, int index, uint8_t track, int32_t sector)
+void scripted_set_entry(cd_toc& toc, int index, uint8_t track, int64_t sector)
 {
-    const cd_msf msf = cd_sector_to_msf(sector);
+    const int64_t address = std::clamp<int64_t>(sector + cd_lead_in_sectors, 0, cd_msf_last_address);
+    const cd_msf msf = cd_sectors_to_msf(static_cast<uint32_t>(address));
     cd_toc_entry& e = toc.entries[index];
     e.control_adr = 0x10;
     e.track_number = track;
@@ -24,17 +25,16 @@ void scripted_set_entry(cd_toc& toc, int index, uint8_t track, int32_t sector)
 scripted_drive::scripted_drive(const std::vector<int32_t>& track_sectors, int first_track,
                                int32_t first_sector)
 {
-    scripted_drive& d = *this;
-    d.toc.first_track = static_cast<uint8_t>(first_track);
-    d.toc.last_track = static_cast<uint8_t>(first_track + int(track_sectors.size()) - 1);
-    int32_t sector = first_sector;
+    toc.first_track = static_cast<uint8_t>(first_track);
+    toc.last_track = static_cast<uint8_t>(first_track + int(track_sectors.size()) - 1);
+    int64_t sector = first_sector;
     int index = 0;
     for (int32_t n : track_sectors) {
-        scripted_set_entry(d.toc, index, static_cast<uint8_t>(first_track + index), sector);
+        scripted_set_entry(toc, index, static_cast<uint8_t>(first_track + index), sector);
         sector += n;
         ++index;
     }
-    scripted_set_entry(d.toc, index, 0xAA, sector);
+    scripted_set_entry(toc, index, 0xAA, sector);
 }
 
 void scripted_drive::put_bytes(uint32_t sector, const std::vector<uint8_t>& bytes)
@@ -50,30 +50,63 @@ void scripted_drive::put_bytes(uint32_t sector, const std::vector<uint8_t>& byte
 
 void scripted_drive::sector_bytes(uint32_t sector, uint8_t* out) const
 {
-    auto it = content_.find(sector);
-    if (it != content_.end()) {
+    if (auto it = content_.find(sector); it != content_.end())
         std::memcpy(out, it->second.data(), cd_sector_bytes);
-        return;
-    }
-    fill_marked_sector(sector, out);
+    else if (!stream.empty())
+        fill_stream_sector(stream, sector, out);
+    else
+        fill_marked_sector(sector, out);
+}
+
+int scripted_drive::open_handles() const
+{
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(handles_.size());
+}
+
+bool scripted_drive::misused(const char* rule)
+{
+    misuses.emplace_back(rule);
+    if (on_misuse != nullptr)
+        on_misuse(rule);
+    return false;
+}
+
+bool scripted_drive::is_open(cd_drive_handle drive) const
+{
+    const auto id = reinterpret_cast<intptr_t>(drive);
+    return std::find(handles_.begin(), handles_.end(), id) != handles_.end();
+}
+
+bool scripted_drive::refuses(uint32_t sector, uint32_t count)
+{
+    const uint64_t end = uint64_t(sector) + count;  // one past the last sector asked for
+    bool refuse = gone || (count > 0 && end > fail_from_sector);
+    gone = refuse;
+    for (uint32_t s : refused_sectors)
+        refuse = refuse || (s >= sector && s < end);
+    return refuse;
 }
 
 cd_drive_handle scripted_drive::op_open(void* env, const char* device_path)
 {
     auto* d = static_cast<scripted_drive*>(env);
     std::lock_guard lock(d->mutex_);
-    if (d->fail_open || device_path != d->accepted_device)
+    if (device_path == nullptr || std::strlen(device_path) > 6)
+        return d->misused("open of a device path longer than \\\\.\\X:"), nullptr;
+    if (d->fail_open || (!d->accepted_device.empty() && d->accepted_device != device_path))
         return nullptr;
     ++d->opens;
-    const int id = d->next_handle_++;
-    d->handles_.push_back(id);
-    return reinterpret_cast<cd_drive_handle>(static_cast<intptr_t>(id));
+    d->handles_.push_back(d->next_handle_);
+    return reinterpret_cast<cd_drive_handle>(d->next_handle_++);
 }
 
-bool scripted_drive::op_read_toc(void* env, cd_drive_handle, cd_toc* toc)
+bool scripted_drive::op_read_toc(void* env, cd_drive_handle drive, cd_toc* toc)
 {
     auto* d = static_cast<scripted_drive*>(env);
     std::lock_guard lock(d->mutex_);
+    if (!d->is_open(drive))
+        return d->misused("table of contents asked with a handle that is not open");
     ++d->toc_requests;
     if (d->fail_toc)
         return false;
@@ -81,26 +114,35 @@ bool scripted_drive::op_read_toc(void* env, cd_drive_handle, cd_toc* toc)
     return true;
 }
 
-bool scripted_drive::op_read_raw(void* env, cd_drive_handle, uint32_t sector, uint32_t count,
+bool scripted_drive::op_read_raw(void* env, cd_drive_handle drive, uint32_t sector, uint32_t count,
                                  void* buffer, uint32_t* delivered)
 {
     auto* d = static_cast<scripted_drive*>(env);
     std::lock_guard lock(d->mutex_);
+    if (!d->is_open(drive))
+        return d->misused("read with a handle that is not open");
+    if (count > d->max_count)
+        return d->misused("read of more sectors than the buffer holds");
     ++d->read_requests;
     d->reads.emplace_back(sector, count);
-    const uint64_t end = uint64_t(sector) + count;  // one past the last sector asked for
-    if (d->gone || (count > 0 && end > d->fail_from_sector)) {
-        d->gone = true;
+    d->last = {.sector = sector, .count = count};
+    auto* out = static_cast<uint8_t*>(buffer);
+    if (d->refuses(sector, count)) {
+        d->last.refused = true;
+        if (d->scribble_on_refusal)
+            for (uint32_t i = 0; i < count; ++i)
+                d->sector_bytes(sector + i, out + size_t(i) * cd_sector_bytes);
         return false;
     }
-    for (uint32_t refused : d->refused_sectors)
-        if (refused >= sector && refused < end)
-            return false;
-    auto* out = static_cast<uint8_t*>(buffer);
     for (uint32_t i = 0; i < count; ++i)
         d->sector_bytes(sector + i, out + size_t(i) * cd_sector_bytes);
-    int64_t bytes = int64_t(count) * cd_sector_bytes - d->short_by_bytes + d->report_extra_bytes;
-    *delivered = static_cast<uint32_t>(std::clamp<int64_t>(bytes, 0, UINT32_MAX));
+    const int64_t asked = int64_t(count) * cd_sector_bytes;
+    const int64_t reported = std::clamp<int64_t>(asked + d->reported_delta, 0, UINT32_MAX);
+    if (reported < asked && !d->tail_fill.empty())
+        for (int64_t i = reported; i < asked; ++i)
+            out[i] = d->tail_fill[size_t(i - reported) % d->tail_fill.size()];
+    d->last.reported = static_cast<uint32_t>(reported);
+    *delivered = d->last.reported;
     return true;
 }
 
@@ -108,10 +150,9 @@ void scripted_drive::op_release(void* env, cd_drive_handle drive)
 {
     auto* d = static_cast<scripted_drive*>(env);
     std::lock_guard lock(d->mutex_);
-    const int id = static_cast<int>(reinterpret_cast<intptr_t>(drive));
-    auto it = std::find(d->handles_.begin(), d->handles_.end(), id);
+    auto it = std::find(d->handles_.begin(), d->handles_.end(), reinterpret_cast<intptr_t>(drive));
     if (it == d->handles_.end()) {
-        d->released_unknown_handle = true;
+        d->misused("release of a handle that is not open");
         return;
     }
     d->handles_.erase(it);
