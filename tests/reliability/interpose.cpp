@@ -53,7 +53,7 @@ cd_drive real_drive()
     static const cd_drive drive = [] {
         void* f = dlsym(RTLD_NEXT, platform_drive_symbol);
         if (f == nullptr) {
-            if (void* lib = dlopen("libcda_drive_libcdio.so", RTLD_LAZY | RTLD_NOLOAD))
+            if (void* lib = dlopen("libcda_platform.so", RTLD_LAZY | RTLD_NOLOAD))
                 f = dlsym(lib, platform_drive_symbol);
         }
         if (f == nullptr) {
