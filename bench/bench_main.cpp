@@ -104,6 +104,7 @@ int main(int argc, char** argv)
     bench_report report;
     report.line(machine_line());
     bench_rip_section(setup, report);
+    bench_model_section(setup, report);
     bench_open_section(setup, report);
     bench_packet_section(setup, report);
     bench_dts_section(setup, report);

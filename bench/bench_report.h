@@ -51,3 +51,4 @@ void bench_rip_section(const bench_setup& setup, bench_report& report);
 void bench_open_section(const bench_setup& setup, bench_report& report);
 void bench_packet_section(const bench_setup& setup, bench_report& report);
 void bench_dts_section(const bench_setup& setup, bench_report& report);
+void bench_model_section(const bench_setup& setup, bench_report& report);

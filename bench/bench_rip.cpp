@@ -54,6 +54,10 @@ std::vector<rip_tool> rip_tools(const bench_setup& setup, const std::string& cue
                    "-ac", "2", "-i", bin, out + "/ffmpeg.wav"},
           .env = {}},
          out + "/ffmpeg.wav"},
+        // The machine's upper row: the kernel copies the file on its own.
+        {"cat (the kernel's own copy)",
+         {.argv = {"sh", "-c", "exec cat \"$0\" >\"$1\"", bin, out + "/cat.raw"}, .env = {}},
+         out + "/cat.raw"},
         // Where the time goes: the same copy made with cdaconv's system calls
         // (libcdio reads the image in 128 KiB steps, cdaconv writes 512 KiB
         // blocks), and the plug-in's read path with nothing written.
@@ -67,6 +71,31 @@ std::vector<rip_tool> rip_tools(const bench_setup& setup, const std::string& cue
           .capture_out = true},
          ""},
     };
+}
+
+// Rips and dd copies of the same bytes back to back, the order alternating
+// from pair to pair, outputs removed between runs: dd's time over the rip's
+// for each pair. A busy machine slows both runs of a pair alike.
+std::vector<double> paired_ratios(const bench_setup& setup, const std::vector<rip_tool>& tools, int pairs,
+                                  std::string& error)
+{
+    std::vector<double> ratios;
+    for (int pair = 0; pair < pairs && error.empty(); ++pair) {
+        double seconds[2] = {0, 0};  // dd, cdaconv
+        for (int k = 0; k < 2; ++k) {
+            const size_t t = (pair % 2 == 0) == (k == 0) ? 1 : 0;
+            const bench_run run = bench_execute(tools[t].command, setup.err_file());
+            unlink(tools[t].output.c_str());
+            if (!run.ok) {
+                error = bench_command_text(tools[t].command) + bench_format(": exit %d: ", run.status) + run.err;
+                break;
+            }
+            seconds[t] = run.seconds;
+        }
+        if (error.empty())
+            ratios.push_back(seconds[0] / seconds[1]);
+    }
+    return ratios;
 }
 
 // The output holds the track's bytes: its size is theirs plus at most a
@@ -178,9 +207,23 @@ void bench_rip_section(const bench_setup& setup, bench_report& report)
     }
     report.table({"program", "seconds", "MiB/s", "CD speed", "throughput / dd"}, rows);
     const std::string ours = long_tools[1].name;
+    const int pairs = std::max(11, setup.runs);
+    bench_progress(bench_format("ripping the long track in %d pairs with dd", pairs));
+    std::string pair_error;
+    const std::vector<double> pair_ratios = paired_ratios(setup, long_tools, pairs, pair_error);
+    if (!pair_error.empty()) {
+        report.failure(pair_error);
+    } else {
+        const bench_spread p = bench_spread_of(pair_ratios);
+        report.line("");
+        report.line(bench_format("Paired: cdaconv and dd bs=1M back to back, %d pairs, the order alternating; "
+                                 "dd's time over cdaconv's: median %.3f (%.3f to %.3f).",
+                                 pairs, p.median, p.min, p.max));
+        report.target("cdaconv rips at 0.95 of dd or more (paired)", p.median >= 0.95,
+                      bench_format("%.3f of dd", p.median));
+    }
     if (ratio.count(ours) && ratio.count(long_tools[0].name)) {
         const double r = ratio[ours];
-        report.target("cdaconv rips at 0.9 of dd or more", r >= 0.9, bench_format("%.2f of dd", r));
         for (size_t peer = 2; peer < peer_tools_end; ++peer)
             if (ratio.count(long_tools[peer].name))
                 report.target("cdaconv faster than " + long_tools[peer].name.substr(0, long_tools[peer].name.find(' ')),

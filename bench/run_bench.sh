@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Runs cda_bench of a build and keeps its report.
 #   bench/run_bench.sh BUILD_DIR [cda_bench options]
-# The report (Markdown) goes to standard output and BUILD_DIR/bench-report.md.
+# The report (Markdown) goes to standard output, BUILD_DIR/bench-report.md
+# and the report section of docs/benchmarks.md (between its two marker lines).
 set -euo pipefail
 build=${1:?usage: bench/run_bench.sh BUILD_DIR [options]}
 shift
+docs=$(cd "$(dirname "$0")/.." && pwd)/docs/benchmarks.md
 
-for tool in dd cd-read cd-info ffmpeg valgrind callgrind_annotate; do
+for tool in dd cat cd-read cd-info ffmpeg valgrind callgrind_annotate; do
     command -v "$tool" >/dev/null || { echo "run_bench: $tool is not installed" >&2; exit 1; }
 done
 
-# A RAM-backed folder keeps the disc images and the rips off the disk.
-work=/dev/shm/cda-bench
+# A RAM-backed folder of this run keeps the disc images and the rips off the disk.
+work=/dev/shm/cda-bench-$$
 if ! mkdir -p "$work" 2>/dev/null || [ ! -w "$work" ]; then
     work=$build/bench-work
     mkdir -p "$work"
@@ -20,3 +22,18 @@ fi
 trap 'rm -rf "$work"' EXIT
 
 "$build/cda_bench" --work "$work" "$@" | tee "$build/bench-report.md"
+
+begin='<!-- bench report begin -->'
+end='<!-- bench report end -->'
+if [ ! -f "$docs" ]; then
+    mkdir -p "$(dirname "$docs")"
+    printf '# Benchmarks\n\nWritten by `./run bench`.\n\n%s\n%s\n' "$begin" "$end" >"$docs"
+elif ! grep -qxF "$begin" "$docs" || ! grep -qxF "$end" "$docs"; then
+    printf '\n%s\n%s\n' "$begin" "$end" >>"$docs"
+fi
+awk -v begin="$begin" -v end="$end" -v report="$build/bench-report.md" '
+    $0 == begin { print; while ((getline line < report) > 0) print line; skipping = 1; next }
+    $0 == end { skipping = 0 }
+    !skipping { print }
+' "$docs" >"$docs.new" && mv "$docs.new" "$docs"
+echo "run_bench: report written into $docs" >&2
