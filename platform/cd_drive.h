@@ -1,9 +1,11 @@
-// Raw access to a CD-ROM drive: the four operations the track reader needs.
+// Raw access to a CD-ROM drive: the four operations through which the
+// plug-in's track reader and the framework read a disc.
 //
 // A backend is a table of operations plus an opaque environment pointer that
 // is handed back to every operation (null for the platform's own backend, a
 // test double's state for a scripted drive). The platform backend is picked
-// by the build: libcdio on Linux, DeviceIoControl on Windows.
+// by the build: the disc-image and libcdio backends on Linux, DeviceIoControl
+// on Windows. platform/cd_unique_drive.h holds an opened drive.
 #pragma once
 
 #include <cstdint>
