@@ -1,8 +1,7 @@
 #include "host/cdaconv/disc_layout.h"
 
-#include "platform/cd_drive.h"
+#include "host/cdaconv/drive_disc.h"
 #include "platform/cd_track_path.h"
-#include "platform/cd_unique_drive.h"
 
 namespace {
 
@@ -28,9 +27,12 @@ size_t disc_layout::audio_session_tracks() const
 
 int32_t disc_layout::audio_session_lead_out() const
 {
-    if (audio_session_tracks() < tracks.size())
-        return tracks.back().start - disc_session_gap;
-    return lead_out;
+    if (audio_session_tracks() == tracks.size())
+        return lead_out;
+    // An image may hold the data track without the gap in front of it.
+    const int32_t data_start = tracks.back().start;
+    const int32_t before_gap = data_start - disc_session_gap;
+    return before_gap > tracks[tracks.size() - 2].start ? before_gap : data_start;
 }
 
 bool disc_layout::audio_session_place(int number, bool* first, bool* last) const
@@ -54,21 +56,10 @@ std::string disc_drive_of(const std::string& track_path)
 
 bool disc_read_layout(const std::string& drive, disc_layout& out, std::string& message)
 {
-    char device[7];
-    cd_device_path(drive.c_str(), device);
-    const cd_drive platform = cd_platform_drive();
-    const cd_unique_drive opened(platform, device);
     cd_toc toc{};
-    if (!opened || !platform.ops->read_toc(platform.env, opened.get(), &toc)) {
-        message = opened ? "no table of contents on the disc in drive " + drive
-                         : "no drive " + drive + " or no disc in it";
+    if (drive.empty() || !drive_read_toc(drive[0], toc, message))
         return false;
-    }
     const int count = toc.last_track - toc.first_track + 1;
-    if (!cd_toc_names_tracks(toc)) {
-        message = "the disc in drive " + drive + " has a table of contents without tracks";
-        return false;
-    }
     out = {};
     for (int i = 0; i <= count; ++i) {
         const cd_toc_entry& entry = toc.entries[i];
@@ -79,7 +70,7 @@ bool disc_read_layout(const std::string& drive, disc_layout& out, std::string& m
             out.lead_out = sector;
             break;
         }
-        out.tracks.push_back({entry.track_number, sector, 0, (entry.control_adr & 0x04) != 0});
+        out.tracks.push_back({entry.track_number, sector, 0, (entry.control_adr & cd_toc_control_data) != 0});
     }
     for (const disc_track& t : out.tracks)
         if (t.length < 0 || t.start < 0) {

@@ -20,7 +20,8 @@ struct disc_layout {
 
     const disc_track* track(int number) const;
     // The tracks of the audio session: all but a data track that closes an
-    // enhanced CD (its audio ends 11,400 sectors before the data track).
+    // enhanced CD. Its audio ends 11,400 sectors before the data track (the
+    // gap between the sessions), or at the data track where it lies closer.
     size_t audio_session_tracks() const;
     int32_t audio_session_lead_out() const;
     // Whether track `number` is an audio track of the audio session, and

@@ -131,6 +131,9 @@ int rip_all(const cli_options& options)
     std::string no_disc;
     const bool have_disc = disc_read_layout(options.track, disc, no_disc);
     log.disc(options.track, cli_drive_source(options), have_disc ? &disc : nullptr, no_disc);
+    if (!data.empty())
+        log.warning(std::string("data track") + (data.size() == 1 ? " " : "s ") + track_list_text(data) +
+                    " skipped");
     int written = 0;
     int failures = 0;
     for (size_t tried = 0; tried < tracks.size() && !cli_interrupted(); ++tried) {

@@ -120,6 +120,17 @@ TEST_F(CdaconvDiscs, AllRipsExactlyTheAudioTracks)
         EXPECT_EQ(run.err.find(c.skipped != nullptr ? c.skipped : "skipping") != std::string::npos,
                   c.skipped != nullptr)
             << run.err;
+        // The log names the skipped data tracks among its warnings.
+        const std::vector<uint8_t> log_bytes = read_file(target + "/rip.log");
+        const std::string log(log_bytes.begin(), log_bytes.end());
+        if (c.skipped != nullptr) {
+            const std::string skipped = c.skipped;  // "D: skipping data track N\n"
+            EXPECT_NE(log.find("\nWarnings\n  data track " + skipped.substr(23, skipped.size() - 24) + " skipped\n"),
+                      std::string::npos)
+                << log;
+        } else {
+            EXPECT_NE(log.find("\nWarnings\n  none\n"), std::string::npos) << log;
+        }
         // A line a track, the summary, and the data tracks' line.
         EXPECT_EQ(lines(run.err), c.files.size() + 1 + (c.skipped != nullptr ? 1 : 0)) << run.err;
         EXPECT_NE(run.err.find("D: " + std::to_string(c.files.size()) + " audio tracks: " +
