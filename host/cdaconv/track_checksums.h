@@ -31,7 +31,7 @@ public:
     track_checksum_values values() const;
 
 private:
-    void add_frame(uint32_t frame);
+    void add_frames(const uint8_t* bytes, size_t frames);
 
     uint32_t crc_ = 0xFFFFFFFFu;
     uint32_t v1_ = 0;
