@@ -227,11 +227,15 @@ TEST_F(CdaconvChecksumsTest, DiscListingNamesTracksLengthsAndDts)
 TEST(CdaconvDemoChecksums, DtsTrackIsSummedAsReadAndListedAsDts)
 {
     const std::string folder = fresh_folder("demo-checksums");
-    std::ifstream cue(CDA_DEMO_CUE);
     const std::string drive = std::string("D:=") + CDA_DEMO_CUE;
     const program_run info = run_program(CDACONV, {"--drive", drive, "--info", "--json", "D:\\Track02.cda"});
     ASSERT_EQ(info.exit_code, 0) << info.err;
     EXPECT_NE(info.out.find("\"dts\": true"), std::string::npos) << info.out;
+    // One JSON object; the path's backslash escaped.
+    std::ofstream(folder + "/track.json") << info.out;
+    const program_run parsed = run_program(
+        "python3", {"-c", "import json, sys; print(json.load(open(sys.argv[1]))['track'])", folder + "/track.json"});
+    EXPECT_EQ(parsed.out, "D:\\Track02.cda\n") << parsed.err << info.out;
     // Track 2 of the demo disc: sectors 1501 to 2251, the DTS stream as read.
     const std::vector<uint8_t> bin = read_file(fs::path(CDA_DEMO_CUE).replace_extension(".bin").string());
     const std::vector<uint8_t> bytes(bin.begin() + 1501 * sector_bytes, bin.begin() + 2252 * sector_bytes);
