@@ -6,6 +6,7 @@
 
 #include "host/cdaconv/drive_disc.h"
 #include "host/cdaconv/progress.h"
+#include "platform/cd_source_check.h"
 #include "platform/cd_track_path.h"
 
 namespace {
@@ -17,6 +18,9 @@ std::string track_open_failure(const std::string& path, int error)
 {
     if (error == AVERROR_ENOMEM)
         return "out of memory while opening the track";
+    // A FIFO, socket or device of that name is refused before it is opened.
+    if (std::string refusal = cd_source_refusal(path.c_str()); !refusal.empty())
+        return refusal;
     const char letter = cd_path_drive_letter(path.c_str());
     if (letter == 0) {
         if (error == AVERROR_EINVAL)

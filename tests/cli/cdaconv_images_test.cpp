@@ -71,16 +71,18 @@ TEST(cdaconv_images, damaged_image_or_fifo_ends_at_once_with_one_line)
         const char* label;
         std::string drive;
         std::string track;
+        const char* cause;
     } cases[] = {
-        {"damaged NRG footer", folder + "/bad.nrg", "D:\\Track01.cda"},
-        {"FIFO as the drive", folder + "/fifo.cue", "D:\\Track01.cda"},
-        {"FIFO as the track file", folder + "/good.cue", folder + "/D:\\Track01.cda"},
+        {"damaged NRG footer", folder + "/bad.nrg", "D:\\Track01.cda", "damaged NRG image"},
+        {"FIFO as the drive", folder + "/fifo.cue", "D:\\Track01.cda", "is a FIFO"},
+        {"FIFO as the track file", folder + "/good.cue", folder + "/D:\\Track01.cda", "is a FIFO"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const program_run run = run_program(CDACONV, {"--drive", "D:=" + c.drive, c.track, out + "/t.wav"});
         EXPECT_EQ(run.exit_code, 1) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(c.cause), std::string::npos) << run.err;
         EXPECT_EQ(folder_entries(out), std::vector<std::string>{});
     }
 }
