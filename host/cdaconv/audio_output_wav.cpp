@@ -2,8 +2,8 @@
 // WAVE_FORMAT_EXTENSIBLE header and channel mask for more than two channels,
 // and raw interleaved PCM. FLAC needs libsndfile.
 #include "host/cdaconv/audio_output.h"
+#include "host/cdaconv/platform.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -65,6 +65,10 @@ wav_header wav_header_for(const audio_format& format, uint32_t data_bytes)
     return h;
 }
 
+// The RIFF size field, 32 bits, counts the data, the largest header after
+// its first 8 bytes and a pad byte.
+constexpr uint64_t wav_max_data_bytes = 0xFFFFFFFFu - 60 - 1;
+
 class plain_output final : public audio_output {
 public:
     plain_output(std::FILE* file, bool own, audio_container kind, const audio_format& format)
@@ -85,13 +89,14 @@ public:
 
     bool write(const int16_t* samples, size_t frames, std::string& error) override
     {
-        const size_t bytes = frames * static_cast<size_t>(format_.channels) * 2;
-        if (kind_ == audio_container::wav && data_bytes_ + bytes > 0xFFFFFFF0u) {
-            error = "WAV file would exceed 4 GiB";
+        // Counted in 64 bits: a 32-bit size_t would wrap before the limit.
+        const uint64_t bytes = uint64_t{frames} * static_cast<uint64_t>(format_.channels) * 2;
+        if (kind_ == audio_container::wav && data_bytes_ + bytes > wav_max_data_bytes) {
+            error = "WAV file would exceed 4 GiB, more than its header can describe";
             return false;
         }
         data_bytes_ += bytes;
-        return put(samples, bytes, error);  // little-endian hosts only
+        return put(samples, static_cast<size_t>(bytes), error);  // little-endian hosts only
     }
 
     bool finish(std::string& error) override
@@ -123,7 +128,7 @@ private:
     }
     static bool fail(std::string& error)
     {
-        error = errno != 0 ? std::strerror(errno) : "write failed";
+        error = cli_write_failure();
         return false;
     }
 
@@ -131,7 +136,7 @@ private:
     bool own_;
     audio_container kind_;
     audio_format format_;
-    size_t data_bytes_ = 0;
+    uint64_t data_bytes_ = 0;
 };
 
 }  // namespace
@@ -152,9 +157,9 @@ std::unique_ptr<audio_output> audio_output_create(audio_container kind, const ch
         error = "no audio format to write";
         return nullptr;
     }
-    std::FILE* file = path != nullptr ? std::fopen(path, "wb") : stdout;
+    std::FILE* file = path != nullptr ? cli_create_file(path) : stdout;
     if (file == nullptr) {
-        error = std::strerror(errno);
+        error = cli_write_failure();
         return nullptr;
     }
     // Packets are 9,408 bytes: gather them into large writes.

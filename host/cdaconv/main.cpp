@@ -120,9 +120,9 @@ int rip_all(const cli_options& options)
         return fail(options.track + " no audio tracks on the disc");
 
     std::error_code ec;
-    const bool made_folder = !std::filesystem::exists(options.output, ec);
-    std::filesystem::create_directories(options.output, ec);
-    if (!std::filesystem::is_directory(options.output, ec))
+    const bool made_folder = !std::filesystem::exists(cli_path(options.output), ec);
+    std::filesystem::create_directories(cli_path(options.output), ec);
+    if (!std::filesystem::is_directory(cli_path(options.output), ec))
         return fail(options.output + ": output not writable: not a folder that can be made");
     rip_log log(options.output, options.overwrite);
     if (const std::string problem = log.check(); !problem.empty())
@@ -140,7 +140,7 @@ int rip_all(const cli_options& options)
         char name[16];
         std::snprintf(name, sizeof name, "Track%02d.%s", tracks[tried],
                       options.container == audio_container::flac ? "flac" : "wav");
-        const std::string output = (std::filesystem::path(options.output) / name).string();
+        const std::string output = cli_path_text(cli_path(options.output) / name);
         std::string message;
         track_request request = request_for(options, track_file_path(options.track, tracks[tried]), output);
         track_report report;
@@ -161,7 +161,7 @@ int rip_all(const cli_options& options)
     if (written == 0 && made_folder) {
         // A folder made for this run that got no track goes again; the
         // failures are on standard error.
-        std::filesystem::remove(options.output, ec);
+        std::filesystem::remove(cli_path(options.output), ec);
     } else {
         char result[160];
         std::snprintf(result, sizeof result, "%zu track%s, %d written, %d failed%s", tracks.size(),
@@ -190,8 +190,15 @@ int rip_all(const cli_options& options)
 
 int main(int argc, char** argv)
 {
+    std::vector<std::string> arguments = cli_arguments(argc, argv);
+    std::vector<char*> utf8_argv;
+    for (std::string& argument : arguments)
+        utf8_argv.push_back(argument.data());
+    utf8_argv.push_back(nullptr);
     cli_options options;
-    if (const std::string problem = cli_parse_options(argc, argv, &options); !problem.empty()) {
+    if (const std::string problem =
+            cli_parse_options(static_cast<int>(arguments.size()), utf8_argv.data(), &options);
+        !problem.empty()) {
         std::fprintf(stderr, "cdaconv: %s\n%s", problem.c_str(), cli_usage_text);
         return exit_usage;
     }

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 std::string output_temporary_name(const std::string& target)
 {
-    const fs::path path(target);
+    const fs::path path = cli_path(target);
     std::random_device device;
     std::mt19937_64 random(device() ^ static_cast<uint64_t>(
                                          std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -21,10 +21,10 @@ std::string output_temporary_name(const std::string& target)
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, ".%08llx.part",
                       static_cast<unsigned long long>(random() & 0xFFFFFFFFu));
-        fs::path candidate = path.parent_path() / ("." + path.filename().string() + suffix);
+        fs::path candidate = path.parent_path() / cli_path("." + cli_path_text(path.filename()) + suffix);
         std::error_code ec;
         if (!fs::exists(candidate, ec))
-            return candidate.string();
+            return cli_path_text(candidate);
     }
 }
 
@@ -39,7 +39,7 @@ output_target::~output_target()
     if (!temporary_.empty()) {
         cli_interrupt_cleanup(nullptr);
         std::error_code ec;
-        fs::remove(temporary_, ec);
+        fs::remove(cli_path(temporary_), ec);
     }
 }
 
@@ -48,7 +48,7 @@ std::string output_target::check() const
     if (path_ == "-")
         return {};
     std::error_code ec;
-    const fs::file_status status = fs::status(path_, ec);
+    const fs::file_status status = fs::status(cli_path(path_), ec);
     if (fs::is_directory(status))
         return "output is a folder";
     if (fs::exists(status) && !overwrite_)
@@ -68,7 +68,7 @@ bool output_target::open(const audio_format& format, std::string& error)
     out_ = audio_output_create(kind_, temporary_.c_str(), format, error);
     if (out_ == nullptr) {
         std::error_code ec;
-        fs::remove(temporary_, ec);
+        fs::remove(cli_path(temporary_), ec);
         cli_interrupt_cleanup(nullptr);
         temporary_.clear();
         return false;

@@ -2,7 +2,10 @@
 // platform (platform_posix.cpp, platform_win32.cpp), chosen by CMake.
 #pragma once
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 // The folder of the running program, with no trailing separator; empty when
 // it cannot be found.
@@ -25,6 +28,30 @@ enum class cli_move_result { moved, exists, failed };
 // says why.
 cli_move_result cli_move_into_place(const std::string& from, const std::string& to, bool replace,
                                     std::string& error);
+
+// The program's arguments, argv[0] first, in UTF-8 (on Windows taken from
+// the wide-character command line, so no character is lost to the ANSI code
+// page). Every path cdaconv handles is UTF-8.
+std::vector<std::string> cli_arguments(int argc, char** argv);
+
+// A UTF-8 path as the standard library's path, and back.
+inline std::filesystem::path cli_path(const std::string& utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string cli_path_text(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// Creates (or empties) the file at the UTF-8 `path` for writing in binary
+// mode. Null on failure, with cli_write_failure() saying why.
+std::FILE* cli_create_file(const std::string& path);
+
+// Why the last file creation or write failed: "No space left on device",
+// "Broken pipe" and the like.
+std::string cli_write_failure();
 
 // The path separator that joins a folder and a file name.
 inline constexpr char cli_path_separator = '/';

@@ -33,6 +33,21 @@ bool cli_set_environment(const char* name, const char* value)
 
 void cli_binary_stdout() {}
 
+std::vector<std::string> cli_arguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+std::FILE* cli_create_file(const std::string& path)
+{
+    return std::fopen(path.c_str(), "wb");
+}
+
+std::string cli_write_failure()
+{
+    return errno != 0 ? std::strerror(errno) : "write failed";
+}
+
 namespace {
 
 bool posix_unsupported(int error)

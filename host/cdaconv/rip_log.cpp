@@ -12,14 +12,14 @@
 #include "host/cdaconv/progress.h"
 
 rip_log::rip_log(const std::string& folder, bool overwrite)
-    : path_((std::filesystem::path(folder) / "rip.log").string()), overwrite_(overwrite)
+    : path_(cli_path_text(cli_path(folder) / "rip.log")), overwrite_(overwrite)
 {
 }
 
 std::string rip_log::check() const
 {
     std::error_code ec;
-    if (!overwrite_ && std::filesystem::exists(path_, ec))
+    if (!overwrite_ && std::filesystem::exists(cli_path(path_), ec))
         return "output exists (use -y to overwrite it)";
     return {};
 }
@@ -84,7 +84,7 @@ bool rip_log::write(const std::string& result, std::string& message)
     const std::string temporary = output_temporary_name(path_);
     bool written = false;
     {
-        std::ofstream out(temporary, std::ios::binary);
+        std::ofstream out(cli_path(temporary), std::ios::binary);
         written = out.write(text.data(), static_cast<std::streamsize>(text.size())).flush().good();
     }
     std::string cause = "cannot write the file";
@@ -93,7 +93,7 @@ bool rip_log::write(const std::string& result, std::string& message)
     if (moved == cli_move_result::moved)
         return true;
     std::error_code ec;
-    std::filesystem::remove(temporary, ec);
+    std::filesystem::remove(cli_path(temporary), ec);
     message = path_ + ": " +
               (moved == cli_move_result::exists ? "output exists (written meanwhile by another program)"
                                                 : "output not writable: " + cause);

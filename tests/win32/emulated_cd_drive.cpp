@@ -17,14 +17,6 @@ namespace {
 
 constexpr uint32_t sparse_mark_every = 10000;
 
-std::wstring wide(const std::string& text)
-{
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
-
 std::string drive_settings_path()
 {
     return emulated_drive_folder() + "\\drive";
@@ -95,6 +87,8 @@ std::string write_settings(const emulated_disc& disc, const drive_faults& faults
         text += "refuse " + std::to_string(faults.refuse_sector) + "\n";
     if (faults.gone_sector >= 0)
         text += "gone " + std::to_string(faults.gone_sector) + "\n";
+    if (faults.delay_ms > 0)
+        text += "delay-ms " + std::to_string(faults.delay_ms) + "\n";
     // Rewritten in place: the drive stays the same file.
     std::ofstream out(drive_settings_path(), std::ios::binary | std::ios::trunc);
     out << text;
@@ -267,28 +261,31 @@ std::string compare_wav_with_disc(const std::string& wav, const emulated_disc& d
     return {};
 }
 
-cdaconv_process start_cdaconv(const std::vector<std::string>& arguments, const std::string& log_name)
+cdaconv_process start_cdaconv(const std::vector<std::string>& arguments, const std::string& log_name,
+                              unsigned long creation_flags, void* standard_output)
 {
     cdaconv_process started;
     started.log = emulated_drive_folder() + "\\" + log_name;
     char program[MAX_PATH];
     GetFullPathNameA(CDACONV_PATH, sizeof program, program, nullptr);
-    std::wstring command = L"\"" + wide(program) + L"\"";
+    std::wstring command = L"\"" + utf16(program) + L"\"";
     for (const std::string& argument : arguments)
-        command += L" \"" + wide(argument) + L"\"";
+        command += L" \"" + utf16(argument) + L"\"";
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE log = CreateFileW(wide(started.log).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+    HANDLE log = CreateFileW(utf16(started.log).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = log;
+    startup.hStdOutput = standard_output != nullptr ? static_cast<HANDLE>(standard_output) : log;
     startup.hStdError = log;
     PROCESS_INFORMATION info{};
-    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, creation_flags, nullptr, nullptr, &startup,
+                       &info)) {
         CloseHandle(info.hThread);
         started.process = info.hProcess;
+        started.id = info.dwProcessId;
     }
     CloseHandle(log);
     return started;
@@ -347,9 +344,17 @@ std::string read_wav(const std::string& path, wav_pcm& out)
     return path + ": no data chunk";
 }
 
+std::wstring utf16(const std::string& text)
+{
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
 bool file_exists(const std::string& path)
 {
-    return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(utf16(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::vector<std::string> files_in(const std::string& folder)

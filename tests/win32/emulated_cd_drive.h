@@ -23,6 +23,7 @@ struct drive_faults {
     int32_t refuse_sector = -1;  // the read covering this disc sector fails
     int32_t gone_sector = -1;    // the medium is gone from this sector on
     bool no_disc = false;        // the drive answers no table of contents
+    int32_t delay_ms = 0;        // each request waits this long
 };
 
 struct cdaconv_result {
@@ -56,12 +57,16 @@ uint32_t emulated_disc_track_start(const emulated_disc& disc, int track);
 // Runs cdaconv.exe with `arguments` (UTF-8) and waits for it.
 cdaconv_result run_cdaconv(const std::vector<std::string>& arguments);
 
-// Starts cdaconv.exe; wait_cdaconv collects it.
+// Starts cdaconv.exe; wait_cdaconv collects it. Its standard error goes to
+// the log, its standard output too unless `standard_output` (a HANDLE) is
+// given; `creation_flags` go to CreateProcess.
 struct cdaconv_process {
     void* process = nullptr;
+    unsigned long id = 0;
     std::string log;
 };
-cdaconv_process start_cdaconv(const std::vector<std::string>& arguments, const std::string& log_name);
+cdaconv_process start_cdaconv(const std::vector<std::string>& arguments, const std::string& log_name,
+                              unsigned long creation_flags = 0, void* standard_output = nullptr);
 cdaconv_result wait_cdaconv(cdaconv_process& started);
 
 // A 16-bit PCM WAV file's channel count and data chunk.
@@ -70,6 +75,9 @@ struct wav_pcm {
     std::vector<int16_t> samples;
 };
 std::string read_wav(const std::string& path, wav_pcm& out);
+
+// UTF-8 text in the wide characters of Windows' W functions.
+std::wstring utf16(const std::string& utf8);
 
 bool file_exists(const std::string& path);
 std::vector<std::string> files_in(const std::string& folder);

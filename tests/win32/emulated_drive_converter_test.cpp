@@ -1,0 +1,88 @@
+// cdaconv.exe's own faults on Windows, under wine with the emulated drive:
+// output paths outside the ANSI code page, a closed pipe and a full device
+// named as such. (Ctrl-C: console_interrupt.sh.)
+#include "tests/win32/emulated_cd_drive.h"
+
+#include "platform/cd_geometry.h"
+#include "platform/windows_api.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const emulated_disc disc{"converter", {1200, 3000}};
+
+class converter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(emulated_drive_insert(disc), "");
+        folder = emulated_drive_folder() + "\\converter-out";
+        CreateDirectoryA(folder.c_str(), nullptr);
+    }
+    void TearDown() override
+    {
+        for (const std::wstring& name : left_in_folder())
+            DeleteFileW((utf16(folder + "\\") + name).c_str());
+        RemoveDirectoryA(folder.c_str());
+    }
+    std::vector<std::wstring> left_in_folder() const
+    {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW(utf16(folder + "\\*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return names;
+        do {
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+                names.push_back(found.cFileName);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+        return names;
+    }
+
+    std::string folder;
+};
+
+}  // namespace
+
+// Greek, a check mark and Japanese: no single ANSI code page holds them all.
+TEST_F(converter, writes_an_output_path_outside_the_ansi_code_page)
+{
+    const std::string wav = folder + "\\\xce\xb1\xce\xb2 \xe2\x9c\x93 \xe6\x97\xa5\xe6\x9c\xac.wav";
+    const cdaconv_result run = run_cdaconv({"-q", "D:\\Track01.cda", wav});
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    ASSERT_NE(GetFileAttributesW(utf16(wav).c_str()), INVALID_FILE_ATTRIBUTES) << "no file of the exact name";
+    EXPECT_EQ(left_in_folder().size(), 1u);
+    // The comparison opens the file by its UTF-8 name through std::ifstream,
+    // which takes the ANSI code page: copy it to a plain name first.
+    const std::string plain = folder + "\\plain.wav";
+    ASSERT_TRUE(CopyFileW(utf16(wav).c_str(), utf16(plain).c_str(), TRUE));
+    EXPECT_EQ(compare_wav_with_disc(plain, disc, 0, 1200ull * cd_sector_bytes), "");
+}
+
+// Raw PCM into a pipe whose reader is gone, and onto a device that is full.
+TEST_F(converter, names_a_closed_pipe_and_a_full_device)
+{
+    HANDLE reader = nullptr, writer = nullptr;
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    ASSERT_TRUE(CreatePipe(&reader, &writer, &inherit, 0));
+    CloseHandle(reader);
+    cdaconv_process piped = start_cdaconv({"-q", "D:\\Track01.cda", "-"}, "pipe.out", 0, writer);
+    CloseHandle(writer);
+    const cdaconv_result pipe = wait_cdaconv(piped);
+    EXPECT_EQ(pipe.exit_code, 1) << pipe.output;
+    EXPECT_NE(pipe.output.find("Broken pipe"), std::string::npos) << pipe.output;
+    EXPECT_EQ(pipe.output.find("Invalid argument"), std::string::npos) << pipe.output;
+
+    HANDLE full = CreateFileA("Z:\\dev\\full", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(full, INVALID_HANDLE_VALUE);
+    cdaconv_process filled = start_cdaconv({"-q", "D:\\Track01.cda", "-"}, "full.out", 0, full);
+    CloseHandle(full);
+    const cdaconv_result device = wait_cdaconv(filled);
+    EXPECT_EQ(device.exit_code, 1) << device.output;
+    EXPECT_NE(device.output.find("No space left on device"), std::string::npos) << device.output;
+}
