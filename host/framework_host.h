@@ -67,6 +67,18 @@ AVFORMAT_API int get_buffer(ByteIOContext* s, unsigned char* buf, int size);
 
 // ---- codec library ---------------------------------------------------------
 
+// What the framework's DTS decoder of an opened codec context has met so
+// far. A damaged frame (changed header, or one libdca cannot decode) becomes
+// one frame of silence in the stream's layout.
+struct host_dts_report {
+    int64_t frames_decoded;
+    int64_t frames_concealed;
+    int64_t first_concealed_sample;  // sample frame of the output where the first began
+    int64_t samples_delivered;       // sample frames of the output, silence included
+};
+// Returns 0, or AVERROR_EINVAL when `ctx` is not open on the DTS decoder.
+AVCODEC_API int host_dts_decode_report(const AVCodecContext* ctx, host_dts_report* out);
+
 // Registers the framework's own decoders (the DTS decoder among them).
 AVCODEC_API void avcodec_register_all(void);
 AVCODEC_API AVCodec* av_codec_next(const AVCodec* previous);

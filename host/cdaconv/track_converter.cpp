@@ -373,6 +373,16 @@ track_outcome convert_track(const track_request& request, std::string& message)
                   cli_clock(track_seconds) + " long)";
         return track_outcome::failed;
     }
+    // A DTS track of which no frame decodes is no track; damaged frames
+    // among good ones became silence, which a warning line reports.
+    host_dts_report dts{};
+    const bool dts_decoded = !request.copy && host_dts_decode_report(context, &dts) == 0;
+    if (dts_decoded && dts.frames_decoded == 0) {
+        progress.clear();
+        message = request.track + ": no DTS frame of the track could be decoded" +
+                  (dts.frames_concealed > 0 ? " (" + std::to_string(dts.frames_concealed) + " damaged)" : "");
+        return track_outcome::failed;
+    }
     // A track that gave no samples still gets its (empty) file.
     if (!target.is_open() && !sink.open(context, message))
         return track_outcome::failed;
@@ -400,6 +410,14 @@ track_outcome convert_track(const track_request& request, std::string& message)
                      static_cast<long long>(report.frames), format.sample_rate, format.channels,
                      request.copy ? " (copied packets)" : "", report.speed, track_checksum_text(report).c_str());
     }
+    if (dts_decoded && dts.frames_concealed > 0 && context->sample_rate > 0)
+        std::fprintf(stderr, "cdaconv: %s: warning: %lld damaged DTS frame%s replaced by silence, the first at %s\n",
+                     request.track.c_str(), static_cast<long long>(dts.frames_concealed),
+                     dts.frames_concealed == 1 ? "" : "s",
+                     cli_clock(static_cast<double>(start_seconds) +
+                                   static_cast<double>(dts.first_concealed_sample) / context->sample_rate,
+                               true)
+                         .c_str());
     if (request.report != nullptr)
         *request.report = report;
     return track_outcome::done;

@@ -4,9 +4,18 @@
 // any of the four packings (16-bit or 14-bit words, big- or little-endian).
 // Bytes are gathered in a pending buffer; a frame is decoded once all of it
 // is there, and anything that is not a frame is skipped.
+//
+// Discs get scratched: once a frame has decoded, its layout (channel
+// arrangement, sample rate, frame length and samples) is the stream's. A
+// frame whose header says otherwise, or that libdca cannot decode, is
+// damaged: it is skipped, and when decoding resyncs at the next good frame
+// the frames missing in between, counted from the stream's frame length,
+// come out as silence in the stream's layout.
 #include "host/codec/dts_decoder.h"
 #include "host/codec/dts_channel_map.h"
+#include "host/framework_host.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +46,16 @@ constexpr size_t kInputStep = 64 * 1024;
 constexpr size_t kMaxPendingBytes = 4 * 1024 * 1024;
 constexpr int kSamplesPerBlock = 256;
 
+// The layout of the stream's frames, taken from its first decoded frame.
+struct dts_stream_layout {
+    int arrangement;       // dca_syncinfo's flags: channel arrangement and LFE
+    int sample_rate;
+    size_t frame_length;   // bytes of a frame in the stream
+    size_t frame_samples;  // sample frames of a frame
+    int channels;
+    uint64_t layout;
+};
+
 struct dts_decoder_context {
     dca_state_t* state;
     uint8_t* frame;        // kMaxFrameBytes + kReadSlack, zero outside a decode
@@ -44,6 +63,11 @@ struct dts_decoder_context {
     size_t pending_start;
     size_t pending_end;
     size_t pending_capacity;
+    uint64_t pending_offset;  // stream offset of pending[0]
+    bool established;         // a frame has decoded: stream holds the layout
+    dts_stream_layout stream;
+    uint64_t next_frame;      // stream offset after the last frame decoded or concealed
+    host_dts_report report;
 };
 
 enum class frame_result { decoded, no_room, refused };
@@ -58,6 +82,28 @@ int16_t to_pcm16(sample_t sample)
     if (v <= -32768.0f)
         return -32768;
     return static_cast<int16_t>(std::lrint(v));
+}
+
+// Whether a frame header describes a frame of the stream.
+bool dts_fits_stream(const dts_stream_layout& stream, int flags, int sample_rate, size_t length)
+{
+    return (flags & (DCA_CHANNEL_MASK | DCA_LFE)) == stream.arrangement && length == stream.frame_length &&
+           (stream.sample_rate == 0 || sample_rate == stream.sample_rate);
+}
+
+size_t dts_frame_bytes(const dts_stream_layout& stream)
+{
+    return stream.frame_samples * static_cast<size_t>(stream.channels) * sizeof(int16_t);
+}
+
+// Whole frames of the stream missing before the frame at stream offset `at`:
+// the bytes since the last frame, in frame lengths, rounded.
+size_t dts_frames_lost(const dts_decoder_context& s, uint64_t at)
+{
+    if (!s.established || s.next_frame == 0 || at <= s.next_frame)
+        return 0;
+    const uint64_t gap = at - s.next_frame;
+    return static_cast<size_t>((gap + s.stream.frame_length / 2) / s.stream.frame_length);
 }
 
 // Decodes the frame of `length` bytes at `data` into `out` if its samples
@@ -94,6 +140,11 @@ frame_result dts_decode_one(AVCodecContext* ctx, const uint8_t* data, size_t len
             }
             if (result == frame_result::decoded) {
                 *written = bytes;
+                if (!s->established) {
+                    s->established = true;
+                    s->stream = {header_flags & (DCA_CHANNEL_MASK | DCA_LFE), 0, length, frame_samples,
+                                 map.channels, map.layout};
+                }
                 ctx->channels = map.channels;
                 ctx->channel_layout = map.layout;
                 ctx->sample_fmt = SAMPLE_FMT_S16;
@@ -146,8 +197,33 @@ bool dts_drain_pending(AVCodecContext* ctx, int16_t*& out, size_t& room)
             continue;
         }
         const auto frame_length = static_cast<size_t>(length);
+        if (s->established && !dts_fits_stream(s->stream, flags, sample_rate, frame_length)) {
+            ++s->pending_start;  // a damaged header: not a frame of this stream
+            continue;
+        }
         if (s->pending_end - s->pending_start < frame_length)
             break;  // the rest of the frame is still to come
+
+        // Frames lost since the last one, each as silence before this one,
+        // as many as the output takes now.
+        const uint64_t at = s->pending_offset + s->pending_start;
+        if (const size_t lost = dts_frames_lost(*s, at); lost > 0) {
+            const size_t frame_bytes = dts_frame_bytes(s->stream);
+            const size_t emitted = std::min(lost, room / frame_bytes);
+            std::memset(out, 0, emitted * frame_bytes);
+            out += emitted * frame_bytes / sizeof(int16_t);
+            room -= emitted * frame_bytes;
+            if (s->report.frames_concealed == 0 && emitted > 0)
+                s->report.first_concealed_sample = s->report.samples_delivered;
+            s->report.frames_concealed += static_cast<int64_t>(emitted);
+            s->report.samples_delivered += static_cast<int64_t>(emitted * s->stream.frame_samples);
+            s->next_frame += emitted * s->stream.frame_length;
+            if (emitted < lost) {
+                fits = false;
+                break;
+            }
+            s->next_frame = at;
+        }
 
         size_t written = 0;
         const frame_result r = dts_decode_one(ctx, p, frame_length, flags, out, room, &written);
@@ -156,17 +232,25 @@ bool dts_drain_pending(AVCodecContext* ctx, int16_t*& out, size_t& room)
             break;
         }
         s->pending_start += frame_length;
-        if (r == frame_result::decoded) {
-            out += written / sizeof(int16_t);
-            room -= written;
-            ctx->sample_rate = sample_rate;
-            ctx->bit_rate = bit_rate;
-        }
+        // A frame libdca refuses is skipped whole (its header matches the
+        // stream's); the next frame finds it lost.
+        if (r == frame_result::refused)
+            continue;
+        out += written / sizeof(int16_t);
+        room -= written;
+        if (s->stream.sample_rate == 0)
+            s->stream.sample_rate = sample_rate;
+        s->next_frame = at + frame_length;
+        ++s->report.frames_decoded;
+        s->report.samples_delivered += static_cast<int64_t>(s->stream.frame_samples);
+        ctx->sample_rate = sample_rate;
+        ctx->bit_rate = bit_rate;
     }
     // Keep what is left at the front.
     const size_t left = s->pending_end - s->pending_start;
     if (s->pending_start != 0 && left != 0)
         std::memmove(s->pending, s->pending + s->pending_start, left);
+    s->pending_offset += s->pending_start;
     s->pending_start = 0;
     s->pending_end = left;
     return fits;
@@ -182,6 +266,7 @@ size_t dts_reserve_pending(dts_decoder_context* s, size_t want)
         const size_t drop = s->pending_end + want - kMaxPendingBytes;
         std::memmove(s->pending, s->pending + drop, s->pending_end - drop);
         s->pending_end -= drop;
+        s->pending_offset += drop;
     }
     if (s->pending_end + want > s->pending_capacity) {
         size_t capacity = s->pending_capacity * 2;
@@ -203,8 +288,11 @@ size_t dts_reserve_pending(dts_decoder_context* s, size_t want)
 void dts_decode_flush(AVCodecContext* ctx)
 {
     auto* s = static_cast<dts_decoder_context*>(ctx->priv_data);
-    if (s)
+    if (s) {
+        s->pending_offset += s->pending_end;
         s->pending_start = s->pending_end = 0;
+        s->next_frame = 0;  // what follows a seek is not counted as lost
+    }
 }
 
 int dts_decode_close(AVCodecContext* ctx)
@@ -274,6 +362,14 @@ int dts_decode_frame(AVCodecContext* ctx, void* outdata, int* outdata_size, cons
 }
 
 }  // namespace
+
+int host_dts_decode_report(const AVCodecContext* ctx, host_dts_report* out)
+{
+    if (ctx == nullptr || ctx->codec != &host_dts_decoder || ctx->priv_data == nullptr)
+        return AVERROR_EINVAL;
+    *out = static_cast<const dts_decoder_context*>(ctx->priv_data)->report;
+    return 0;
+}
 
 AVCodec host_dts_decoder = {
     .name = "dca",

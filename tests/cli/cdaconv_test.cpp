@@ -207,6 +207,61 @@ TEST_F(CdaconvTest, DtsTrackDecodesAsFfmpegDecodesIt)
     std::printf("against ffmpeg: %.1f dB over %zu samples\n", snr, ours.samples.size());
 }
 
+// A DTS-CD track from a scratched disc: one frame whose header is damaged
+// becomes silence, the track keeps its length and layout, and the rest is
+// ffmpeg's decoding of the undamaged stream.
+TEST_F(CdaconvTest, DamagedDtsFrameBecomesSilenceWithOneWarning)
+{
+    const size_t frame_bytes = 2048, bad = 20;  // 14-bit little-endian frames
+    const std::vector<uint8_t> stream = read_file(CDA_FIXTURE_DIR "/dts_stereo_le14.bin");
+    ASSERT_GT(stream.size(), 3 * bad * frame_bytes);
+    std::vector<uint8_t> damaged = stream;
+    ASSERT_EQ(damaged[bad * frame_bytes], 0xFF);
+    ASSERT_EQ(damaged[bad * frame_bytes + 1], 0x1F);
+    damaged[bad * frame_bytes + 1] = 0x00;  // its sync word
+    const test_disc disc = write_payload_disc(folder, damaged);
+    const program_run run = cdaconv({"--drive", disc.drive(), "D:\\Track01.cda", out + "/dts.wav"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.err.find("cdaconv: D:\\Track01.cda: warning: 1 damaged DTS frame replaced by silence, the first "
+                           "at 0:00:00.23\n"),
+              std::string::npos)
+        << run.err;
+
+    std::vector<uint8_t> padded = stream;
+    padded.resize(disc.track_bytes(1).size(), 0);
+    const sound_file reference = ffmpeg_decode_dts(padded, folder);
+    sound_file ours;
+    ASSERT_TRUE(read_sound_file(out + "/dts.wav", ours));
+    EXPECT_EQ(ours.channels, reference.channels);
+    ASSERT_EQ(ours.samples.size(), reference.samples.size());
+    const size_t frame_values = 512 * 2, before = bad * frame_values;
+    const auto part = [](const std::vector<int16_t>& v, size_t from, size_t to) {
+        return std::vector<int16_t>(v.begin() + static_cast<std::ptrdiff_t>(from),
+                                    v.begin() + static_cast<std::ptrdiff_t>(to));
+    };
+    EXPECT_GE(snr_db(part(reference.samples, 0, before), part(ours.samples, 0, before)), 50.0);
+    const std::vector<int16_t> gap = part(ours.samples, before, before + frame_values);
+    EXPECT_TRUE(std::all_of(gap.begin(), gap.end(), [](int16_t v) { return v == 0; }));
+    const size_t settled = before + 2 * frame_values, end = ours.samples.size();
+    EXPECT_GE(snr_db(part(reference.samples, settled, end), part(ours.samples, settled, end)), 50.0);
+}
+
+// Every frame damaged (a channel arrangement libdca refuses): no track.
+TEST_F(CdaconvTest, DtsTrackWithoutOneGoodFrameIsAnError)
+{
+    const size_t frame_bytes = 1792;  // 16-bit big-endian frames
+    std::vector<uint8_t> stream = read_file(CDA_FIXTURE_DIR "/dts_stereo_be16.bin");
+    for (size_t at = 0; at + frame_bytes <= stream.size(); at += frame_bytes) {
+        ASSERT_EQ(stream[at], 0x7F);
+        stream[at + 7] |= 0x02;
+    }
+    const test_disc disc = write_payload_disc(folder, stream);
+    const program_run run = cdaconv({"--drive", disc.drive(), "D:\\Track01.cda", out + "/dts.wav"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err.rfind("cdaconv: D:\\Track01.cda: no DTS frame of the track could be decoded", 0), 0u) << run.err;
+    EXPECT_EQ(folder_entries(out), std::vector<std::string>{});
+}
+
 TEST_F(CdaconvTest, SurroundDtsTrackGivesAnExtensibleWavWithItsChannelMask)
 {
     const test_disc disc = write_payload_disc(folder, read_file(CDA_FIXTURE_DIR "/dts_51_le14.bin"));

@@ -264,32 +264,58 @@ TEST(dts_decoder, truncated_last_frame_gives_no_partial_output)
     expect_matches_reference(expected, got);
 }
 
-TEST(dts_decoder, refused_frame_is_skipped_and_decoding_goes_on)
+// A damaged frame in the middle of a stream becomes one frame of silence in
+// the stream's layout; decoding resyncs at the next frame, so the length is
+// kept and the rest is ffmpeg's decoding of the undamaged stream.
+TEST(dts_decoder, damaged_frame_becomes_silence_and_decoding_goes_on)
 {
-    // Frame 40 of the 16-bit big-endian stream claims channel arrangement 10
-    // (4F2R), which the header check accepts and the decoder refuses.
+    // Frame 40 of the 16-bit big-endian stream (channel arrangement 2, its
+    // six bits straddling bytes 7 and 8) gets another arrangement.
     const size_t frame_bytes = 1792, bad = 40;
-    bytes stream = fixture("dts_stereo_be16.bin");
-    uint8_t* header = &stream[bad * frame_bytes];
-    ASSERT_EQ(header[0], 0x7F);
-    ASSERT_EQ(header[7] & 0x0F, 0x00);
-    header[7] |= 0x02;
+    const struct {
+        const char* name;
+        void (*damage)(uint8_t* header);
+    } cases[] = {
+        // Arrangement 10 (4F2R): the header passes, libdca refuses the frame.
+        {"arrangement libdca refuses", [](uint8_t* h) { h[7] |= 0x02; }},
+        // Arrangement 0 (mono): a header that no longer fits the stream.
+        {"arrangement changed to mono", [](uint8_t* h) { h[8] &= 0x3F; }},
+        // The sync word itself: no frame starts there at all.
+        {"sync word lost", [](uint8_t* h) { h[1] = 0x00; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bytes stream = fixture("dts_stereo_be16.bin");
+        uint8_t* header = &stream[bad * frame_bytes];
+        ASSERT_EQ(header[0], 0x7F);
+        ASSERT_EQ(header[7] & 0x0F, 0x00);
+        ASSERT_EQ(header[8] >> 6, 2);
+        c.damage(header);
 
-    dts_decoder decoder;
-    ASSERT_TRUE(decoder.opened());
-    const pcm got = decoder.decode_all(stream, kPacketBytes);
-    const pcm& full = reference("dts_stereo_be16.bin");
-    const size_t frame_values = kFrameSamples * 2;
-    ASSERT_EQ(got.size(), full.size() - frame_values);
-    // Up to the bad frame the output is ffmpeg's; after it decoding resumes
-    // and, once the synthesis filter has forgotten the gap (a frame), is
-    // ffmpeg's again.
-    const size_t before = bad * frame_values;
-    EXPECT_GE(snr_db(full, got, before), 50.0);
-    const auto settled = static_cast<long>(before + frame_values);
-    const pcm after_expected(full.begin() + settled + static_cast<long>(frame_values), full.end());
-    const pcm after_got(got.begin() + settled, got.end());
-    EXPECT_GE(snr_db(after_expected, after_got, after_got.size()), 50.0);
+        dts_decoder decoder;
+        ASSERT_TRUE(decoder.opened());
+        const pcm got = decoder.decode_all(stream, kPacketBytes);
+        EXPECT_EQ(decoder.context().channels, 2);
+        const pcm& full = reference("dts_stereo_be16.bin");
+        const size_t frame_values = kFrameSamples * 2;
+        ASSERT_EQ(got.size(), full.size());
+        const size_t before = bad * frame_values;
+        EXPECT_GE(snr_db(full, got, before), 50.0);
+        EXPECT_TRUE(std::all_of(got.begin() + static_cast<long>(before),
+                                got.begin() + static_cast<long>(before + frame_values), [](int16_t v) { return v == 0; }));
+        // Once the synthesis filter has forgotten the gap (a frame), the
+        // output is ffmpeg's again.
+        const auto settled = static_cast<long>(before + 2 * frame_values);
+        const pcm after_expected(full.begin() + settled, full.end());
+        const pcm after_got(got.begin() + settled, got.end());
+        EXPECT_GE(snr_db(after_expected, after_got, after_got.size()), 50.0);
+
+        host_dts_report report{};
+        ASSERT_EQ(host_dts_decode_report(&decoder.context(), &report), 0);
+        EXPECT_EQ(report.frames_concealed, 1);
+        EXPECT_EQ(report.first_concealed_sample, int64_t(bad * kFrameSamples));
+        EXPECT_EQ(report.frames_decoded * int64_t(frame_values), int64_t(full.size() - frame_values));
+    }
 }
 
 TEST(dts_decoder, frames_that_do_not_fit_wait_for_the_next_call)
