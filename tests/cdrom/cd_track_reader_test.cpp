@@ -27,10 +27,10 @@ std::vector<uint8_t> disc_bytes(const scripted_drive& disc, uint32_t sector, uin
 
 // ---- Reading to the end of the track ------------------------------------------
 
-class TrackReaderEnd : public ::testing::TestWithParam<int32_t> {};
+class track_reader_end : public ::testing::TestWithParam<int32_t> {};
 
 // Track 2 of a disc whose neighbours would show if a read strayed.
-TEST_P(TrackReaderEnd, DeliversEverySectorThenEnds)
+TEST_P(track_reader_end, delivers_every_sector_then_ends)
 {
     const int32_t length = GetParam();
     scripted_drive disc({100, length, 50});
@@ -65,9 +65,9 @@ TEST_P(TrackReaderEnd, DeliversEverySectorThenEnds)
     EXPECT_EQ(disc.misuses, std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, TrackReaderEnd, ::testing::Values(1, 4, 5, 300, 302));
+INSTANTIATE_TEST_SUITE_P(lengths, track_reader_end, ::testing::Values(1, 4, 5, 300, 302));
 
-TEST(TrackReaderRead, SizeNotAMultipleOfTheSectorReadsWholeSectorsOnly)
+TEST(track_reader_read, size_not_a_multiple_of_the_sector_reads_whole_sectors_only)
 {
     scripted_drive disc({300});
     cd_track_reader reader(disc.drive());
@@ -81,7 +81,7 @@ TEST(TrackReaderRead, SizeNotAMultipleOfTheSectorReadsWholeSectorsOnly)
     EXPECT_EQ(reader.next_sector, 4u);
 }
 
-TEST(TrackReaderRead, RefusedReadIsAskedAgainAtTheSamePlace)
+TEST(track_reader_read, refused_read_is_asked_again_at_the_same_place)
 {
     scripted_drive disc({300});
     disc.refused_sectors = {6};
@@ -100,7 +100,7 @@ TEST(TrackReaderRead, RefusedReadIsAskedAgainAtTheSamePlace)
     EXPECT_EQ(disc.releases, 0);
 }
 
-TEST(TrackReaderRead, ReportsWhatTheDriveDeliveredButNeverMoreThanAsked)
+TEST(track_reader_read, reports_what_the_drive_delivered_but_never_more_than_asked)
 {
     struct report_case {
         int64_t short_by, extra;
@@ -134,7 +134,7 @@ TEST(TrackReaderRead, ReportsWhatTheDriveDeliveredButNeverMoreThanAsked)
 
 // ---- Moving the position --------------------------------------------------------
 
-TEST(TrackReaderPosition, MovedBackAfterTheEndFailsWithoutAskingTheDrive)
+TEST(track_reader_position, moved_back_after_the_end_fails_without_asking_the_drive)
 {
     scripted_drive disc({8});
     cd_track_reader reader(disc.drive());
@@ -152,7 +152,7 @@ TEST(TrackReaderPosition, MovedBackAfterTheEndFailsWithoutAskingTheDrive)
 
 // The drive released at the end is opened again on request: one open and one
 // table-of-contents request, and the track reads as before.
-TEST(TrackReaderPosition, ReopenAfterTheEndReadsAgain)
+TEST(track_reader_position, reopen_after_the_end_reads_again)
 {
     scripted_drive disc({300, 8});
     cd_track_reader reader(disc.drive());
@@ -186,7 +186,7 @@ TEST(TrackReaderPosition, ReopenAfterTheEndReadsAgain)
     EXPECT_EQ(disc.releases, 2);
 }
 
-TEST(TrackReaderPosition, MovedPastTheLastSectorEndsTheTrack)
+TEST(track_reader_position, moved_past_the_last_sector_ends_the_track)
 {
     scripted_drive disc({300, 300});
     cd_track_reader reader(disc.drive());
@@ -198,7 +198,7 @@ TEST(TrackReaderPosition, MovedPastTheLastSectorEndsTheTrack)
     EXPECT_EQ(disc.releases, 1);
 }
 
-TEST(TrackReaderPosition, MovedNearTheEndReadsOnlyWhatIsLeft)
+TEST(track_reader_position, moved_near_the_end_reads_only_what_is_left)
 {
     scripted_drive disc({300, 300});
     cd_track_reader reader(disc.drive());
@@ -215,7 +215,7 @@ TEST(TrackReaderPosition, MovedNearTheEndReadsOnlyWhatIsLeft)
 // position wraps to the top of the unsigned range and the track ends; later
 // on the disc it reads the sectors before the track. Neither writes past the
 // buffer's whole sectors.
-TEST(TrackReaderPosition, PositionBeforeTheTrack)
+TEST(track_reader_position, position_before_the_track)
 {
     {
         scripted_drive disc({300});
@@ -247,7 +247,7 @@ TEST(TrackReaderPosition, PositionBeforeTheTrack)
 
 // ---- The drive handle's lifetime ------------------------------------------------
 
-TEST(TrackReaderHandle, ReleasedExactlyOnceOnEveryPath)
+TEST(track_reader_handle, released_exactly_once_on_every_path)
 {
     struct life {
         const char* name;
@@ -285,7 +285,7 @@ TEST(TrackReaderHandle, ReleasedExactlyOnceOnEveryPath)
     }
 }
 
-TEST(TrackReaderHandle, FailedOpenStatesDeliverNoSectors)
+TEST(track_reader_handle, failed_open_states_deliver_no_sectors)
 {
     struct failed {
         void (*setup)(scripted_drive&);
@@ -319,7 +319,7 @@ TEST(TrackReaderHandle, FailedOpenStatesDeliverNoSectors)
     }
 }
 
-TEST(TrackReaderHandle, UnopenedReaderTouchesNothing)
+TEST(track_reader_handle, unopened_reader_touches_nothing)
 {
     scripted_drive disc({8});
     {
@@ -331,7 +331,7 @@ TEST(TrackReaderHandle, UnopenedReaderTouchesNothing)
     EXPECT_EQ(disc.opens + disc.releases + disc.toc_requests + disc.read_requests, 0);
 }
 
-TEST(TrackReaderHandle, OpeningAgainGivesUpTheFirstHandle)
+TEST(track_reader_handle, opening_again_gives_up_the_first_handle)
 {
     scripted_drive disc({400, 400});
     {
@@ -346,7 +346,7 @@ TEST(TrackReaderHandle, OpeningAgainGivesUpTheFirstHandle)
     EXPECT_EQ(disc.misuses, std::vector<std::string>{});
 }
 
-TEST(TrackReaderHandle, EachReaderHoldsItsOwnHandle)
+TEST(track_reader_handle, each_reader_holds_its_own_handle)
 {
     scripted_drive disc({400, 400});
     cd_track_reader scan(disc.drive());

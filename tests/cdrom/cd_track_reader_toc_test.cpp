@@ -32,9 +32,9 @@ struct path_case {
     int32_t track;
 };
 
-class PathRules : public ::testing::TestWithParam<path_case> {};
+class track_path_rules : public ::testing::TestWithParam<path_case> {};
 
-TEST_P(PathRules, GiveDevicePathAndTrackNumber)
+TEST_P(track_path_rules, give_device_path_and_track_number)
 {
     const path_case& c = GetParam();
     char device[7];
@@ -45,7 +45,7 @@ TEST_P(PathRules, GiveDevicePathAndTrackNumber)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Paths, PathRules,
+    paths, track_path_rules,
     ::testing::Values(path_case{"D:\\Track01.cda", "\\\\.\\D:", 1},
                       path_case{"D:\\Track12.cda", "\\\\.\\D:", 12},
                       path_case{"D:\\Track101.cda", "\\\\.\\D:", 1},
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Table of contents --------------------------------------------------------
 
-TEST(TrackReaderToc, FourMinuteTrackFromTheTocAddresses)
+TEST(track_reader_toc, four_minute_track_from_the_toc_addresses)
 {
     // Entries written as minutes, seconds, frames: 0:02:00 then 4:02:00.
     scripted_drive disc;
@@ -95,9 +95,9 @@ struct toc_case {
     int32_t first_sector, last_sector, seconds;
 };
 
-class TrackReaderTocCases : public ::testing::TestWithParam<toc_case> {};
+class track_reader_toc_cases : public ::testing::TestWithParam<toc_case> {};
 
-TEST_P(TrackReaderTocCases, LocateTheTrack)
+TEST_P(track_reader_toc_cases, locate_the_track)
 {
     const toc_case& c = GetParam();
     scripted_drive disc(c.tracks, c.first_track, c.disc_start);
@@ -114,7 +114,7 @@ const std::vector<int32_t> thirteen = {1000, 2000, 3000, 4000, 5000, 6000, 7000,
                                        8000, 9000, 10000, 11000, 12000, 13000};
 
 INSTANTIATE_TEST_SUITE_P(
-    Discs, TrackReaderTocCases,
+    discs, track_reader_toc_cases,
     ::testing::Values(
         toc_case{"first", thirteen, 1, 0, "D:\\Track01.cda", cd_track_status::ok, 0, 999, 13},
         toc_case{"twelfth", thirteen, 1, 0, "D:\\Track12.cda", cd_track_status::ok, 66000,
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                  33, 1032, 13}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
-TEST(TrackReaderToc, RefusesUnusableTables)
+TEST(track_reader_toc, refuses_unusable_tables)
 {
     struct bad {
         const char* name;

@@ -21,12 +21,12 @@ std::string read_file(const std::filesystem::path& p)
     return s.str();
 }
 
-class DiscImage : public ::testing::Test {
+class disc_image : public ::testing::Test {
 protected:
     const std::filesystem::path dir = test_scratch_dir();
 };
 
-TEST_F(DiscImage, WritesTracksBackToBackWithTheirCueIndexes)
+TEST_F(disc_image, writes_tracks_back_to_back_with_their_cue_indexes)
 {
     const std::string cue = (dir / "disc.cue").string();
     ASSERT_EQ(write_bin_cue(cue, {marked_track(301, 0), {1000, nullptr}, marked_track(77, 1301)}), "");
@@ -46,7 +46,7 @@ TEST_F(DiscImage, WritesTracksBackToBackWithTheirCueIndexes)
     EXPECT_EQ(bin.substr(301 * 2352, 1000 * 2352), std::string(1000 * 2352, '\0'));
 }
 
-TEST_F(DiscImage, TrackWithoutContentCostsNoDisk)
+TEST_F(disc_image, track_without_content_costs_no_disk)
 {
     // A 75-minute track as holes, a one-sector track after it.
     const uint32_t long_track = 75 * 60 * 75;
@@ -63,7 +63,7 @@ TEST_F(DiscImage, TrackWithoutContentCostsNoDisk)
     EXPECT_EQ(in.get(), 0x7F);
 }
 
-TEST_F(DiscImage, RefusesDiscsItCannotDescribe)
+TEST_F(disc_image, refuses_discs_it_cannot_describe)
 {
     const std::string cue = (dir / "bad.cue").string();
     EXPECT_NE(write_bin_cue(cue, {}), "");

@@ -23,9 +23,9 @@ void PrintTo(const wav_case& c, std::ostream* os)
     *os << c.name;
 }
 
-class PlainWavWriter : public testing::TestWithParam<wav_case> {};
+class plain_wav_writer : public testing::TestWithParam<wav_case> {};
 
-TEST_P(PlainWavWriter, WritesWhatLibsndfileReadsBack)
+TEST_P(plain_wav_writer, writes_what_libsndfile_reads_back)
 {
     const wav_case& c = GetParam();
     const std::string path = fresh_folder(std::string("wav-") + c.name) + "/out.wav";
@@ -58,7 +58,7 @@ TEST_P(PlainWavWriter, WritesWhatLibsndfileReadsBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Layouts, PlainWavWriter,
+    layouts, plain_wav_writer,
     testing::Values(
         wav_case{"stereo", {2, 44100, CH_FRONT_LEFT | CH_FRONT_RIGHT}, 9408 / 4 * 3 + 1, SF_FORMAT_WAV, {}},
         // An odd number of data bytes gets its pad byte.
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT}}),
     [](const testing::TestParamInfo<wav_case>& param) { return std::string(param.param.name); });
 
-TEST(PlainWavWriterTest, RefusesFlacAndUnwritablePaths)
+TEST(plain_wav_writer_refusals, refuses_flac_and_unwritable_paths)
 {
     EXPECT_FALSE(audio_output_supports(audio_container::flac));
     EXPECT_TRUE(audio_output_supports(audio_container::wav));

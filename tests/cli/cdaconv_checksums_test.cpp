@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/cli/cli_support.h"
-#include "tools/disc_image/disc_image.h"
+#include "tests/support/test_disc.h"
 
 namespace fs = std::filesystem;
 
@@ -77,30 +77,20 @@ std::string json_string(const std::string& json, const std::string& key)
     return std::regex_search(json, m, pattern) ? m[1].str() : "(no " + key + ")";
 }
 
-class CdaconvChecksumsTest : public testing::Test {
+class cdaconv_checksums : public cdaconv_folders {
 protected:
     void SetUp() override
     {
-        const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        folder = fresh_folder(name);
-        out = fresh_folder(name + "-out");
+        cdaconv_folders::SetUp();
         // Odd lengths; the second track is shorter than the five sectors
         // the edge tracks leave out.
-        std::vector<disc_image_track> tracks;
         uint32_t first = 0;
         for (uint32_t sectors : lengths) {
-            tracks.push_back({sectors, [first](uint32_t index, uint8_t* sector) {
-                                  uint32_t state = (first + index) * 2246822519u + 7;
-                                  for (size_t i = 0; i < sector_bytes; ++i) {
-                                      state = state * 1664525u + 1013904223u;
-                                      sector[i] = static_cast<uint8_t>(state >> 24);
-                                  }
-                              }});
             starts.push_back(first);
             first += sectors;
         }
         lead_out = first;
-        ASSERT_EQ(write_bin_cue(folder + "/odd.cue", tracks), "");
+        ASSERT_EQ(write_bin_cue(folder + "/odd.cue", noise_tracks(lengths)), "");
         drive = "D:=" + folder + "/odd.cue";
     }
 
@@ -122,10 +112,10 @@ protected:
     const std::vector<uint32_t> lengths = {611, 3, 1237, 2, 347};
     std::vector<uint32_t> starts;
     uint32_t lead_out = 0;
-    std::string folder, out, drive;
+    std::string drive;
 };
 
-TEST_F(CdaconvChecksumsTest, TrackChecksumsMatchTheReferences)
+TEST_F(cdaconv_checksums, track_checksums_match_the_references)
 {
     const program_run rip = cdaconv({"--all", "D:", out});
     ASSERT_EQ(rip.exit_code, 0) << rip.err;
@@ -151,7 +141,7 @@ TEST_F(CdaconvChecksumsTest, TrackChecksumsMatchTheReferences)
     }
 }
 
-TEST_F(CdaconvChecksumsTest, CutGivesTheCrc32OfItsSamplesOnly)
+TEST_F(cdaconv_checksums, cut_gives_the_crc32_of_its_samples_only)
 {
     const std::string wav = out + "/cut.wav";
     const program_run run = cdaconv({"-ss", "0:01.5", "-t", "2", "D:\\Track03.cda", wav});
@@ -162,7 +152,7 @@ TEST_F(CdaconvChecksumsTest, CutGivesTheCrc32OfItsSamplesOnly)
     EXPECT_EQ(run.err.find("AccurateRip"), std::string::npos) << run.err;
 }
 
-TEST_F(CdaconvChecksumsTest, DiscIdsMatchTheirPublishedFormulas)
+TEST_F(cdaconv_checksums, disc_ids_match_their_published_formulas)
 {
     const program_run run = cdaconv({"--info", "D:", "--json"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -212,7 +202,7 @@ TEST_F(CdaconvChecksumsTest, DiscIdsMatchTheirPublishedFormulas)
     EXPECT_EQ(musicbrainz.size(), 28u);
 }
 
-TEST_F(CdaconvChecksumsTest, DiscListingNamesTracksLengthsAndDts)
+TEST_F(cdaconv_checksums, disc_listing_names_tracks_lengths_and_dts)
 {
     const program_run text = cdaconv({"--info", "D:"});
     ASSERT_EQ(text.exit_code, 0) << text.err;
@@ -224,7 +214,7 @@ TEST_F(CdaconvChecksumsTest, DiscListingNamesTracksLengthsAndDts)
     EXPECT_NE(text.out.find("lead-out        2200             00:29.25\n"), std::string::npos) << text.out;
 }
 
-TEST(CdaconvDemoChecksums, DtsTrackIsSummedAsReadAndListedAsDts)
+TEST(cdaconv_demo_checksums, dts_track_is_summed_as_read_and_listed_as_dts)
 {
     const std::string folder = fresh_folder("demo-checksums");
     const std::string drive = std::string("D:=") + CDA_DEMO_CUE;

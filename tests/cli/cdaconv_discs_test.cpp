@@ -79,18 +79,9 @@ std::vector<std::string> with_log(std::vector<std::string> files)
     return files;
 }
 
-class CdaconvDiscs : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        folder = fresh_folder(name);
-        out = fresh_folder(name + "-out");
-    }
-    std::string folder, out;
-};
+class cdaconv_discs : public cdaconv_folders {};
 
-TEST_F(CdaconvDiscs, AllRipsExactlyTheAudioTracks)
+TEST_F(cdaconv_discs, all_rips_exactly_the_audio_tracks)
 {
     const struct {
         const char* name;
@@ -160,7 +151,7 @@ disc write_disc_with_empty_track(const std::string& folder)
     return d;
 }
 
-TEST_F(CdaconvDiscs, RefusalsNameTheirCause)
+TEST_F(cdaconv_discs, refusals_name_their_cause)
 {
     const disc mixed = write_disc(fresh_folder(folder + "-mixed"), {{300, true}, {301}});
     const disc late = write_disc(fresh_folder(folder + "-late"), {{301}, {77}}, 3);
@@ -212,7 +203,7 @@ TEST_F(CdaconvDiscs, RefusalsNameTheirCause)
                 std::vector<uint8_t>(all.end() - static_cast<std::ptrdiff_t>(sector_bytes), all.end()));
 }
 
-TEST_F(CdaconvDiscs, AllGoesOnPastAFailingTrack)
+TEST_F(cdaconv_discs, all_goes_on_past_a_failing_track)
 {
     const struct {
         const char* name;
@@ -245,7 +236,7 @@ TEST_F(CdaconvDiscs, AllGoesOnPastAFailingTrack)
     }
 }
 
-TEST_F(CdaconvDiscs, FailedAllRemovesTheFolderItMadeWhenNothingWasWritten)
+TEST_F(cdaconv_discs, failed_all_removes_the_folder_it_made_when_nothing_was_written)
 {
     // Every track fails: the image ends inside track 1.
     const disc d = write_disc(folder, {{301}, {77}});
@@ -261,7 +252,7 @@ TEST_F(CdaconvDiscs, FailedAllRemovesTheFolderItMadeWhenNothingWasWritten)
     EXPECT_TRUE(fs::is_directory(out));
 }
 
-TEST_F(CdaconvDiscs, OutputsThatCannotBeWritten)
+TEST_F(cdaconv_discs, outputs_that_cannot_be_written)
 {
     const disc d = write_disc(folder, {{301}});
     const program_run to_stdout = cdaconv({"--all", "--drive", d.drive(), "D:", "-"});

@@ -68,19 +68,12 @@ std::vector<uint8_t> demo_track_bytes(size_t first, size_t end)
             bin.begin() + static_cast<std::ptrdiff_t>(end * sector_bytes)};
 }
 
-class CdaconvFlacTest : public testing::Test {
+class cdaconv_flac : public cdaconv_folders {
 protected:
-    void SetUp() override
-    {
-        const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        folder = fresh_folder(name);
-        out = fresh_folder(name + "-out");
-    }
-    std::string folder, out;
     const std::string demo = std::string("D:=") + CDA_DEMO_CUE;
 };
 
-TEST_F(CdaconvFlacTest, DemoDiscRipsToTaggedFlacWithItsLog)
+TEST_F(cdaconv_flac, demo_disc_rips_to_tagged_flac_with_its_log)
 {
     const program_run rip = run_program(CDACONV, {"--drive", demo, "--all", "D:", out, "--format", "flac"});
     ASSERT_EQ(rip.exit_code, 0) << rip.err;
@@ -125,7 +118,7 @@ TEST_F(CdaconvFlacTest, DemoDiscRipsToTaggedFlacWithItsLog)
     }
 }
 
-TEST_F(CdaconvFlacTest, SurroundDtsTrackKeepsItsChannelMask)
+TEST_F(cdaconv_flac, surround_dts_track_keeps_its_channel_mask)
 {
     const std::vector<uint8_t> payload = read_file(CDA_FIXTURE_DIR "/dts_51_le14.bin");
     auto data = std::make_shared<std::vector<uint8_t>>(payload);
@@ -149,7 +142,7 @@ TEST_F(CdaconvFlacTest, SurroundDtsTrackKeepsItsChannelMask)
     EXPECT_EQ(flac_md5(out + "/Track01.flac"), md5_of(sample_bytes(decoded.samples), folder));
 }
 
-TEST_F(CdaconvFlacTest, LogRecordsAFailedTrackAndIsNotReplacedWithoutY)
+TEST_F(cdaconv_flac, log_records_a_failed_track_and_is_not_replaced_without_y)
 {
     std::ofstream(out + "/Track02.flac") << "kept";
     const program_run rip = run_program(CDACONV, {"--drive", demo, "--all", "D:", out, "--format", "flac"});

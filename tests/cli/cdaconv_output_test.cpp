@@ -16,13 +16,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class CdaconvOutputTest : public testing::Test {
+class cdaconv_output : public cdaconv_folders {
 protected:
     void SetUp() override
     {
-        const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        folder = fresh_folder(name);
-        out = fresh_folder(name + "-out");
+        cdaconv_folders::SetUp();
         // Four minutes of silence, a sparse BIN file: long enough to catch the
         // conversion while it writes.
         ASSERT_EQ(write_bin_cue(folder + "/long.cue", {{18000, nullptr}}), "");
@@ -48,10 +46,10 @@ protected:
         return false;
     }
 
-    std::string folder, out, drive;
+    std::string drive;
 };
 
-TEST_F(CdaconvOutputTest, LaterOfTwoWritersExitsOneAndLeavesTheOtherFileIntact)
+TEST_F(cdaconv_output, later_of_two_writers_exits_one_and_leaves_the_other_file_intact)
 {
     const std::string wav = out + "/track.wav";
     const running_program slow = start({"D:\\Track01.cda", wav});
@@ -71,7 +69,7 @@ TEST_F(CdaconvOutputTest, LaterOfTwoWritersExitsOneAndLeavesTheOtherFileIntact)
     EXPECT_EQ(folder_entries(out), std::vector<std::string>{"track.wav"});
 }
 
-TEST_F(CdaconvOutputTest, WritersRacingForOneOutputEndWithExactlyOneFile)
+TEST_F(cdaconv_output, writers_racing_for_one_output_end_with_exactly_one_file)
 {
     const std::string wav = out + "/track.wav";
     const running_program first = start({"-t", "30", "D:\\Track01.cda", wav});
@@ -86,7 +84,7 @@ TEST_F(CdaconvOutputTest, WritersRacingForOneOutputEndWithExactlyOneFile)
     EXPECT_EQ(folder_entries(out), std::vector<std::string>{"track.wav"});
 }
 
-TEST_F(CdaconvOutputTest, SignalsStopTheRunAndRemoveTheTemporaryFile)
+TEST_F(cdaconv_output, signals_stop_the_run_and_remove_the_temporary_file)
 {
     const struct {
         int signal;
@@ -105,7 +103,7 @@ TEST_F(CdaconvOutputTest, SignalsStopTheRunAndRemoveTheTemporaryFile)
     }
 }
 
-TEST_F(CdaconvOutputTest, SecondInterruptEndsAtOnceWithoutTheTemporaryFile)
+TEST_F(cdaconv_output, second_interrupt_ends_at_once_without_the_temporary_file)
 {
     const running_program child = start({"D:\\Track01.cda", out + "/track.wav"});
     ASSERT_TRUE(wait_for_temporary());
@@ -121,7 +119,7 @@ TEST_F(CdaconvOutputTest, SecondInterruptEndsAtOnceWithoutTheTemporaryFile)
     EXPECT_EQ(folder_entries(out), std::vector<std::string>{});
 }
 
-TEST_F(CdaconvOutputTest, FileSizeLimitIsAWriteErrorThatLeavesNothing)
+TEST_F(cdaconv_output, file_size_limit_is_a_write_error_that_leaves_nothing)
 {
     const program_run run = run_program(
         "prlimit", {"--fsize=1000000", CDACONV, "--drive", drive, "D:\\Track01.cda", out + "/track.wav"});

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/cli/cli_support.h"
-#include "tools/disc_image/disc_image.h"
+#include "tests/support/test_disc.h"
 
 namespace fs = std::filesystem;
 
@@ -19,7 +19,7 @@ namespace {
 constexpr size_t sector_bytes = 2352;
 
 // A disc image and where its tracks lie in its BIN file.
-struct test_disc {
+struct image_disc {
     std::string cue;
     std::string bin;
     std::vector<std::pair<size_t, size_t>> tracks;  // first sector, sectors
@@ -35,9 +35,9 @@ struct test_disc {
 };
 
 // Reads the track layout back from a CUE sheet ("INDEX 01 mm:ss:ff").
-test_disc disc_from_cue(const std::string& cue)
+image_disc disc_from_cue(const std::string& cue)
 {
-    test_disc disc{cue, fs::path(cue).replace_extension(".bin").string(), {}};
+    image_disc disc{cue, fs::path(cue).replace_extension(".bin").string(), {}};
     std::ifstream in(cue);
     std::string line;
     std::vector<size_t> starts;
@@ -52,28 +52,16 @@ test_disc disc_from_cue(const std::string& cue)
 }
 
 // Three tracks of noise-like PCM whose lengths are not whole packets.
-test_disc write_pcm_disc(const std::string& folder)
+image_disc write_pcm_disc(const std::string& folder)
 {
     const std::vector<uint32_t> lengths = {301, 1000, 77};
-    std::vector<disc_image_track> tracks;
-    uint32_t first = 0;
-    for (uint32_t sectors : lengths) {
-        tracks.push_back({sectors, [first](uint32_t index, uint8_t* sector) {
-                              uint32_t state = (first + index) * 2654435761u + 1;
-                              for (size_t i = 0; i < sector_bytes; ++i) {
-                                  state = state * 1103515245u + 12345u;
-                                  sector[i] = static_cast<uint8_t>(state >> 16);
-                              }
-                          }});
-        first += sectors;
-    }
     const std::string cue = folder + "/pcm.cue";
-    EXPECT_EQ(write_bin_cue(cue, tracks), "");
+    EXPECT_EQ(write_bin_cue(cue, noise_tracks(lengths)), "");
     return disc_from_cue(cue);
 }
 
 // A one-track disc holding `payload`, zero-padded to whole sectors.
-test_disc write_payload_disc(const std::string& folder, const std::vector<uint8_t>& payload)
+image_disc write_payload_disc(const std::string& folder, const std::vector<uint8_t>& payload)
 {
     auto data = std::make_shared<std::vector<uint8_t>>(payload);
     const uint32_t sectors = static_cast<uint32_t>((payload.size() + sector_bytes - 1) / sector_bytes);
@@ -108,20 +96,11 @@ sound_file ffmpeg_decode_dts(const std::vector<uint8_t>& stream, const std::stri
     return decoded;
 }
 
-class CdaconvTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        folder = fresh_folder(testing::UnitTest::GetInstance()->current_test_info()->name());
-        out = fresh_folder(std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-out");
-    }
-    std::string folder;
-    std::string out;
-};
+class cdaconv_cli : public cdaconv_folders {};
 
-TEST_F(CdaconvTest, PcmTracksToWavHoldTheImageBytes)
+TEST_F(cdaconv_cli, pcm_tracks_to_wav_hold_the_image_bytes)
 {
-    const test_disc disc = write_pcm_disc(folder);
+    const image_disc disc = write_pcm_disc(folder);
     // Both spellings of a track file's path.
     const char* paths[] = {"D:\\Track01.cda", "D:/Track02.cda", "D:\\Track03.cda"};
     for (int number = 1; number <= 3; ++number) {
@@ -142,9 +121,9 @@ TEST_F(CdaconvTest, PcmTracksToWavHoldTheImageBytes)
     EXPECT_EQ(folder_entries(out), (std::vector<std::string>{"t1.wav", "t2.wav", "t3.wav"}));
 }
 
-TEST_F(CdaconvTest, FlacAndRawOutputsCarryTheSameSamples)
+TEST_F(cdaconv_cli, flac_and_raw_outputs_carry_the_same_samples)
 {
-    const test_disc disc = write_pcm_disc(folder);
+    const image_disc disc = write_pcm_disc(folder);
     const program_run flac = cdaconv({"-q", "--drive", disc.drive(), "D:\\Track01.cda", out + "/t1.flac"});
     ASSERT_EQ(flac.exit_code, 0) << flac.err;
     EXPECT_EQ(flac.err, "");  // -q
@@ -159,9 +138,9 @@ TEST_F(CdaconvTest, FlacAndRawOutputsCarryTheSameSamples)
     EXPECT_TRUE(std::vector<uint8_t>(raw.out.begin(), raw.out.end()) == expected);
 }
 
-TEST_F(CdaconvTest, SeekAndLengthCutAtExactSampleFrames)
+TEST_F(cdaconv_cli, seek_and_length_cut_at_exact_sample_frames)
 {
-    const test_disc disc = write_pcm_disc(folder);
+    const image_disc disc = write_pcm_disc(folder);
     const std::vector<uint8_t> track = disc.track_bytes(2);  // 1000 sectors, 588,000 frames
     struct {
         std::vector<std::string> options;
@@ -191,9 +170,9 @@ TEST_F(CdaconvTest, SeekAndLengthCutAtExactSampleFrames)
     }
 }
 
-TEST_F(CdaconvTest, DtsTrackDecodesAsFfmpegDecodesIt)
+TEST_F(cdaconv_cli, dts_track_decodes_as_ffmpeg_decodes_it)
 {
-    const test_disc demo = disc_from_cue(CDA_DEMO_CUE);
+    const image_disc demo = disc_from_cue(CDA_DEMO_CUE);
     const program_run run = cdaconv({"--drive", demo.drive(), "D:\\Track02.cda", out + "/dts.wav"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     sound_file ours, reference = ffmpeg_decode_dts(demo.track_bytes(2), folder);
@@ -210,7 +189,7 @@ TEST_F(CdaconvTest, DtsTrackDecodesAsFfmpegDecodesIt)
 // A DTS-CD track from a scratched disc: one frame whose header is damaged
 // becomes silence, the track keeps its length and layout, and the rest is
 // ffmpeg's decoding of the undamaged stream.
-TEST_F(CdaconvTest, DamagedDtsFrameBecomesSilenceWithOneWarning)
+TEST_F(cdaconv_cli, damaged_dts_frame_becomes_silence_with_one_warning)
 {
     const size_t frame_bytes = 2048, bad = 20;  // 14-bit little-endian frames
     const std::vector<uint8_t> stream = read_file(CDA_FIXTURE_DIR "/dts_stereo_le14.bin");
@@ -219,7 +198,7 @@ TEST_F(CdaconvTest, DamagedDtsFrameBecomesSilenceWithOneWarning)
     ASSERT_EQ(damaged[bad * frame_bytes], 0xFF);
     ASSERT_EQ(damaged[bad * frame_bytes + 1], 0x1F);
     damaged[bad * frame_bytes + 1] = 0x00;  // its sync word
-    const test_disc disc = write_payload_disc(folder, damaged);
+    const image_disc disc = write_payload_disc(folder, damaged);
     const program_run run = cdaconv({"--drive", disc.drive(), "D:\\Track01.cda", out + "/dts.wav"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_NE(run.err.find("cdaconv: D:\\Track01.cda: warning: 1 damaged DTS frame replaced by silence, the first "
@@ -247,7 +226,7 @@ TEST_F(CdaconvTest, DamagedDtsFrameBecomesSilenceWithOneWarning)
 }
 
 // Every frame damaged (a channel arrangement libdca refuses): no track.
-TEST_F(CdaconvTest, DtsTrackWithoutOneGoodFrameIsAnError)
+TEST_F(cdaconv_cli, dts_track_without_one_good_frame_is_an_error)
 {
     const size_t frame_bytes = 1792;  // 16-bit big-endian frames
     std::vector<uint8_t> stream = read_file(CDA_FIXTURE_DIR "/dts_stereo_be16.bin");
@@ -255,16 +234,16 @@ TEST_F(CdaconvTest, DtsTrackWithoutOneGoodFrameIsAnError)
         ASSERT_EQ(stream[at], 0x7F);
         stream[at + 7] |= 0x02;
     }
-    const test_disc disc = write_payload_disc(folder, stream);
+    const image_disc disc = write_payload_disc(folder, stream);
     const program_run run = cdaconv({"--drive", disc.drive(), "D:\\Track01.cda", out + "/dts.wav"});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.err.rfind("cdaconv: D:\\Track01.cda: no DTS frame of the track could be decoded", 0), 0u) << run.err;
     EXPECT_EQ(folder_entries(out), std::vector<std::string>{});
 }
 
-TEST_F(CdaconvTest, SurroundDtsTrackGivesAnExtensibleWavWithItsChannelMask)
+TEST_F(cdaconv_cli, surround_dts_track_gives_an_extensible_wav_with_its_channel_mask)
 {
-    const test_disc disc = write_payload_disc(folder, read_file(CDA_FIXTURE_DIR "/dts_51_le14.bin"));
+    const image_disc disc = write_payload_disc(folder, read_file(CDA_FIXTURE_DIR "/dts_51_le14.bin"));
     const program_run run = cdaconv({"--drive", disc.drive(), "D:\\Track01.cda", out + "/51.wav"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     sound_file ours, reference = ffmpeg_decode_dts(disc.track_bytes(1), folder);
@@ -281,9 +260,9 @@ TEST_F(CdaconvTest, SurroundDtsTrackGivesAnExtensibleWavWithItsChannelMask)
     std::printf("against ffmpeg: %.1f dB over %zu samples\n", snr, ours.samples.size());
 }
 
-TEST_F(CdaconvTest, CopyOfDtsTrackIsByteExact)
+TEST_F(cdaconv_cli, copy_of_dts_track_is_byte_exact)
 {
-    const test_disc demo = disc_from_cue(CDA_DEMO_CUE);
+    const image_disc demo = disc_from_cue(CDA_DEMO_CUE);
     const program_run run = cdaconv({"--copy", "--drive", demo.drive(), "D:\\Track02.cda", out + "/copy.wav"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     sound_file back;
@@ -294,9 +273,9 @@ TEST_F(CdaconvTest, CopyOfDtsTrackIsByteExact)
     EXPECT_TRUE(sample_bytes(back.samples) == demo.track_bytes(2));
 }
 
-TEST_F(CdaconvTest, InfoDescribesTracksWithoutConverting)
+TEST_F(cdaconv_cli, info_describes_tracks_without_converting)
 {
-    const test_disc demo = disc_from_cue(CDA_DEMO_CUE);
+    const image_disc demo = disc_from_cue(CDA_DEMO_CUE);
     const program_run pcm = cdaconv({"--info", "--drive", demo.drive(), "D:\\Track01.cda"});
     ASSERT_EQ(pcm.exit_code, 0) << pcm.err;
     for (const char* field : {"Format:      CDA (CDA format)\n", "Codec:       cda_audio", "Channels:    2",
@@ -309,9 +288,9 @@ TEST_F(CdaconvTest, InfoDescribesTracksWithoutConverting)
     EXPECT_EQ(folder_entries(out), std::vector<std::string>{});
 }
 
-TEST_F(CdaconvTest, AllRipsEveryTrackAndStopsAfterTheLast)
+TEST_F(cdaconv_cli, all_rips_every_track_and_stops_after_the_last)
 {
-    const test_disc demo = disc_from_cue(CDA_DEMO_CUE);
+    const image_disc demo = disc_from_cue(CDA_DEMO_CUE);
     const program_run run = cdaconv({"--all", "--drive", demo.drive(), "D:", out});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(folder_entries(out), (std::vector<std::string>{"Track01.wav", "Track02.wav", "Track03.wav", "rip.log"}));
@@ -325,9 +304,9 @@ TEST_F(CdaconvTest, AllRipsEveryTrackAndStopsAfterTheLast)
     EXPECT_NE(run.err.find("D: 3 audio tracks: 3 written to " + out + ", 0 failed\n"), std::string::npos) << run.err;
 }
 
-TEST_F(CdaconvTest, FailuresExitOneWithTheirMessageAndLeaveNothing)
+TEST_F(cdaconv_cli, failures_exit_one_with_their_message_and_leave_nothing)
 {
-    const test_disc disc = write_pcm_disc(folder);
+    const image_disc disc = write_pcm_disc(folder);
     // A second copy whose BIN file ends 500 sectors into track 2.
     const std::string short_folder = fresh_folder("short-bin");
     fs::copy_file(disc.cue, short_folder + "/pcm.cue");
@@ -382,7 +361,7 @@ TEST_F(CdaconvTest, FailuresExitOneWithTheirMessageAndLeaveNothing)
     EXPECT_EQ(folder_entries(out), std::vector<std::string>{"existing.wav"});
 }
 
-TEST(CdaconvUsageTest, BadUsageExitsTwoWithTheUsage)
+TEST(cdaconv_usage, bad_usage_exits_two_with_the_usage)
 {
     const std::vector<std::vector<std::string>> cases = {
         {},

@@ -111,6 +111,13 @@ std::string fresh_folder(const std::string& name)
     return folder.string();
 }
 
+void cdaconv_folders::SetUp()
+{
+    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    folder = fresh_folder(name);
+    out = fresh_folder(name + "-out");
+}
+
 std::vector<std::string> folder_entries(const std::string& folder)
 {
     std::vector<std::string> names;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 struct program_run {
     int exit_code = -1;  // -1 when it did not exit normally
     std::string out;
@@ -32,6 +34,14 @@ std::vector<uint8_t> read_file(const std::string& path);
 
 // A folder of its own under the test's temporary folder, emptied.
 std::string fresh_folder(const std::string& name);
+
+// A cdaconv test's own folders, emptied before it runs: `folder` for its
+// inputs, `out` for what cdaconv writes.
+class cdaconv_folders : public testing::Test {
+protected:
+    void SetUp() override;
+    std::string folder, out;
+};
 
 // The file names in `folder`, sorted.
 std::vector<std::string> folder_entries(const std::string& folder);

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DriveFailure : public ::testing::Test {
+class drive_failure : public ::testing::Test {
 protected:
     // The cause for drive K: mapped to `source`, checked to be a failing open.
     std::string cause_for(const fs::path& source)
@@ -31,7 +31,7 @@ protected:
     const fs::path dir = test_scratch_dir();
 };
 
-TEST_F(DriveFailure, NamesWhatTheDriveVariableHolds)
+TEST_F(drive_failure, names_what_the_drive_variable_holds)
 {
     std::ofstream(dir / "notes.cue") << "this is no cue sheet\n";
     std::ofstream(dir / "lost.cue") << "FILE \"lost.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
@@ -53,7 +53,7 @@ TEST_F(DriveFailure, NamesWhatTheDriveVariableHolds)
     EXPECT_NE(lost.find(" (CDA_DRIVE_K)"), std::string::npos) << lost;
 }
 
-TEST_F(DriveFailure, UnreadableImageSaysSo)
+TEST_F(drive_failure, unreadable_image_says_so)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads every file";
@@ -63,7 +63,7 @@ TEST_F(DriveFailure, UnreadableImageSaysSo)
     EXPECT_EQ(cause_for(cue), "not readable: " + cue.string() + " (CDA_DRIVE_K) (Permission denied)");
 }
 
-TEST_F(DriveFailure, UnsetVariableNamesLibcdiosDefaultDrive)
+TEST_F(drive_failure, unset_variable_names_libcdios_default_drive)
 {
     const drive_mapping unmapped('K');
     char* fallback = cdio_get_default_device(nullptr);
@@ -78,18 +78,17 @@ TEST_F(DriveFailure, UnsetVariableNamesLibcdiosDefaultDrive)
 
 // A BIN file shorter than its cue sheet: the sectors it lacks are named, the
 // ones it holds are not.
-TEST_F(DriveFailure, MissingSectorsOfAShortImage)
+TEST_F(drive_failure, missing_sectors_of_a_short_image)
 {
-    const fs::path cue = dir / "short.cue";
-    ASSERT_EQ(write_bin_cue(cue.string(), {{301, nullptr}, {1000, nullptr}, {77, nullptr}}), "");
-    ::setenv("CDA_DRIVE_K", cue.c_str(), 1);
-    EXPECT_EQ(cd_drive_missing_sector("\\\\.\\K:", 0, 1378), -1);
-    fs::resize_file(fs::path(cue).replace_extension(".bin"), (301 + 500) * 2352 + 1000);
-    EXPECT_EQ(cd_drive_missing_sector("\\\\.\\K:", 797, 4), -1);
-    EXPECT_EQ(cd_drive_missing_sector("\\\\.\\K:", 799, 4), 801);
-    // The last track takes its length from the file: the lead-out is at 1301.
-    EXPECT_EQ(cd_drive_missing_sector("\\\\.\\K:", 1301, 4), -1);
-    ::unsetenv("CDA_DRIVE_K");
+    {
+        const test_disc disc('K', {{301, nullptr}, {1000, nullptr}, {77, nullptr}});
+        EXPECT_EQ(cd_drive_missing_sector("\\\\.\\K:", 0, 1378), -1);
+        fs::resize_file(disc.bin(), (301 + 500) * cd_sector_bytes + 1000);
+        EXPECT_EQ(cd_drive_missing_sector("\\\\.\\K:", 797, 4), -1);
+        EXPECT_EQ(cd_drive_missing_sector("\\\\.\\K:", 799, 4), 801);
+        // The last track takes its length from the file: the lead-out is at 1301.
+        EXPECT_EQ(cd_drive_missing_sector("\\\\.\\K:", 1301, 4), -1);
+    }
     EXPECT_EQ(cd_drive_missing_sector("\\\\.\\K:", 0, 4), -1);
 }
 

@@ -3,6 +3,7 @@
 // disc laid out by hand from the source samples.
 #include "platform/cd_drive.h"
 #include "platform/cd_drive_linux.h"
+#include "tests/support/param_name.h"
 #include "tests/support/test_disc.h"
 
 #include <gtest/gtest.h>
@@ -168,12 +169,6 @@ TEST_P(image_reads, toc_and_every_sector_are_the_discs)
 }
 
 INSTANTIATE_TEST_SUITE_P(layouts, image_reads, ::testing::ValuesIn(read_cases()),
-                         [](const auto& param_info) {
-                             std::string name = param_info.param.label;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
+                         [](const auto& param_info) { return param_name(param_info.param.label); });
 
 }  // namespace

@@ -22,7 +22,7 @@ constexpr uint8_t guard = 0xC5;
 // Three tracks whose lengths are not multiples of a packet.
 const std::vector<uint32_t> lengths = {301, 1000, 77};
 
-class LibcdioImage : public ::testing::Test {
+class libcdio_image : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -69,7 +69,7 @@ protected:
     std::vector<uint32_t> starts;
 };
 
-TEST_F(LibcdioImage, TocGivesTheCueSheetsTracks)
+TEST_F(libcdio_image, toc_gives_the_cue_sheets_tracks)
 {
     cd_track_reader reader;
     ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_track_status::ok);
@@ -90,7 +90,7 @@ TEST_F(LibcdioImage, TocGivesTheCueSheetsTracks)
     }
 }
 
-TEST_F(LibcdioImage, EachTrackReadsExactlyTheImagesBytes)
+TEST_F(libcdio_image, each_track_reads_exactly_the_images_bytes)
 {
     const std::vector<uint8_t> image = bin_bytes();
     ASSERT_EQ(image.size(), size_t(1378) * cd_sector_bytes);
@@ -111,13 +111,13 @@ TEST_F(LibcdioImage, EachTrackReadsExactlyTheImagesBytes)
     }
 }
 
-TEST_F(LibcdioImage, TrackBeyondTheLastIsNotOnTheDisc)
+TEST_F(libcdio_image, track_beyond_the_last_is_not_on_the_disc)
 {
     cd_track_reader reader;
     EXPECT_EQ(reader.open_track("D:\\Track04.cda"), cd_track_status::not_on_disc);
 }
 
-TEST_F(LibcdioImage, MissingOrUnsetDriveGivesNoDriveAndNoOutput)
+TEST_F(libcdio_image, missing_or_unset_drive_gives_no_drive_and_no_output)
 {
     const drive_mapping missing_image('D', (test_scratch_dir() / "absent.cue").string());
     ::testing::internal::CaptureStdout();
@@ -147,7 +147,7 @@ TEST_F(LibcdioImage, MissingOrUnsetDriveGivesNoDriveAndNoOutput)
 
 // libcdio takes the lead-out of a BIN/CUE image from the BIN file's size and
 // cuts reads that reach past it while reporting success.
-TEST_F(LibcdioImage, ReadReachingPastTheLeadOutIsRefused)
+TEST_F(libcdio_image, read_reaching_past_the_lead_out_is_refused)
 {
     cd_drive drive = cd_platform_drive();
     cd_drive_handle h = drive.ops->open(drive.env, "\\\\.\\D:");
@@ -162,7 +162,7 @@ TEST_F(LibcdioImage, ReadReachingPastTheLeadOutIsRefused)
     drive.ops->release(drive.env, h);
 }
 
-TEST_F(LibcdioImage, BinShorterThanItsCueSheetNeverYieldsUnwrittenBytes)
+TEST_F(libcdio_image, bin_shorter_than_its_cue_sheet_never_yields_unwritten_bytes)
 {
     // The file ends 1000 bytes into sector 1100, inside track 2 (301..1300).
     std::filesystem::resize_file(bin, uint64_t(1100) * cd_sector_bytes + 1000);
@@ -181,7 +181,7 @@ TEST_F(LibcdioImage, BinShorterThanItsCueSheetNeverYieldsUnwrittenBytes)
     EXPECT_EQ(third.open_track("D:\\Track03.cda"), cd_track_status::no_toc);  // starts past the end
 }
 
-TEST_F(LibcdioImage, BinEndingInsideTheLastTrackShortensIt)
+TEST_F(libcdio_image, bin_ending_inside_the_last_track_shortens_it)
 {
     std::filesystem::resize_file(bin, uint64_t(1368) * cd_sector_bytes + 1000);
     const std::vector<uint8_t> image = bin_bytes();

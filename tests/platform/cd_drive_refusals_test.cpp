@@ -2,6 +2,7 @@
 // nothing, and names the cause.
 #include "platform/cd_drive.h"
 #include "platform/cd_drive_linux.h"
+#include "tests/support/param_name.h"
 #include "tests/support/test_disc.h"
 
 #include <gtest/gtest.h>
@@ -128,13 +129,7 @@ TEST_P(refused_sources, open_fails_naming_the_cause)
 }
 
 INSTANTIATE_TEST_SUITE_P(sources, refused_sources, ::testing::ValuesIn(refusal_cases()),
-                         [](const auto& param_info) {
-                             std::string name = param_info.param.label;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
+                         [](const auto& param_info) { return param_name(param_info.param.label); });
 
 // A FIFO or a socket as the drive or as a FILE of the sheet is refused
 // before anything opens it (an open of a FIFO waits for a writer).

@@ -33,6 +33,17 @@ inline std::vector<uint8_t> marked_sectors(uint32_t first, uint32_t count)
     return bytes;
 }
 
+// The 2352 bytes of noise-like PCM of disc sector `sector`: no two sectors
+// alike, every byte value about as frequent.
+inline void fill_noise_sector(uint32_t sector, uint8_t* out)
+{
+    uint32_t state = sector * 2654435761u + 1;
+    for (uint32_t i = 0; i < cd_sector_bytes; ++i) {
+        state = state * 1103515245u + 12345u;
+        out[i] = static_cast<uint8_t>(state >> 16);
+    }
+}
+
 // Sector `index` of sectors that hold `stream` repeated from their first byte
 // on (an empty stream gives zeros).
 inline void fill_stream_sector(const std::vector<uint8_t>& stream, uint64_t index, uint8_t* out)

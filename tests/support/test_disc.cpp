@@ -72,15 +72,31 @@ disc_image_track marked_track(uint32_t sectors, uint32_t disc_first_sector)
             }};
 }
 
-std::vector<disc_image_track> marked_tracks(const std::vector<uint32_t>& lengths)
+namespace {
+
+// Tracks of these lengths one after the other, each sector filled by `fill`
+// with its disc sector.
+std::vector<disc_image_track> tracks_of(const std::vector<uint32_t>& lengths, void (*fill)(uint32_t, uint8_t*))
 {
     std::vector<disc_image_track> tracks;
     uint32_t first = 0;
     for (uint32_t sectors : lengths) {
-        tracks.push_back(marked_track(sectors, first));
+        tracks.push_back({sectors, [first, fill](uint32_t index, uint8_t* sector) { fill(first + index, sector); }});
         first += sectors;
     }
     return tracks;
+}
+
+}  // namespace
+
+std::vector<disc_image_track> marked_tracks(const std::vector<uint32_t>& lengths)
+{
+    return tracks_of(lengths, fill_marked_sector);
+}
+
+std::vector<disc_image_track> noise_tracks(const std::vector<uint32_t>& lengths)
+{
+    return tracks_of(lengths, fill_noise_sector);
 }
 
 disc_image_track stream_track(uint32_t sectors, std::vector<uint8_t> stream)

@@ -24,6 +24,8 @@ std::filesystem::path test_scratch_dir();
 disc_image_track marked_track(uint32_t sectors, uint32_t disc_first_sector);
 // Marked tracks of these lengths, one after the other from sector 0.
 std::vector<disc_image_track> marked_tracks(const std::vector<uint32_t>& lengths);
+// Tracks of noise-like PCM of these lengths, one after the other from sector 0.
+std::vector<disc_image_track> noise_tracks(const std::vector<uint32_t>& lengths);
 // A track of `sectors` sectors holding `stream` repeated from its first byte.
 disc_image_track stream_track(uint32_t sectors, std::vector<uint8_t> stream);
 // A track of `sectors` sectors holding `bytes` once, from byte `at` of the

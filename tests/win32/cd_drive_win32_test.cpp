@@ -89,7 +89,7 @@ TEST(cd_drive_win32, audio_disc_in_a_cd_drive_reads_its_first_track)
         if (reader.open_track(track.c_str()) != cd_track_status::ok)
             continue;
         const bool data_track = (reader.toc.entries[0].control_adr & 0x04) != 0;
-        if (data_track || reader.last_sector - reader.first_sector < 290)
+        if (data_track || reader.last_sector - reader.first_sector + 1 < 4)  // less than a packet
             continue;
         std::vector<uint8_t> buffer(4 * cd_sector_bytes);
         EXPECT_EQ(reader.read_sectors(buffer.data(), static_cast<uint32_t>(buffer.size())), buffer.size());
