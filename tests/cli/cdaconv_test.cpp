@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t sector_bytes = 2352;
-
 // A disc image and where its tracks lie in its BIN file.
 struct image_disc {
     std::string cue;
@@ -28,8 +26,8 @@ struct image_disc {
     {
         const std::vector<uint8_t> all = read_file(bin);
         const auto [first, count] = tracks.at(static_cast<size_t>(number - 1));
-        return {all.begin() + static_cast<std::ptrdiff_t>(first * sector_bytes),
-                all.begin() + static_cast<std::ptrdiff_t>((first + count) * sector_bytes)};
+        return {all.begin() + static_cast<std::ptrdiff_t>(first * cd_sector_bytes),
+                all.begin() + static_cast<std::ptrdiff_t>((first + count) * cd_sector_bytes)};
     }
     std::string drive() const { return "D:=" + cue; }
 };
@@ -44,8 +42,9 @@ image_disc disc_from_cue(const std::string& cue)
     const std::regex index(R"(INDEX 01 (\d+):(\d+):(\d+))");
     for (std::smatch m; std::getline(in, line);)
         if (std::regex_search(line, m, index))
-            starts.push_back((std::stoul(m[1]) * 60 + std::stoul(m[2])) * 75 + std::stoul(m[3]));
-    starts.push_back(fs::file_size(disc.bin) / sector_bytes);
+            starts.push_back(size_t(cd_lead_in_sectors + cd_msf_to_sector(uint8_t(std::stoul(m[1])), uint8_t(std::stoul(m[2])),
+                                                                          uint8_t(std::stoul(m[3])))));
+    starts.push_back(fs::file_size(disc.bin) / cd_sector_bytes);
     for (size_t i = 0; i + 1 < starts.size(); ++i)
         disc.tracks.emplace_back(starts[i], starts[i + 1] - starts[i]);
     return disc;
@@ -63,15 +62,9 @@ image_disc write_pcm_disc(const std::string& folder)
 // A one-track disc holding `payload`, zero-padded to whole sectors.
 image_disc write_payload_disc(const std::string& folder, const std::vector<uint8_t>& payload)
 {
-    auto data = std::make_shared<std::vector<uint8_t>>(payload);
-    const uint32_t sectors = static_cast<uint32_t>((payload.size() + sector_bytes - 1) / sector_bytes);
-    std::vector<disc_image_track> tracks{{sectors, [data](uint32_t index, uint8_t* sector) {
-                                              const size_t at = index * sector_bytes;
-                                              const size_t n = std::min(sector_bytes, data->size() - at);
-                                              std::memcpy(sector, data->data() + at, n);
-                                          }}};
+    const uint32_t sectors = static_cast<uint32_t>((payload.size() + cd_sector_bytes - 1) / cd_sector_bytes);
     const std::string cue = folder + "/payload.cue";
-    EXPECT_EQ(write_bin_cue(cue, tracks), "");
+    EXPECT_EQ(write_bin_cue(cue, {bytes_track(sectors, payload)}), "");
     return disc_from_cue(cue);
 }
 
@@ -311,7 +304,7 @@ TEST_F(cdaconv_cli, failures_exit_one_with_their_message_and_leave_nothing)
     const std::string short_folder = fresh_folder("short-bin");
     fs::copy_file(disc.cue, short_folder + "/pcm.cue");
     fs::copy_file(disc.bin, short_folder + "/pcm.bin");
-    fs::resize_file(short_folder + "/pcm.bin", (301 + 500) * sector_bytes);
+    fs::resize_file(short_folder + "/pcm.bin", (301 + 500) * cd_sector_bytes);
     std::ofstream(out + "/existing.wav") << "keep";
     std::ofstream(folder + "/a-file") << "not a folder";
 
