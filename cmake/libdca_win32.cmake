@@ -36,6 +36,7 @@ add_library(cda_libdca_win32 STATIC
 target_include_directories(cda_libdca_win32
   PRIVATE ${CMAKE_BINARY_DIR}/third_party/libdca ${CDA_LIBDCA_SOURCE_DIR}/libdca ${CDA_LIBDCA_SOURCE_DIR}/include)
 target_include_directories(cda_libdca_win32 SYSTEM INTERFACE ${CDA_LIBDCA_SOURCE_DIR}/include)
-# Third-party code, built as its authors wrote it; its warnings are not ours to fix.
-target_compile_options(cda_libdca_win32 PRIVATE -w)
+# Third-party code, built as its authors wrote it; its warnings are not ours
+# to fix. Its messages on standard error are dropped (libdca_quiet_stdio.h).
+target_compile_options(cda_libdca_win32 PRIVATE -w -include ${CMAKE_CURRENT_LIST_DIR}/libdca_quiet_stdio.h)
 add_library(cda::libdca ALIAS cda_libdca_win32)

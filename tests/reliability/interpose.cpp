@@ -28,6 +28,11 @@ template <typename F>
 F real(const char* name)
 {
     void* f = dlsym(RTLD_NEXT, name);
+    // libdca comes with the plug-in, which the framework loads on its own:
+    // then it is not in the global scope that RTLD_NEXT searches.
+    if (f == nullptr && std::strncmp(name, "dca_", 4) == 0)
+        if (void* lib = dlopen("libdca.so.0", RTLD_LAZY | RTLD_NOLOAD))
+            f = dlsym(lib, name);
     if (f == nullptr) {
         std::fprintf(stderr, "interpose: no %s behind the stand-in\n", name);
         std::abort();
