@@ -137,6 +137,23 @@ std::string libcdio_toc_refusal(const char* toc_path)
     return {};
 }
 
+// An image that passed its checks (`refusal` empty), opened with the
+// driver of its kind.
+cd_linux_disc* libcdio_open_image(const char* path, const std::string& refusal, driver_id_t driver,
+                                  const char* what, bool big_endian_audio, std::string* reason)
+{
+    if (!refusal.empty()) {
+        *reason = refusal;
+        return nullptr;
+    }
+    CdIo_t* cdio = libcdio_open_locked(path, driver);
+    if (cdio == nullptr) {
+        *reason = std::string(path) + ": not " + what + " libcdio can read";
+        return nullptr;
+    }
+    return new libcdio_disc(cdio, big_endian_audio);
+}
+
 }  // namespace
 
 cd_linux_disc* cd_libcdio_device_open(const char* device, std::string* reason)
@@ -152,28 +169,10 @@ cd_linux_disc* cd_libcdio_device_open(const char* device, std::string* reason)
 
 cd_linux_disc* cd_libcdio_toc_open(const char* toc_path, std::string* reason)
 {
-    if (std::string refusal = libcdio_toc_refusal(toc_path); !refusal.empty()) {
-        *reason = refusal;
-        return nullptr;
-    }
-    CdIo_t* cdio = libcdio_open_locked(toc_path, DRIVER_CDRDAO);
-    if (cdio == nullptr) {
-        *reason = std::string(toc_path) + ": not a TOC image libcdio can read";
-        return nullptr;
-    }
-    return new libcdio_disc(cdio, true);
+    return libcdio_open_image(toc_path, libcdio_toc_refusal(toc_path), DRIVER_CDRDAO, "a TOC image", true, reason);
 }
 
 cd_linux_disc* cd_libcdio_nrg_open(const char* nrg_path, std::string* reason)
 {
-    if (std::string problem = cd_nrg_check(nrg_path); !problem.empty()) {
-        *reason = problem;
-        return nullptr;
-    }
-    CdIo_t* cdio = libcdio_open_locked(nrg_path, DRIVER_NRG);
-    if (cdio == nullptr) {
-        *reason = std::string(nrg_path) + ": not an NRG image libcdio can read";
-        return nullptr;
-    }
-    return new libcdio_disc(cdio, false);
+    return libcdio_open_image(nrg_path, cd_nrg_check(nrg_path), DRIVER_NRG, "an NRG image", false, reason);
 }
