@@ -44,6 +44,16 @@ protected:
 
     static bytes bin_sectors(uint32_t first, uint32_t count) { return disc->bin_sectors(first, count); }
 
+    // The next two packets are disc sectors 0 to 7.
+    static void expect_packets_from_sector_0(input_file& file)
+    {
+        bytes packet;
+        ASSERT_EQ(file.read(&packet), 0);
+        EXPECT_EQ(packet, bin_sectors(0, 4));
+        ASSERT_EQ(file.read(&packet), 0);
+        EXPECT_EQ(packet, bin_sectors(4, 4));
+    }
+
     static inline std::optional<test_disc> disc;
     static inline std::vector<uint32_t> starts;
 };
@@ -80,11 +90,7 @@ TEST_F(cda_disc, opens_a_240_second_track_as_one_cda_stream)
     expect_cda_stream(file, 240, CODEC_ID_CDA);
 
     // Reading starts at the track's first sector, four sectors a packet.
-    bytes packet;
-    ASSERT_EQ(file.read(&packet), 0);
-    EXPECT_EQ(packet, bin_sectors(0, 4));
-    ASSERT_EQ(file.read(&packet), 0);
-    EXPECT_EQ(packet, bin_sectors(4, 4));
+    expect_packets_from_sector_0(file);
 }
 
 TEST_F(cda_disc, reads_whole_tracks_to_their_last_sector)
@@ -181,11 +187,7 @@ TEST_F(cda_disc, seek_before_the_disc_start_then_back_to_zero_reads_the_first_se
     EXPECT_EQ(file.seek(-2000000), 0);  // 150 sectors before the disc's first
     EXPECT_EQ(file.read(), AVERROR_EIO);
     EXPECT_EQ(file.seek(0), 0);
-    bytes packet;
-    ASSERT_EQ(file.read(&packet), 0);
-    EXPECT_EQ(packet, bin_sectors(0, 4));
-    ASSERT_EQ(file.read(&packet), 0);
-    EXPECT_EQ(packet, bin_sectors(4, 4));
+    expect_packets_from_sector_0(file);
 }
 
 // A seek that must open the drive again and cannot fails with AVERROR(EIO).
