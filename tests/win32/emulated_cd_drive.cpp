@@ -89,6 +89,12 @@ std::string write_settings(const emulated_disc& disc, const drive_faults& faults
         text += "gone " + std::to_string(faults.gone_sector) + "\n";
     if (faults.delay_ms > 0)
         text += "delay-ms " + std::to_string(faults.delay_ms) + "\n";
+    if (!faults.full_folder.empty()) {
+        std::string linux_folder = faults.full_folder.substr(2);  // Z: is the Linux file system's root
+        for (char& c : linux_folder)
+            c = c == '\\' ? '/' : c;
+        text += "full-folder " + linux_folder + "\n";
+    }
     // Rewritten in place: the drive stays the same file.
     std::ofstream out(drive_settings_path(), std::ios::binary | std::ios::trunc);
     out << text;

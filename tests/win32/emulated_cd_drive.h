@@ -24,6 +24,7 @@ struct drive_faults {
     int32_t gone_sector = -1;    // the medium is gone from this sector on
     bool no_disc = false;        // the drive answers no table of contents
     int32_t delay_ms = 0;        // each request waits this long
+    std::string full_folder{};   // a folder (Windows path) whose files take at most 1 MiB
 };
 
 struct cdaconv_result {

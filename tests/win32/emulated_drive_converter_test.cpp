@@ -63,6 +63,19 @@ TEST_F(converter, writes_an_output_path_outside_the_ansi_code_page)
     EXPECT_EQ(compare_wav_with_disc(plain, disc, 0, 1200ull * cd_sector_bytes), "");
 }
 
+// A WAV file on a disk that fills up (the emulated drive's library gives the
+// folder 1 MiB): the real cause, and nothing left behind.
+TEST_F(converter, names_a_full_disk_and_leaves_nothing)
+{
+    drive_faults full;
+    full.full_folder = folder;
+    ASSERT_EQ(emulated_drive_set_faults(disc, full), "");
+    const cdaconv_result run = run_cdaconv({"-q", "D:\\Track01.cda", folder + "\\full.wav"});
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_NE(run.output.find("No space left on device"), std::string::npos) << run.output;
+    EXPECT_EQ(left_in_folder().size(), 0u);
+}
+
 // Raw PCM into a pipe whose reader is gone, and onto a device that is full.
 TEST_F(converter, names_a_closed_pipe_and_a_full_device)
 {

@@ -22,6 +22,7 @@ struct disc_state {
  *     refuse N          refuse the read that covers sector N
  *     gone N            the medium is gone from sector N on
  *     delay-ms N        wait before every answer
+ *     full-folder PATH  the files of folder PATH take at most 1 MiB
  * A drive file without a "cue" line holds no disc. Replaces `disc`, whose
  * BIN it closes. Returns 0, or -1 with errno when the image cannot be read. */
 int disc_load(int drive_fd, const char* drive_path, struct disc_state* disc);

@@ -229,3 +229,67 @@ int close(int fd)
         drive_log("close");
     return real(fd);
 }
+
+/* A nearly full disk: the drive file's line "full-folder PATH", read once by
+ * each process, names a folder whose files take at most full_folder_room
+ * bytes; a write past that fails with ENOSPC. */
+enum { full_folder_room = 1 << 20 };
+
+static const char* full_folder(void)
+{
+    static char folder[4096];
+    static int read_once;
+    if (!read_once && drive_path() != NULL) {
+        read_once = 1;
+        static char text[4096];
+        /* Through stdio, whose close is not this library's (no count). */
+        FILE* file = fopen(drive_path(), "re");
+        const size_t n = file != NULL ? fread(text, 1, sizeof text - 1, file) : 0;
+        if (file != NULL)
+            fclose(file);
+        text[n] = '\0';
+        const char* line = strstr(text, "\nfull-folder ");
+        if (line != NULL)
+            sscanf(line, "\nfull-folder %4095[^\n]", folder);
+    }
+    return folder;
+}
+
+static int full_folder_refuses(int fd, off_t offset, size_t bytes)
+{
+    const char* folder = full_folder();
+    if (folder[0] == '\0')
+        return 0;
+    char link[64], path[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, path, sizeof path - 1);
+    if (n <= 0)
+        return 0;
+    path[n] = '\0';
+    const size_t length = strlen(folder);
+    if (strncmp(path, folder, length) != 0 || path[length] != '/')
+        return 0;
+    if (offset < 0)
+        offset = lseek(fd, 0, SEEK_CUR);
+    return offset + (off_t)bytes > full_folder_room;
+}
+
+ssize_t write(int fd, const void* data, size_t bytes)
+{
+    static ssize_t (*real)(int, const void*, size_t);
+    if (real == NULL)
+        real = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+    if (full_folder_refuses(fd, -1, bytes))
+        return drive_fail(ENOSPC);
+    return real(fd, data, bytes);
+}
+
+ssize_t pwrite64(int fd, const void* data, size_t bytes, off64_t offset)
+{
+    static ssize_t (*real)(int, const void*, size_t, off64_t);
+    if (real == NULL)
+        real = (ssize_t(*)(int, const void*, size_t, off64_t))dlsym(RTLD_NEXT, "pwrite64");
+    if (full_folder_refuses(fd, (off_t)offset, bytes))
+        return drive_fail(ENOSPC);
+    return real(fd, data, bytes, offset);
+}
