@@ -14,7 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t sector_bytes = 2352;
 
 struct ar_sums {
     uint32_t v1 = 0, v2 = 0;
@@ -97,8 +96,8 @@ protected:
     std::vector<uint8_t> track_bytes(size_t index) const
     {
         std::ifstream in(folder + "/odd.bin", std::ios::binary);
-        std::vector<uint8_t> bytes(lengths[index] * sector_bytes);
-        in.seekg(static_cast<std::streamoff>(starts[index] * sector_bytes));
+        std::vector<uint8_t> bytes(lengths[index] * cd_sector_bytes);
+        in.seekg(static_cast<std::streamoff>(starts[index] * cd_sector_bytes));
         in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return bytes;
     }
@@ -228,7 +227,7 @@ TEST(cdaconv_demo_checksums, dts_track_is_summed_as_read_and_listed_as_dts)
     EXPECT_EQ(parsed.out, "D:\\Track02.cda\n") << parsed.err << info.out;
     // Track 2 of the demo disc: sectors 1501 to 2251, the DTS stream as read.
     const std::vector<uint8_t> bin = read_file(fs::path(CDA_DEMO_CUE).replace_extension(".bin").string());
-    const std::vector<uint8_t> bytes(bin.begin() + 1501 * sector_bytes, bin.begin() + 2252 * sector_bytes);
+    const std::vector<uint8_t> bytes(bin.begin() + 1501 * cd_sector_bytes, bin.begin() + 2252 * cd_sector_bytes);
     const ar_sums ar = reference_accuraterip(bytes, false, false);
     EXPECT_EQ(json_string(info.out, "crc32"), zlib_crc32(bytes, folder));
     EXPECT_EQ(json_string(info.out, "accuraterip_v1"), hex(ar.v1));

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/cd_geometry.h"
 #include "tests/cli/cli_support.h"
 #include "tests/support/sector_content.h"
 #include "tools/disc_image/disc_image.h"
@@ -23,7 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t sector_bytes = 2352;
 
 struct disc_track {
     uint32_t sectors;
@@ -39,8 +39,8 @@ struct disc {
     std::vector<uint8_t> track_bytes(size_t index, uint32_t sectors) const
     {
         const std::vector<uint8_t> all = read_file(bin);
-        const auto first = static_cast<std::ptrdiff_t>(starts.at(index) * sector_bytes);
-        return {all.begin() + first, all.begin() + first + static_cast<std::ptrdiff_t>(sectors * sector_bytes)};
+        const auto first = static_cast<std::ptrdiff_t>(starts.at(index) * cd_sector_bytes);
+        return {all.begin() + first, all.begin() + first + static_cast<std::ptrdiff_t>(sectors * cd_sector_bytes)};
     }
 };
 
@@ -139,7 +139,7 @@ TEST_F(cdaconv_discs, all_rips_exactly_the_audio_tracks)
 disc write_short_disc(const std::string& folder)
 {
     const disc d = write_disc(folder, {{301}, {1000}, {77}});
-    fs::resize_file(d.bin, (301 + 500) * sector_bytes + 1000);
+    fs::resize_file(d.bin, (301 + 500) * cd_sector_bytes + 1000);
     return d;
 }
 
@@ -204,7 +204,7 @@ TEST_F(cdaconv_discs, refusals_name_their_cause)
     ASSERT_EQ(tail.exit_code, 0) << tail.err;
     const std::vector<uint8_t> all = read_file(mixed.bin);
     EXPECT_TRUE(wav_bytes(out + "/tail.wav") ==
-                std::vector<uint8_t>(all.end() - static_cast<std::ptrdiff_t>(sector_bytes), all.end()));
+                std::vector<uint8_t>(all.end() - static_cast<std::ptrdiff_t>(cd_sector_bytes), all.end()));
 }
 
 TEST_F(cdaconv_discs, all_goes_on_past_a_failing_track)
@@ -244,7 +244,7 @@ TEST_F(cdaconv_discs, failed_all_removes_the_folder_it_made_when_nothing_was_wri
 {
     // Every track fails: the image ends inside track 1.
     const disc d = write_disc(folder, {{301}, {77}});
-    fs::resize_file(d.bin, 100 * sector_bytes);
+    fs::resize_file(d.bin, 100 * cd_sector_bytes);
     const std::string made = out + "/new/rips";
     const program_run run = cdaconv({"--all", "--drive", d.drive(), "D:", made});
     EXPECT_EQ(run.exit_code, 1);

@@ -9,13 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/cli/cli_support.h"
-#include "tools/disc_image/disc_image.h"
+#include "tests/support/test_disc.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t sector_bytes = 2352;
 
 // Python's hex digest of a file's bytes with hashlib's or zlib's algorithm.
 std::string python_digest(const std::string& expression, const std::vector<uint8_t>& bytes,
@@ -64,8 +63,8 @@ std::string flac_md5(const std::string& path)
 std::vector<uint8_t> demo_track_bytes(size_t first, size_t end)
 {
     const std::vector<uint8_t> bin = read_file(fs::path(CDA_DEMO_CUE).replace_extension(".bin").string());
-    return {bin.begin() + static_cast<std::ptrdiff_t>(first * sector_bytes),
-            bin.begin() + static_cast<std::ptrdiff_t>(end * sector_bytes)};
+    return {bin.begin() + static_cast<std::ptrdiff_t>(first * cd_sector_bytes),
+            bin.begin() + static_cast<std::ptrdiff_t>(end * cd_sector_bytes)};
 }
 
 class cdaconv_flac : public cdaconv_folders {
@@ -121,14 +120,8 @@ TEST_F(cdaconv_flac, demo_disc_rips_to_tagged_flac_with_its_log)
 TEST_F(cdaconv_flac, surround_dts_track_keeps_its_channel_mask)
 {
     const std::vector<uint8_t> payload = read_file(CDA_FIXTURE_DIR "/dts_51_le14.bin");
-    auto data = std::make_shared<std::vector<uint8_t>>(payload);
-    const uint32_t sectors = static_cast<uint32_t>((payload.size() + sector_bytes - 1) / sector_bytes);
-    ASSERT_EQ(write_bin_cue(folder + "/51.cue", {{sectors, [data](uint32_t index, uint8_t* sector) {
-                                                      const size_t at = index * sector_bytes;
-                                                      std::memcpy(sector, data->data() + at,
-                                                                  std::min(sector_bytes, data->size() - at));
-                                                  }}}),
-              "");
+    const uint32_t sectors = static_cast<uint32_t>((payload.size() + cd_sector_bytes - 1) / cd_sector_bytes);
+    ASSERT_EQ(write_bin_cue(folder + "/51.cue", {bytes_track(sectors, payload)}), "");
     const program_run rip =
         run_program(CDACONV, {"--drive", "D:=" + folder + "/51.cue", "--all", "D:", out, "--format", "flac"});
     ASSERT_EQ(rip.exit_code, 0) << rip.err;

@@ -50,10 +50,7 @@ TEST(cdaconv_images, wave_per_track_rips_each_tracks_samples)
         ASSERT_EQ(run.exit_code, 0) << run.err;
         sound_file got;
         ASSERT_TRUE(read_sound_file(wav, got));
-        // The reader withholds the track's last 287 to 290 sectors.
-        EXPECT_GE(got.samples.size(), (lengths[t] - 290) * 588 * 2);
-        ASSERT_LE(got.samples.size(), source[t].size());
-        EXPECT_TRUE(std::equal(got.samples.begin(), got.samples.end(), source[t].begin()));
+        EXPECT_EQ(got.samples, source[t]);  // every sector, the last one included
     }
 }
 
