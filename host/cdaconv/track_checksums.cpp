@@ -1,50 +1,15 @@
 #include "host/cdaconv/track_checksums.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cstdio>
 #include <cstring>
 
+#include "host/cdaconv/crc32.h"
 #include "platform/cd_geometry.h"
 
 namespace {
 
 constexpr uint32_t checksum_edge_frames = 5 * cd_frames_per_sector;
-
-// Reflected CRC-32 (polynomial 0xEDB88320), as zlib and the rippers' logs,
-// eight bytes a step: table k gives a byte's effect k bytes further on.
-constexpr std::array<std::array<uint32_t, 256>, 8> crc32_tables = [] {
-    std::array<std::array<uint32_t, 256>, 8> tables{};
-    for (uint32_t n = 0; n < 256; ++n) {
-        uint32_t c = n;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        tables[0][n] = c;
-    }
-    for (uint32_t n = 0; n < 256; ++n)
-        for (size_t k = 1; k < 8; ++k)
-            tables[k][n] = tables[0][tables[k - 1][n] & 0xFF] ^ (tables[k - 1][n] >> 8);
-    return tables;
-}();
-
-static_assert(std::endian::native == std::endian::little, "frames and CRC words are read little-endian");
-
-uint32_t crc32_update(uint32_t crc, const uint8_t* bytes, size_t size)
-{
-    const auto& t = crc32_tables;
-    for (; size >= 8; bytes += 8, size -= 8) {
-        uint32_t lo, hi;
-        std::memcpy(&lo, bytes, 4);
-        std::memcpy(&hi, bytes + 4, 4);
-        lo ^= crc;
-        crc = t[7][lo & 0xFF] ^ t[6][lo >> 8 & 0xFF] ^ t[5][lo >> 16 & 0xFF] ^ t[4][lo >> 24] ^
-              t[3][hi & 0xFF] ^ t[2][hi >> 8 & 0xFF] ^ t[1][hi >> 16 & 0xFF] ^ t[0][hi >> 24];
-    }
-    for (; size > 0; --size)
-        crc = t[0][(crc ^ *bytes++) & 0xFF] ^ (crc >> 8);
-    return crc;
-}
 
 }  // namespace
 
@@ -59,17 +24,22 @@ track_checksums::track_checksums(bool first_of_disc, bool last_of_disc)
 // are also kept, and values() takes them out again.
 void track_checksums::add_frames(const uint8_t* bytes, size_t frames)
 {
-    uint32_t v1 = v1_, v2 = v2_, position = position_;
-    for (size_t i = 0; i < frames; ++i) {
+    // The frames left out at the start of the disc's first track.
+    size_t skipped = 0;
+    if (position_ < skip_before_)
+        skipped = std::min<size_t>(frames, skip_before_ - position_);
+    // v2 adds the high halves of the products to v1's sum of the low ones.
+    uint32_t v1 = v1_, high = v2_ - v1_, position = position_ + static_cast<uint32_t>(skipped);
+    for (size_t i = skipped; i < frames; ++i) {
         uint32_t frame;
         std::memcpy(&frame, bytes + 4 * i, 4);
         ++position;
-        const uint64_t product = static_cast<uint64_t>(frame) * (position > skip_before_ ? position : 0);
+        const uint64_t product = static_cast<uint64_t>(frame) * position;
         v1 += static_cast<uint32_t>(product);
-        v2 += static_cast<uint32_t>(product) + static_cast<uint32_t>(product >> 32);
+        high += static_cast<uint32_t>(product >> 32);
     }
     v1_ = v1;
-    v2_ = v2;
+    v2_ = v1 + high;
     position_ = position;
     if (held_.empty())
         return;
