@@ -1,16 +1,15 @@
 #include "host/cdaconv/track_converter.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
-#include <new>
 #include <vector>
 
 #include "host/cdaconv/disc_ids.h"
 #include "host/cdaconv/interrupt.h"
 #include "host/cdaconv/output_target.h"
 #include "host/cdaconv/progress.h"
+#include "host/cdaconv/sample_output.h"
 #include "host/cdaconv/track_open.h"
 #include "platform/cd_geometry.h"
 #include "platform/cd_track_path.h"
@@ -62,147 +61,6 @@ std::string track_time_at(int64_t start_seconds, int64_t bytes)
     const int64_t sectors = start_seconds * cd_sectors_per_second + bytes / cd_sector_bytes;
     return cli_clock(static_cast<double>(sectors) / cd_sectors_per_second, true);
 }
-
-// Samples on their way to the output: drops the fraction of a second that
-// the seek could not skip, stops at -t, opens the output with the first
-// samples (when the decoder has told their format).
-class sample_sink {
-public:
-    sample_sink(const track_request& request, output_target& target, track_checksums* written)
-        : request_(request), target_(target), written_sums_(written)
-    {
-    }
-
-    // Returns false with a message when the output fails.
-    bool put(const AVCodecContext* context, const int16_t* samples, size_t frames, std::string& message)
-    {
-        if (!target_.is_open() && !open(context, message))
-            return false;
-        const size_t channels = static_cast<size_t>(format_.channels);
-        const size_t skip = static_cast<size_t>(std::min<int64_t>(skip_, static_cast<int64_t>(frames)));
-        skip_ -= static_cast<int64_t>(skip);
-        samples += skip * channels;
-        frames -= skip;
-        if (limit_ >= 0)
-            frames = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(frames), limit_ - written_));
-        if (frames == 0)
-            return true;
-        std::string error;
-        if (!target_.write(samples, frames, error)) {
-            message = target_.path() + ": output not writable: " + error;
-            return false;
-        }
-        written_ += static_cast<int64_t>(frames);
-        if (written_sums_ != nullptr)
-            written_sums_->add(reinterpret_cast<const uint8_t*>(samples), frames * channels * sizeof(int16_t));
-        return true;
-    }
-
-    bool full() const { return limit_ >= 0 && written_ >= limit_; }
-    int64_t frames_written() const { return written_; }
-    const audio_format& format() const { return format_; }
-
-    bool open(const AVCodecContext* context, std::string& message)
-    {
-        if (context->channels < 1 || context->sample_rate < 1) {
-            message = "the decoder gave no audio format";
-            return false;
-        }
-        format_.channels = context->channels;
-        format_.sample_rate = context->sample_rate;
-        format_.channel_layout = context->channel_layout;
-        if (request_.copy)
-            format_ = audio_format{};  // raw CD-DA: 44.1 kHz stereo 16-bit
-        const double rate = format_.sample_rate;
-        if (request_.start) {
-            const double fraction = *request_.start - std::floor(*request_.start);
-            skip_ = std::llround(fraction * rate);
-        }
-        if (request_.length)
-            limit_ = std::llround(*request_.length * rate);
-        std::string error;
-        if (!target_.open(format_, error)) {
-            message = target_.path() + ": output not writable: " + error;
-            return false;
-        }
-        return true;
-    }
-
-private:
-    const track_request& request_;
-    output_target& target_;
-    track_checksums* written_sums_;
-    audio_format format_;
-    int64_t skip_ = 0;
-    int64_t limit_ = -1;
-    int64_t written_ = 0;
-};
-
-// Decoded samples gathered into one large block for the output: the decoder
-// writes straight into its free end, and the block goes out in one write
-// instead of one a packet.
-//
-// The kernel copies a write into the page cache much faster when the
-// buffer's address and the file offset agree modulo the page size, so the
-// block keeps its samples at the file's page phase: a batch flush writes up
-// to a page boundary of the file and carries the rest to the block's start.
-class sample_block {
-public:
-    // Room for one more decode call of the largest output.
-    static constexpr size_t room = AVCODEC_MAX_AUDIO_FRAME_SIZE / sizeof(int16_t);
-
-    // `data_offset`: the file offset of the first sample written.
-    sample_block(bool batch, size_t data_offset)
-        : batch_(batch),
-          storage_(new(std::align_val_t(page)) int16_t[(batch ? block_samples : 0) + room + page / 2]),
-          start_(static_cast<size_t>(data_offset % page) / sizeof(int16_t)),
-          capacity_((batch ? block_samples : 0) + room + page / 2)
-    {
-    }
-    ~sample_block() { ::operator delete[](storage_, std::align_val_t(page)); }
-    sample_block(const sample_block&) = delete;
-    sample_block& operator=(const sample_block&) = delete;
-
-    int16_t* free_end() { return storage_ + start_ + used_; }
-    bool has_room() const { return capacity_ - start_ - used_ >= room; }
-    bool empty() const { return used_ == 0; }
-    void append(size_t samples) { used_ += samples; }
-
-    // Hands the samples to the sink as frames of the context's channels; a
-    // batch flush that is not the last keeps what lies past the file's last
-    // whole page.
-    bool flush(sample_sink& sink, const AVCodecContext* context, std::string& message, bool last = false)
-    {
-        const size_t channels = static_cast<size_t>(std::max(1, context->channels));
-        const size_t frame_bytes = channels * sizeof(int16_t);
-        size_t frames = used_ / channels;
-        const size_t phase = start_ * sizeof(int16_t);
-        if (batch_ && !last && page % frame_bytes == 0 && phase % frame_bytes == 0) {
-            const size_t bytes = (phase + frames * frame_bytes) / page * page - phase;
-            if (phase + frames * frame_bytes >= page)
-                frames = bytes / frame_bytes;
-        }
-        const int16_t* samples = storage_ + start_;
-        if (frames > 0 && !sink.put(context, samples, frames, message))
-            return false;
-        const size_t kept = used_ - frames * channels;
-        const size_t written_end = (phase + frames * frame_bytes) % page;
-        start_ = written_end / sizeof(int16_t);
-        std::copy_n(samples + frames * channels, kept, storage_ + start_);
-        used_ = kept;
-        return true;
-    }
-
-private:
-    static constexpr size_t page = 4096;
-    static constexpr size_t block_samples = 256 * 1024;  // 512 KiB
-
-    bool batch_;
-    int16_t* storage_;
-    size_t start_;   // samples before the first held one: the file's page phase
-    size_t capacity_;
-    size_t used_ = 0;
-};
 
 // Where the first sample lands in the output: behind the 44-byte header a
 // WAV file of 16-bit PCM in one or two channels has.
