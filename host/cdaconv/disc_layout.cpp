@@ -59,6 +59,11 @@ bool disc_read_layout(const std::string& drive, disc_layout& out, std::string& m
     cd_toc toc{};
     if (drive.empty() || !drive_read_toc(drive[0], toc, message))
         return false;
+    return disc_layout_from_toc(toc, drive, out, message);
+}
+
+bool disc_layout_from_toc(const cd_toc& toc, const std::string& drive, disc_layout& out, std::string& message)
+{
     const int count = toc.last_track - toc.first_track + 1;
     out = {};
     for (int i = 0; i <= count; ++i) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/cd_toc.h"
+
 struct disc_track {
     int number = 0;
     int32_t start = 0;   // logical sector
@@ -32,6 +34,9 @@ struct disc_layout {
 // Reads the table of contents of drive "D:". Returns false with a message
 // when the drive or its disc cannot be read.
 bool disc_read_layout(const std::string& drive, disc_layout& out, std::string& message);
+
+// The same from a table of contents already read from drive "D:".
+bool disc_layout_from_toc(const cd_toc& toc, const std::string& drive, disc_layout& out, std::string& message);
 
 // The drive ("D:") of a track file's path, upper case; empty when the path
 // names none.

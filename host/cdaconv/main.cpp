@@ -111,8 +111,11 @@ int rip_all(const cli_options& options)
     std::string cause;
     if (!track_list_drive(letter, tracks, cause))
         return fail(options.track + " " + cause);
+    // The table of contents, read once for the data tracks and the disc's layout.
     cd_toc toc{};
-    const std::vector<int> data = drive_read_toc(letter, toc, cause) ? drive_data_tracks(toc) : std::vector<int>{};
+    std::string no_disc;
+    const bool have_toc = drive_read_toc(letter, toc, no_disc);
+    const std::vector<int> data = have_toc ? drive_data_tracks(toc) : std::vector<int>{};
     if (!data.empty() && !options.quiet)
         std::fprintf(stderr, "%s skipping data track%s %s\n", options.track.c_str(), data.size() == 1 ? "" : "s",
                      track_list_text(data).c_str());
@@ -128,8 +131,7 @@ int rip_all(const cli_options& options)
     if (const std::string problem = log.check(); !problem.empty())
         return fail(log.path() + ": " + problem);
     disc_layout disc;
-    std::string no_disc;
-    const bool have_disc = disc_read_layout(options.track, disc, no_disc);
+    const bool have_disc = have_toc && disc_layout_from_toc(toc, options.track, disc, no_disc);
     log.disc(options.track, cli_drive_source(options), have_disc ? &disc : nullptr, no_disc);
     if (!data.empty())
         log.warning(std::string("data track") + (data.size() == 1 ? " " : "s ") + track_list_text(data) +
