@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "host/framework_host.h"
+#include "tests/dts/dts_noise.h"
 
 extern "C" {
 #include <dca.h>
@@ -28,17 +28,7 @@ using bytes = std::vector<uint8_t>;
 // that libdca starts to decode and then finds damaged.
 bytes damaged_frames()
 {
-    std::mt19937 random(7);
-    bytes data(20 * 9408);
-    for (auto& b : data)
-        b = static_cast<uint8_t>(random());
-    static const uint8_t syncs[4][6] = {{0x7F, 0xFE, 0x80, 0x01, 0xFC, 0x00},
-                                        {0xFE, 0x7F, 0x01, 0x80, 0x00, 0xFC},
-                                        {0x1F, 0xFF, 0xE8, 0x00, 0x07, 0xF0},
-                                        {0xFF, 0x1F, 0x00, 0xE8, 0xF0, 0x07}};
-    for (size_t at = 0, i = 0; at + 6 < data.size(); at += 613, ++i)
-        std::memcpy(&data[at], syncs[i % 4], 6);
-    return data;
+    return dts_sprinkle_syncs(dts_noise(20 * 9408));
 }
 
 // What `work` writes to file descriptor 2 (the test runs on one thread).

@@ -10,11 +10,11 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "host/framework_host.h"
+#include "tests/dts/dts_noise.h"
 
 namespace {
 
@@ -220,19 +220,10 @@ TEST(dts_decoder, surround_channels_come_in_wav_order)
 
 TEST(dts_decoder, input_without_frames_gives_no_output)
 {
-    std::mt19937 random(7);
-    bytes noise(20 * kPacketBytes);
-    for (auto& b : noise)
-        b = static_cast<uint8_t>(random());
+    const bytes noise = dts_noise(20 * kPacketBytes);
     // Noise with sync words sprinkled in: headers that are refused, and
     // headers that announce frames the noise then fails to be.
-    bytes sprinkled = noise;
-    static const uint8_t syncs[4][6] = {{0x7F, 0xFE, 0x80, 0x01, 0xFC, 0x00},
-                                        {0xFE, 0x7F, 0x01, 0x80, 0x00, 0xFC},
-                                        {0x1F, 0xFF, 0xE8, 0x00, 0x07, 0xF0},
-                                        {0xFF, 0x1F, 0x00, 0xE8, 0xF0, 0x07}};
-    for (size_t at = 0, i = 0; at + 6 < sprinkled.size(); at += 613, ++i)
-        std::memcpy(&sprinkled[at], syncs[i % 4], 6);
+    const bytes sprinkled = dts_sprinkle_syncs(noise);
     const bytes wav = fixture("pcm_stereo_source.wav");
 
     for (const bytes* input : std::initializer_list<const bytes*>{&noise, &sprinkled, &wav}) {
