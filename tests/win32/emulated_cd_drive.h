@@ -81,4 +81,5 @@ std::string read_wav(const std::string& path, wav_pcm& out);
 std::wstring utf16(const std::string& utf8);
 
 bool file_exists(const std::string& path);
+// The names, in UTF-8, of the files (not folders) in `folder`, which ends in a backslash.
 std::vector<std::string> files_in(const std::string& folder);

@@ -24,23 +24,9 @@ protected:
     }
     void TearDown() override
     {
-        for (const std::wstring& name : left_in_folder())
-            DeleteFileW((utf16(folder + "\\") + name).c_str());
+        for (const std::string& name : files_in(folder + "\\"))
+            DeleteFileW(utf16(folder + "\\" + name).c_str());
         RemoveDirectoryA(folder.c_str());
-    }
-    std::vector<std::wstring> left_in_folder() const
-    {
-        std::vector<std::wstring> names;
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW(utf16(folder + "\\*").c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE)
-            return names;
-        do {
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-                names.push_back(found.cFileName);
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-        return names;
     }
 
     std::string folder;
@@ -55,7 +41,7 @@ TEST_F(converter, writes_an_output_path_outside_the_ansi_code_page)
     const cdaconv_result run = run_cdaconv({"-q", "D:\\Track01.cda", wav});
     ASSERT_EQ(run.exit_code, 0) << run.output;
     ASSERT_NE(GetFileAttributesW(utf16(wav).c_str()), INVALID_FILE_ATTRIBUTES) << "no file of the exact name";
-    EXPECT_EQ(left_in_folder().size(), 1u);
+    EXPECT_EQ(files_in(folder + "\\").size(), 1u);
     // The comparison opens the file by its UTF-8 name through std::ifstream,
     // which takes the ANSI code page: copy it to a plain name first.
     const std::string plain = folder + "\\plain.wav";
@@ -73,7 +59,7 @@ TEST_F(converter, names_a_full_disk_and_leaves_nothing)
     const cdaconv_result run = run_cdaconv({"-q", "D:\\Track01.cda", folder + "\\full.wav"});
     EXPECT_EQ(run.exit_code, 1) << run.output;
     EXPECT_NE(run.output.find("No space left on device"), std::string::npos) << run.output;
-    EXPECT_EQ(left_in_folder().size(), 0u);
+    EXPECT_EQ(files_in(folder + "\\").size(), 0u);
 }
 
 // Raw PCM into a pipe whose reader is gone, and onto a device that is full.
