@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/cdaconv/audio_output.h"
+#include "cdaconv/audio_output.h"
 #include "plugin/framework.h"
 #include "tests/cli/cli_support.h"
 

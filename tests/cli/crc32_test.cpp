@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "host/cdaconv/crc32.h"
+#include "cdaconv/crc32.h"
 
 namespace {
 
