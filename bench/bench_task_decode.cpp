@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/bench_tasks.h"
-#include "host/framework_host.h"
+#include "framework/framework_host.h"
 #include "platform/cd_geometry.h"
 
 namespace {

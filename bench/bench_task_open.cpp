@@ -10,7 +10,7 @@
 #include <cdio/logging.h>
 
 #include "bench/bench_tasks.h"
-#include "host/framework_host.h"
+#include "framework/framework_host.h"
 
 namespace {
 

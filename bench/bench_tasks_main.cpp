@@ -4,7 +4,7 @@
 #include <string>
 
 #include "bench/bench_tasks.h"
-#include "host/framework_host.h"
+#include "framework/framework_host.h"
 
 bool bench_load_plugin(const char* program)
 {

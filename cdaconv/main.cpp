@@ -17,7 +17,7 @@
 #include "cdaconv/track_converter.h"
 #include "cdaconv/track_list.h"
 #include "cdaconv/track_open.h"
-#include "host/framework_host.h"
+#include "framework/framework_host.h"
 #include "platform/cd_track_path.h"
 
 namespace {

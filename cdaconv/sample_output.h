@@ -9,7 +9,7 @@
 #include "cdaconv/output_target.h"
 #include "cdaconv/track_checksums.h"
 #include "cdaconv/track_converter.h"
-#include "host/framework_host.h"
+#include "framework/framework_host.h"
 
 // Samples on their way to the output: drops the fraction of a second that
 // the seek could not skip, stops at -t, opens the output with the first

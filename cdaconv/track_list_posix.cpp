@@ -3,7 +3,7 @@
 #include "cdaconv/track_list.h"
 
 #include "cdaconv/drive_disc.h"
-#include "host/format/track_file.h"
+#include "framework/format/track_file.h"
 
 bool track_list_drive(char letter, std::vector<int>& tracks, std::string& cause)
 {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/framework_host.h"
+#include "framework/framework_host.h"
 
 // Owns an opened input.
 class opened_track {

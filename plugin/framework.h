@@ -1,8 +1,8 @@
 // The media framework as the plug-in sees it: records, callback forms,
 // operations and constants of a generation-52 style demuxer/codec library.
 //
-// The layouts are this project's own; the stand-in framework under host/ and
-// the plug-in are both built against this header, so they agree on them.
+// The layouts are this project's own; the stand-in framework (framework/)
+// and the plug-in are both built against this header, so they agree on them.
 // Only fields the two sides need are declared.
 #pragma once
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/framework_host.h"
+#include "framework/framework_host.h"
 #include "tests/dts/dts_noise.h"
 
 extern "C" {

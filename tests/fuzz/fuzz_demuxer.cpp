@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "demux/cda_demuxer.h"
-#include "host/framework_host.h"
+#include "framework/framework_host.h"
 #include "tests/fuzz/fuzz_drive.h"
 #include "tests/fuzz/fuzz_input.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/framework_host.h"
+#include "framework/framework_host.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {

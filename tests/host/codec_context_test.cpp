@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "host/framework_faults.h"
-#include "host/framework_host.h"
+#include "framework/framework_faults.h"
+#include "framework/framework_host.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "host/framework_host.h"
+#include "framework/framework_host.h"
 
 struct fake_format_state {
     const char* signature = "";

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/framework_host.h"
+#include "framework/framework_host.h"
 
 namespace {
 

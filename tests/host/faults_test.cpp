@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "host/framework_faults.h"
-#include "host/framework_host.h"
+#include "framework/framework_faults.h"
+#include "framework/framework_host.h"
 
 namespace {
 

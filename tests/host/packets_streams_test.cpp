@@ -1,7 +1,7 @@
 // Packets and streams as the framework hands them to input formats.
 #include <gtest/gtest.h>
 
-#include "host/framework_host.h"
+#include "framework/framework_host.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <string>
 
-#include "host/framework_host.h"
+#include "framework/framework_host.h"
 #include "tests/host/fake_format.h"
 #include "tests/host/registered_records.h"
 

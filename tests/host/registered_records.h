@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "host/framework_host.h"
+#include "framework/framework_host.h"
 
 inline int count_formats(const char* name)
 {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/framework_host.h"
+#include "framework/framework_host.h"
 
 namespace {
 

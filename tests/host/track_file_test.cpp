@@ -1,5 +1,5 @@
 // The 44-byte track files of an audio disc, built from its table of contents.
-#include "host/format/track_file.h"
+#include "framework/format/track_file.h"
 
 #include <gtest/gtest.h>
 

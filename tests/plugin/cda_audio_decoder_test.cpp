@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <algorithm>
 
-#include "host/framework_faults.h"
+#include "framework/framework_faults.h"
 #include "tests/plugin/plugin_harness.h"
 
 namespace {

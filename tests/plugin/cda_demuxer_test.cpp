@@ -8,7 +8,7 @@
 #include <new>
 #include <optional>
 
-#include "host/framework_faults.h"
+#include "framework/framework_faults.h"
 #include "tests/plugin/failing_new.h"
 #include "tests/plugin/plugin_harness.h"
 

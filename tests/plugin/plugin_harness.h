@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/framework_host.h"
+#include "framework/framework_host.h"
 #include "tests/support/test_disc.h"
 
 using bytes = std::vector<uint8_t>;

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/framework_host.h"
+#include "framework/framework_host.h"
 #include "tests/support/test_disc.h"
 
 namespace fs = std::filesystem;

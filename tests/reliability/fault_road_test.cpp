@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "host/framework_faults.h"
-#include "host/framework_host.h"
+#include "framework/framework_faults.h"
+#include "framework/framework_host.h"
 #include "tests/reliability/interpose.h"
 #include "tests/support/test_disc.h"
 

@@ -2,8 +2,8 @@
 // framework's DLLs, offered a track file on a disk that is no CD drive, and
 // driven by cdaconv.exe. Under wine the disk is the prefix's C: drive.
 #include "platform/windows_api.h"
-#include "host/format/track_file.h"
-#include "host/framework_host.h"
+#include "framework/format/track_file.h"
+#include "framework/framework_host.h"
 
 #include <gtest/gtest.h>
 

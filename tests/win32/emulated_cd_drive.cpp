@@ -1,6 +1,6 @@
 #include "tests/win32/emulated_cd_drive.h"
 
-#include "host/format/track_file.h"
+#include "framework/format/track_file.h"
 #include "platform/cd_geometry.h"
 #include "platform/windows_cdrom.h"
 #include "tests/support/test_disc.h"

@@ -2,8 +2,8 @@
 // registration order.
 #include <cstring>
 
-#include "host/framework_host.h"
-#include "host/record_list.h"
+#include "framework/framework_host.h"
+#include "framework/record_list.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/format/track_file.h"
+#include "framework/format/track_file.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 // The list of registered decoders, linked through AVCodec::next in
 // registration order.
 
-#include "host/codec/dts_decoder.h"
-#include "host/framework_host.h"
-#include "host/record_list.h"
+#include "framework/codec/dts_decoder.h"
+#include "framework/framework_host.h"
+#include "framework/record_list.h"
 
 namespace {
 

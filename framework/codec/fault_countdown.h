@@ -1,6 +1,6 @@
 // One countdown of the framework's fault controls (see
-// host/framework_faults.h): shared by the codec and the format library, each
-// of which keeps its own countdowns.
+// framework/framework_faults.h): shared by the codec and the format library,
+// each of which keeps its own countdowns.
 #pragma once
 
 #include <atomic>

@@ -1,8 +1,8 @@
 // Streams of an opened input: each with a zero-filled codec context.
 #include <cstdlib>
 
-#include "host/format/format_faults.h"
-#include "host/framework_host.h"
+#include "framework/format/format_faults.h"
+#include "framework/framework_host.h"
 
 AVStream* av_new_stream(AVFormatContext* s, int id)
 {

@@ -1,7 +1,7 @@
 // dynamic_library's loader over dlopen.
 #include <dlfcn.h>
 
-#include "host/format/dynamic_library.h"
+#include "framework/format/dynamic_library.h"
 
 void* dynamic_library::open_handle(const char* path, std::string* error)
 {

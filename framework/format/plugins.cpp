@@ -9,8 +9,8 @@
 #include <new>
 #include <string>
 
-#include "host/format/dynamic_library.h"
-#include "host/framework_host.h"
+#include "framework/format/dynamic_library.h"
+#include "framework/framework_host.h"
 
 struct host_plugin {
     dynamic_library library;

@@ -1,5 +1,5 @@
 // dynamic_library's ownership of its handle, the same on every platform.
-#include "host/format/dynamic_library.h"
+#include "framework/format/dynamic_library.h"
 
 dynamic_library::~dynamic_library()
 {

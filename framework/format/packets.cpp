@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/format/format_faults.h"
-#include "host/format/packet_state.h"
-#include "host/framework_host.h"
+#include "framework/format/format_faults.h"
+#include "framework/format/packet_state.h"
+#include "framework/framework_host.h"
 
 // Set when an allocation of av_new_packet fails on this thread, so that
 // av_read_packet can tell a failed allocation from the format's own errors.

@@ -17,7 +17,7 @@
 // - On a platform whose file system shows no audio-CD track files, opening a
 //   path that names no existing file but a track of a drive (D:\Track01.cda,
 //   D:/Track01.cda) reads the 44-byte track file the platform would show
-//   (host/format/track_file.h); an existing file is always read as it is.
+//   (framework/format/track_file.h); an existing file is always read as it is.
 // - Input formats are chosen by probing the file's first 2048 bytes (zero
 //   padded); the best score above 0 wins, the first registered on a tie.
 // - Plug-ins stay loaded until the process ends.

@@ -1,14 +1,14 @@
 // The byte stream behind an opened input file (the framework's ByteIOContext,
 // opaque to plug-ins): a file opened for reading, or the bytes of a track
 // file that the platform would show but this system's file system does not
-// (see host/format/track_file.h).
+// (see framework/format/track_file.h).
 #pragma once
 
 #include <cstdint>
 #include <fstream>
 
-#include "host/format/track_file.h"
-#include "host/framework_host.h"
+#include "framework/format/track_file.h"
+#include "framework/framework_host.h"
 
 struct ByteIOContext {
     std::ifstream file;                       // when an existing file backs the stream

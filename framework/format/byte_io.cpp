@@ -1,5 +1,5 @@
 // Byte streams: url_fseek and reads over a file or a platform track file.
-#include "host/format/byte_io.h"
+#include "framework/format/byte_io.h"
 
 #include <cstdio>
 #include <new>

@@ -1,7 +1,8 @@
-// The format library's fault controls (test-only, see host/framework_faults.h).
-#include "host/format/format_faults.h"
+// The format library's fault controls (test-only, see
+// framework/framework_faults.h).
+#include "framework/format/format_faults.h"
 
-#include "host/framework_faults.h"
+#include "framework/framework_faults.h"
 
 fault_countdown new_packet_fault("new_packet");
 fault_countdown new_stream_fault("new_stream");

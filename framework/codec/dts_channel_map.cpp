@@ -1,6 +1,6 @@
 // libdca's channel arrangements and the speakers they carry, in the order
 // the output wants them.
-#include "host/codec/dts_channel_map.h"
+#include "framework/codec/dts_channel_map.h"
 
 #include "plugin/framework.h"
 

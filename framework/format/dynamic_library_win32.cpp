@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "host/format/dynamic_library.h"
+#include "framework/format/dynamic_library.h"
 
 void* dynamic_library::open_handle(const char* path, std::string* error)
 {

@@ -1,8 +1,8 @@
 // Opening, running and closing a decoder on a codec context.
 #include <cstdlib>
 
-#include "host/codec/codec_faults.h"
-#include "host/framework_host.h"
+#include "framework/codec/codec_faults.h"
+#include "framework/framework_host.h"
 
 AVFrame* avcodec_alloc_frame(void)
 {

@@ -11,9 +11,9 @@
 // damaged: it is skipped, and when decoding resyncs at the next good frame
 // the frames missing in between, counted from the stream's frame length,
 // come out as silence in the stream's layout.
-#include "host/codec/dts_decoder.h"
-#include "host/codec/dts_channel_map.h"
-#include "host/framework_host.h"
+#include "framework/codec/dts_decoder.h"
+#include "framework/codec/dts_channel_map.h"
+#include "framework/framework_host.h"
 
 #include <algorithm>
 #include <cmath>

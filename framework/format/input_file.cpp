@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "host/format/byte_io.h"
-#include "host/format/packet_state.h"
-#include "host/framework_host.h"
+#include "framework/format/byte_io.h"
+#include "framework/format/packet_state.h"
+#include "framework/framework_host.h"
 
 namespace {
 
