@@ -118,8 +118,10 @@ std::string libcdio_toc_refusal(const char* toc_path)
     if (!in)
         return std::string("cannot open ") + toc_path + ": " + std::strerror(errno);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const cd_toc_text toc = cd_toc_text_scan(text);
     const std::string where = std::string(toc_path) + ": ";
+    if (std::string refusal = cd_toc_text_refusal(text); !refusal.empty())
+        return where + refusal;
+    const cd_toc_text toc = cd_toc_text_scan(text);
     if (toc.swap)
         return where + "TOC with SWAP (little-endian audio) is not read; convert it to a cue sheet";
     for (const std::string& file : toc.files) {

@@ -20,6 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 void be(std::string& s, uint64_t v, int n)
 {
@@ -92,6 +93,19 @@ std::vector<refusal_case> refusal_cases()
          {{"disc.toc", "CD_DA\nTRACK AUDIO\nFILE \"a.wav\" 0\n"}, {"a.wav", "RIFF"}}, "WAVE"},
         {"toc with swap", "disc.toc",
          {{"disc.toc", "CD_DA\nTRACK AUDIO\nFILE \"a.raw\" SWAP 0\n"}, {"a.raw", "x"}}, "SWAP"},
+        // libcdio's cdrdao parser divides by the sector size of a TRACK
+        // without a mode (SIGFPE); a NUL byte ends its line before the mode.
+        {"toc holding a nul byte", "disc.toc",
+         {{"disc.toc", "CD_DA\nTRACK \0AUDIO\nFILE \"a.raw\" 0\n"s}, {"a.raw", "x"}},
+         "binary content"},
+        {"toc track without a mode", "disc.toc",
+         {{"disc.toc", "CD_DA\nTRACK AUDIO\nFILE \"a.raw\" 0\nTRACK // AUDIO\nFILE \"a.raw\" 0\n"},
+          {"a.raw", "x"}},
+         "TRACK without a mode (AUDIO, MODE1, ...) on line 4"},
+        {"toc track past the parser's line", "disc.toc",
+         {{"disc.toc", "CD_DA\n//" + std::string(509, 'a') + "TRACK\nFILE \"a.raw\" 0\n"},
+          {"a.raw", "x"}},
+         "line 2 is longer than the 511 characters"},
         {"damaged nrg footer", "disc.nrg", {{"disc.nrg", std::string(64, 'x') + "NER5\xFF\xFF\xFF\xFF\0\0\0\x10"}},
          "damaged NRG"},
         {"nrg offset outside the file", "disc.nrg", {{"disc.nrg", nrg(2, 1 << 30)}}, "damaged NRG"},
