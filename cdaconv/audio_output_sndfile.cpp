@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "plugin/framework.h"
+#include "abi/framework.h"
 
 namespace {
 

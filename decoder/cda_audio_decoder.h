@@ -2,7 +2,7 @@
 // already are 16-bit little-endian stereo PCM, so decoding copies them.
 #pragma once
 
-#include "plugin/framework.h"
+#include "abi/framework.h"
 
 extern AVCodec cda_audio_decoder;
 

@@ -163,5 +163,7 @@ constinit AVInputFormat cda_demuxer = {
     .read_play = nullptr,
     .read_pause = nullptr,
     .codec_tag = nullptr,
+    .read_seek2 = nullptr,
+    .metadata_conv = nullptr,
     .next = nullptr,
 };

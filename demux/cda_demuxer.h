@@ -2,7 +2,7 @@
 // files (D:\Track01.cda), as one 44,100 Hz stereo stream of raw CD-DA sectors.
 #pragma once
 
-#include "plugin/framework.h"
+#include "abi/framework.h"
 
 class cd_track_reader;
 

@@ -15,7 +15,7 @@
 // from the environment.
 #pragma once
 
-#include "plugin/framework.h"
+#include "abi/framework.h"
 
 extern "C" {
 

@@ -23,7 +23,7 @@
 // - Plug-ins stay loaded until the process ends.
 #pragma once
 
-#include "plugin/framework.h"
+#include "abi/framework.h"
 
 inline constexpr int FF_INPUT_BUFFER_PADDING_SIZE = 16;
 
@@ -61,7 +61,7 @@ AVFORMAT_API void av_init_packet(AVPacket* pkt);
 AVFORMAT_API void av_free_packet(AVPacket* pkt);
 
 // Reads up to `size` bytes of the byte stream at its position. Returns the
-// bytes read, 0 at the end, negative on error. url_fseek (plugin/framework.h)
+// bytes read, 0 at the end, negative on error. url_fseek (abi/framework.h)
 // returns the new position or a negative error.
 AVFORMAT_API int get_buffer(ByteIOContext* s, unsigned char* buf, int size);
 

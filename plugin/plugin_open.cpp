@@ -3,7 +3,7 @@
 // the converter calls plugin_open.
 #include "decoder/cda_audio_decoder.h"
 #include "demux/cda_demuxer.h"
-#include "plugin/framework.h"
+#include "abi/framework.h"
 
 extern "C" FRAMEWORK_EXPORT int plugin_open(plugin_close_fn* close_slot)
 {

@@ -2,7 +2,7 @@
 // the output wants them.
 #include "framework/codec/dts_channel_map.h"
 
-#include "plugin/framework.h"
+#include "abi/framework.h"
 
 extern "C" {
 #include <dca.h>

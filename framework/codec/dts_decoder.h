@@ -1,7 +1,7 @@
 // The framework's own DTS Coherent Acoustics decoder, over libdca.
 #pragma once
 
-#include "plugin/framework.h"
+#include "abi/framework.h"
 
 // Registered by avcodec_register_all() for CODEC_ID_DTS.
 extern AVCodec host_dts_decoder;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cdaconv/audio_output.h"
-#include "plugin/framework.h"
+#include "abi/framework.h"
 #include "tests/cli/cli_support.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // A library without plugin_open.
-#include "plugin/framework.h"
+#include "abi/framework.h"
 
 extern "C" FRAMEWORK_EXPORT int plugin_opened(plugin_close_fn*)
 {

@@ -1,6 +1,6 @@
 // A converter plug-in for the loader's tests: registers one decoder and one
 // input format and hands back a close callback that counts its calls.
-#include "plugin/framework.h"
+#include "abi/framework.h"
 
 namespace {
 
