@@ -3,7 +3,7 @@
 // termination signal. The console calls its handlers on a thread of its own.
 #include "cdaconv/interrupt.h"
 
-#include "platform/windows_api.h"
+#include "platform/win32/windows_api.h"
 
 #include <cstdlib>
 #include <string>

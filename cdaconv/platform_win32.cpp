@@ -1,7 +1,7 @@
 // cdaconv's operating-system needs on Windows.
 #include "cdaconv/platform.h"
 
-#include "platform/windows_api.h"
+#include "platform/win32/windows_api.h"
 
 #include <fcntl.h>
 #include <io.h>

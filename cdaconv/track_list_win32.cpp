@@ -5,7 +5,7 @@
 
 #include "cdaconv/drive_disc.h"
 #include "platform/cd_track_path.h"
-#include "platform/windows_api.h"
+#include "platform/win32/windows_api.h"
 
 bool track_list_drive(char letter, std::vector<int>& tracks, std::string& cause)
 {

@@ -1,6 +1,6 @@
 // The library's handler for load, unload and thread events. Loading runs
 // nothing of the plug-in: registration waits for plugin_open.
-#include "platform/windows_api.h"
+#include "platform/win32/windows_api.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
 {

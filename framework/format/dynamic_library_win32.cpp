@@ -1,5 +1,5 @@
 // dynamic_library's loader over LoadLibraryA.
-#include "platform/windows_api.h"
+#include "platform/win32/windows_api.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // platform drive: the table of contents and every sector checked against a
 // disc laid out by hand from the source samples.
 #include "platform/cd_drive.h"
-#include "platform/cd_drive_linux.h"
+#include "platform/linux/cd_drive_linux.h"
 #include "tests/support/param_name.h"
 #include "tests/support/test_disc.h"
 

@@ -1,7 +1,7 @@
 // Sources that are no disc this reads: each open fails at once, writes
 // nothing, and names the cause.
 #include "platform/cd_drive.h"
-#include "platform/cd_drive_linux.h"
+#include "platform/linux/cd_drive_linux.h"
 #include "tests/support/param_name.h"
 #include "tests/support/test_disc.h"
 

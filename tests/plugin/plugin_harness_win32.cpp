@@ -2,7 +2,7 @@
 // LoadLibrary.
 #include "tests/plugin/plugin_harness.h"
 
-#include "platform/windows_api.h"
+#include "platform/win32/windows_api.h"
 
 std::string cda_plugin_path()
 {

@@ -2,7 +2,7 @@
 // that takes the data past what a WAV header can describe is refused before
 // any of it is written, however the byte count would wrap.
 #include "cdaconv/audio_output.h"
-#include "platform/windows_api.h"
+#include "platform/win32/windows_api.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // on a Windows machine with an audio CD inserted the last test reads it.
 #include "platform/cd_drive.h"
 #include "cdrom/cd_track_reader.h"
-#include "platform/windows_cdrom.h"
+#include "platform/win32/windows_cdrom.h"
 
 #include <gtest/gtest.h>
 

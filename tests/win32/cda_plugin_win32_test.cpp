@@ -1,7 +1,7 @@
 // cda.plg as the converter meets it on Windows: loaded from its file by the
 // framework's DLLs, offered a track file on a disk that is no CD drive, and
 // driven by cdaconv.exe. Under wine the disk is the prefix's C: drive.
-#include "platform/windows_api.h"
+#include "platform/win32/windows_api.h"
 #include "framework/format/track_file.h"
 #include "framework/framework_host.h"
 

@@ -2,7 +2,7 @@
 
 #include "framework/format/track_file.h"
 #include "platform/cd_geometry.h"
-#include "platform/windows_cdrom.h"
+#include "platform/win32/windows_cdrom.h"
 #include "tests/support/test_disc.h"
 
 #include <cstdio>

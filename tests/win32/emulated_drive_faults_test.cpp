@@ -4,7 +4,7 @@
 // handle of the drive it opened.
 #include "tests/win32/emulated_cd_drive.h"
 
-#include "platform/windows_api.h"
+#include "platform/win32/windows_api.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "tests/win32/emulated_cd_drive.h"
 
 #include "platform/cd_geometry.h"
-#include "platform/windows_api.h"
+#include "platform/win32/windows_api.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // their records, CDROM_TOC and RAW_READ_INFO, from mingw-w64's ntddcdrm.h.
 #pragma once
 
-#include "platform/windows_api.h"
+#include "platform/win32/windows_api.h"
 
 #include <winioctl.h>
 #include <ntddcdrm.h>

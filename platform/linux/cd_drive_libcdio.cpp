@@ -1,8 +1,8 @@
 // Discs read through libcdio: optical drives, cdrdao TOC images and NRG
 // images, each opened with libcdio's driver of its kind only.
-#include "platform/cd_disc_linux.h"
-#include "platform/cd_nrg_check.h"
-#include "platform/cd_toc_text.h"
+#include "platform/linux/cd_disc_linux.h"
+#include "platform/image/cd_nrg_check.h"
+#include "platform/image/cd_toc_text.h"
 
 #include <cdio/cdio.h>
 #include <cdio/logging.h>

@@ -5,9 +5,9 @@
 // files one after the other, PREGAP and POSTGAP as silence that no file
 // holds, each track starting at its INDEX 01 (an INDEX 00 gap stays in the
 // file and so belongs to the track before it).
-#include "platform/cd_disc_linux.h"
-#include "platform/cd_cue_text.h"
-#include "platform/cd_image_file.h"
+#include "platform/linux/cd_disc_linux.h"
+#include "platform/image/cd_cue_text.h"
+#include "platform/image/cd_image_file.h"
 #include "platform/cd_source_check.h"
 
 #include <libcue.h>

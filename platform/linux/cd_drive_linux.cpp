@@ -3,9 +3,9 @@
 // sheet, a cdrdao TOC or NRG image, or an optical drive's device; without
 // the variable, the machine's own optical drive. Each kind is opened by its
 // own backend; anything else is refused.
-#include "platform/cd_disc_linux.h"
+#include "platform/linux/cd_disc_linux.h"
 #include "platform/cd_drive.h"
-#include "platform/cd_drive_linux.h"
+#include "platform/linux/cd_drive_linux.h"
 #include "platform/cd_source_check.h"
 #include "platform/cd_track_path.h"
 

@@ -2,8 +2,8 @@
 // device or image in CDA_DRIVE_X, or else libcdio's default drive. The
 // backends' own reasons are those of a second open.
 #include "platform/cd_drive_failure.h"
-#include "platform/cd_disc_linux.h"
-#include "platform/cd_drive_linux.h"
+#include "platform/linux/cd_disc_linux.h"
+#include "platform/linux/cd_drive_linux.h"
 
 #include <cdio/cdio.h>
 #include <fcntl.h>

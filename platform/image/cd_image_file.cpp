@@ -1,4 +1,4 @@
-#include "platform/cd_image_file.h"
+#include "platform/image/cd_image_file.h"
 
 #include "platform/cd_geometry.h"
 #include "platform/cd_source_check.h"

@@ -1,4 +1,4 @@
-#include "platform/cd_cue_text.h"
+#include "platform/image/cd_cue_text.h"
 
 #include <algorithm>
 

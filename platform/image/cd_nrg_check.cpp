@@ -1,4 +1,4 @@
-#include "platform/cd_nrg_check.h"
+#include "platform/image/cd_nrg_check.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

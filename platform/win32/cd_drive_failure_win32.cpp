@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/windows_api.h"
+#include "platform/win32/windows_api.h"
 
 std::string cd_drive_open_failure(const char* device_path)
 {

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "platform/windows_cdrom.h"
+#include "platform/win32/windows_cdrom.h"
 
 // The drive writes its CDROM_TOC straight into the reader's cd_toc.
 static_assert(sizeof(cd_toc) == sizeof(CDROM_TOC) && sizeof(CDROM_TOC) == 804);

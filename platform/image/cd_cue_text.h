@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cd_image_file.h"
+#include "platform/image/cd_image_file.h"
 
 struct cd_cue_file_type {
     std::string name;  // as libcue gives it back for the tracks

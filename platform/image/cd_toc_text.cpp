@@ -1,4 +1,4 @@
-#include "platform/cd_toc_text.h"
+#include "platform/image/cd_toc_text.h"
 
 #include <algorithm>
 #include <cctype>
