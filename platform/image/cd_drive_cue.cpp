@@ -8,6 +8,7 @@
 #include "platform/linux/cd_disc_linux.h"
 #include "platform/image/cd_cue_text.h"
 #include "platform/image/cd_image_file.h"
+#include "platform/image/cd_image_name.h"
 #include "platform/cd_source_check.h"
 
 #include <libcue.h>
@@ -154,13 +155,6 @@ Cd* cue_parse_quietly(const std::string& text, std::string* message)
     return cd;
 }
 
-std::string cue_folder(const char* path)
-{
-    const std::string p = path;
-    const size_t slash = p.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
-}
-
 // Bytes of one sector of a track: 2352 for audio and raw data, less for
 // data files that hold only the user data.
 uint64_t cue_block_bytes(enum TrackMode mode)
@@ -238,7 +232,7 @@ private:
 };
 
 // Opens the data files of the tracks and lays out the disc.
-std::string cue_lay_out(Cd* cd, const std::string& folder, const std::vector<cd_cue_file_type>& types,
+std::string cue_lay_out(Cd* cd, const std::string& sheet, const std::vector<cd_cue_file_type>& types,
                         cue_disc& disc)
 {
     const int ntrack = cd_get_ntrack(cd);
@@ -271,9 +265,13 @@ std::string cue_lay_out(Cd* cd, const std::string& folder, const std::vector<cd_
             if (!cd_cue_file_format(type, &format))
                 return "FILE \"" + std::string(name) + "\" is of type " + (type.empty() ? "unknown" : type) +
                        "; BINARY, MOTOROLA and WAVE files are read";
-            const std::string path = cd_image_find_file(folder, name);
-            if (path.empty())
-                return "no file " + std::string(name) + " beside the cue sheet (looked in " + folder + ")";
+            const cd_image_name found = cd_image_resolve_name(sheet, name);
+            if (found.path.empty())
+                return "no file " + std::string(name) + " beside the cue sheet (looked in " +
+                       cd_image_folder(sheet) + ")";
+            if (!found.note.empty())
+                disc.add_note(found.note);
+            const std::string& path = found.path;
             cd_image_file file;
             file.name = name;
             std::string problem = cd_image_file_open(path, format, &file);
@@ -329,7 +327,7 @@ cd_linux_disc* cd_cue_disc_open(const char* cue_path, std::string* reason)
     }
     auto* disc = new cue_disc;
     disc->first_track = cd_cue_text_first_track(text);
-    problem = cue_lay_out(cd, cue_folder(cue_path), cd_cue_text_files(text), *disc);
+    problem = cue_lay_out(cd, cue_path, cd_cue_text_files(text), *disc);
     cd_delete(cd);
     if (!problem.empty()) {
         *reason = std::string(cue_path) + ": " + problem;

@@ -3,9 +3,7 @@
 #include "platform/cd_geometry.h"
 #include "platform/cd_source_check.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,28 +121,3 @@ bool cd_image_file_read(const cd_image_file& file, uint64_t offset, uint32_t byt
     return true;
 }
 
-std::string cd_image_find_file(const std::string& dir, const std::string& name)
-{
-    std::string relative = name;
-    for (char& c : relative)
-        if (c == '\\')
-            c = '/';
-    const std::string path = !relative.empty() && relative[0] == '/' ? relative : dir + "/" + relative;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0)
-        return path;
-    const size_t slash = path.rfind('/');
-    const std::string folder = path.substr(0, slash), base = path.substr(slash + 1);
-    DIR* d = ::opendir(folder.empty() ? "/" : folder.c_str());
-    if (d == nullptr)
-        return {};
-    std::string found;
-    while (const dirent* e = ::readdir(d)) {
-        if (::strcasecmp(e->d_name, base.c_str()) == 0) {
-            found = folder + "/" + e->d_name;
-            break;
-        }
-    }
-    ::closedir(d);
-    return found;
-}

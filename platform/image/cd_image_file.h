@@ -29,8 +29,3 @@ void cd_image_file_close(cd_image_file* file);
 // are not all there.
 bool cd_image_file_read(const cd_image_file& file, uint64_t offset, uint32_t bytes, uint8_t* out);
 
-// The file `name` of a sheet in folder `dir`: `name` with backslashes as
-// folder separators, taken relative to `dir` unless absolute; where no such
-// file exists, one in its folder whose name differs only in case. Empty when
-// neither exists.
-std::string cd_image_find_file(const std::string& dir, const std::string& name);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/cd_toc.h"
 
@@ -21,6 +23,14 @@ public:
     // but for which the image holds no data (a data file shorter than its cue
     // sheet says), or -1: each has data, or the disc is no such image.
     virtual int64_t missing_sector(uint32_t, uint32_t) const { return -1; }
+
+    // Lines for the user on how the image was read (a data file found under
+    // another name, a damaged part left out); the plug-in shows none of them.
+    const std::vector<std::string>& notes() const { return notes_; }
+    void add_note(std::string line) { notes_.push_back(std::move(line)); }
+
+private:
+    std::vector<std::string> notes_;
 };
 
 // Each opener returns null and says why in *reason when the source cannot be

@@ -78,3 +78,14 @@ __attribute__((visibility("default"))) int64_t cd_drive_missing_sector(const cha
     cd_linux_drive_close(disc);
     return missing;
 }
+
+__attribute__((visibility("default"))) std::vector<std::string> cd_drive_image_notes(const char* device_path)
+{
+    std::string reason;
+    void* disc = cd_linux_drive_open(device_path, &reason);
+    if (disc == nullptr)
+        return {};
+    std::vector<std::string> notes = static_cast<cd_linux_disc*>(disc)->notes();
+    cd_linux_drive_close(disc);
+    return notes;
+}

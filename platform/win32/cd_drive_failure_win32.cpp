@@ -37,3 +37,9 @@ int64_t cd_drive_missing_sector(const char*, uint32_t, uint32_t)
 {
     return -1;
 }
+
+// Nor an image whose reading needs a word.
+std::vector<std::string> cd_drive_image_notes(const char*)
+{
+    return {};
+}
