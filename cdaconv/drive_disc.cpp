@@ -55,6 +55,13 @@ bool drive_read_toc(char letter, cd_toc& toc, std::string& cause)
     return true;
 }
 
+std::vector<std::string> drive_image_notes(char letter)
+{
+    char device[7];
+    cd_device_path(drive_name(letter).c_str(), device);
+    return cd_drive_image_notes(device);
+}
+
 std::string drive_track_range(const cd_toc& toc)
 {
     if (toc.first_track == toc.last_track)

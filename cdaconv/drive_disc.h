@@ -13,6 +13,10 @@
 // holds no disc.
 bool drive_read_toc(char letter, cd_toc& toc, std::string& cause);
 
+// What the disc image in drive `letter` says about how it is read (a data
+// file found under another name, a damaged part left out), one line each.
+std::vector<std::string> drive_image_notes(char letter);
+
 // "tracks 1-3" or "track 3": the track numbers the table of contents names.
 std::string drive_track_range(const cd_toc& toc);
 

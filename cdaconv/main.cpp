@@ -102,9 +102,19 @@ std::string track_list_text(const std::vector<int>& tracks)
     return text;
 }
 
+// The notes of the image in the run's drive, on standard error (and, for
+// --all, in the rip log).
+std::vector<std::string> show_image_notes(const cli_options& options)
+{
+    std::vector<std::string> notes = drive_image_notes(options.track[0]);
+    for (const std::string& note : notes)
+        std::fprintf(stderr, "%s\n", note.c_str());
+    return notes;
+}
+
 // --all: every track file the drive shows, in disc order; a track that fails
 // is reported and the next one ripped.
-int rip_all(const cli_options& options)
+int rip_all(const cli_options& options, const std::vector<std::string>& notes)
 {
     const char letter = options.track[0];
     std::vector<int> tracks;
@@ -133,6 +143,8 @@ int rip_all(const cli_options& options)
     disc_layout disc;
     const bool have_disc = have_toc && disc_layout_from_toc(toc, options.track, disc, no_disc);
     log.disc(options.track, cli_drive_source(options), have_disc ? &disc : nullptr, no_disc);
+    for (const std::string& note : notes)
+        log.warning(note);
     if (!data.empty())
         log.warning(std::string("data track") + (data.size() == 1 ? " " : "s ") + track_list_text(data) +
                     " skipped");
@@ -219,13 +231,14 @@ int main(int argc, char** argv)
     std::string message;
     if (!load_framework(options, message))
         return fail(message);
+    const std::vector<std::string> notes = show_image_notes(options);
     switch (options.mode) {
     case cli_mode::info:
         return described(describe_track(options.track, options.json, message), message);
     case cli_mode::disc_info:
         return described(describe_disc(options.track, options.json, message), message);
     case cli_mode::all:
-        return rip_all(options);
+        return rip_all(options, notes);
     default: {
         const track_outcome outcome = convert_track(request_for(options, options.track, options.output), message);
         return outcome == track_outcome::done ? exit_ok : fail(message);

@@ -85,3 +85,24 @@ TEST(cdaconv_images, damaged_image_or_fifo_ends_at_once_with_one_line)
 }
 
 }  // namespace
+
+namespace {
+
+// Another machine's absolute name is read beside the sheet, and the one
+// line that says so reaches the terminal and the rip log.
+TEST(cdaconv_images, foreign_absolute_name_noted_on_stderr_and_in_the_log)
+{
+    const std::string folder = fresh_folder("foreign_name"), out = fresh_folder("foreign_name-out") + "/rip";
+    ASSERT_EQ(write_bin_cue(folder + "/disc.cue", {{400, nullptr}}), "");
+    std::ofstream(folder + "/disc.cue") << "FILE \"C:\\Rips\\Album\\disc.bin\" BINARY\n"
+                                           "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+    const program_run run = run_program(CDACONV, {"--drive", "D:=" + folder + "/disc.cue", "--all", "D:", out});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::string line = "note: FILE \"C:\\Rips\\Album\\disc.bin\" read as disc.bin beside the sheet";
+    EXPECT_NE(run.err.find(line + "\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(line), run.err.rfind(line)) << "once";
+    const std::vector<uint8_t> log = read_file(out + "/rip.log");
+    EXPECT_NE(std::string(log.begin(), log.end()).find(line), std::string::npos);
+}
+
+}  // namespace
