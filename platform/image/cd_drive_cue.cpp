@@ -1,21 +1,17 @@
-// Disc images described by a cue sheet: libcue parses the sheet, the data
-// files (BINARY, MOTOROLA, WAVE; one or several) are read here with pread.
+// Disc images described by a cue sheet: the sheet is read by
+// cd_cue_sheet_parse, the data files (BINARY, MOTOROLA, WAVE; one or
+// several) here with pread.
 //
 // The disc is laid out as a drive's table of contents would place it: the
 // files one after the other, PREGAP and POSTGAP as silence that no file
 // holds, each track starting at its INDEX 01 (an INDEX 00 gap stays in the
 // file and so belongs to the track before it).
 #include "platform/linux/cd_disc_linux.h"
-#include "platform/image/cd_cue_text.h"
+#include "platform/image/cd_cue_sheet.h"
 #include "platform/image/cd_image_file.h"
 #include "platform/image/cd_image_name.h"
 #include "platform/cd_source_check.h"
 
-#include <libcue.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -130,74 +126,107 @@ std::string cue_read_sheet(const char* path, std::string* text)
     return {};
 }
 
-// libcue reports syntax errors on stderr ("3: syntax error"). The messages
-// go to a memory file while it parses; the first becomes the reason.
-Cd* cue_parse_quietly(const std::string& text, std::string* message)
+// The format of a FILE's type keyword; false for types no disc image holds
+// here (AIFF, MP3, FLAC, unknown).
+bool cue_file_format(const std::string& type, cd_image_file_format* format)
 {
-    std::lock_guard lock(cd_image_parser_lock());
-    const int sink = ::memfd_create("cue-messages", MFD_CLOEXEC);
-    std::fflush(stderr);
-    const int saved = sink >= 0 ? ::dup(STDERR_FILENO) : -1;
-    if (saved >= 0)
-        ::dup2(sink, STDERR_FILENO);
-    Cd* cd = cue_parse_string(text.c_str());
-    if (saved >= 0) {
-        std::fflush(stderr);
-        ::dup2(saved, STDERR_FILENO);
-        ::close(saved);
-        char first[160] = {};
-        const ssize_t n = ::pread(sink, first, sizeof first - 1, 0);
-        if (n > 0)
-            *message = std::string(first, size_t(n)).substr(0, std::string(first).find('\n'));
-    }
-    if (sink >= 0)
-        ::close(sink);
-    return cd;
+    if (type == "BINARY")
+        *format = cd_image_file_format::binary;
+    else if (type == "MOTOROLA")
+        *format = cd_image_file_format::motorola;
+    else if (type == "WAVE")
+        *format = cd_image_file_format::wave;
+    else
+        return false;
+    return true;
 }
 
-// Bytes of one sector of a track: 2352 for audio and raw data, less for
-// data files that hold only the user data.
-uint64_t cue_block_bytes(enum TrackMode mode)
-{
-    switch (mode) {
-    case MODE_MODE1: case MODE_MODE2_FORM1: return 2048;
-    case MODE_MODE2: return 2336;
-    case MODE_MODE2_FORM2: return 2324;
-    case MODE_MODE2_FORM_MIX: return 2332;
-    default: return cd_sector_bytes;
-    }
-}
+// One INDEX of the sheet, where it lies in its file.
+struct cue_mark {
+    size_t track = 0;  // into the sheet's tracks
+    const cd_cue_sheet_index* index = nullptr;
+};
 
-// Places the sheet's tracks on the disc. Sheet frames count sectors of the
-// current file; where the file ends before the sheet does, the disc keeps
-// the sheet's addresses but has no data there (reads of it are refused).
+// Places the sheet on the disc as a burner writes it: each file's sectors
+// in turn, whole, its partial last sector padded with zeros; a track's
+// PREGAP silence where its first INDEX (00 or 01) lies, its POSTGAP silence
+// where the next track's first INDEX lies; the track starting at INDEX 01.
+// Sheet times count sectors of the file they are in, each stretch of a file
+// in the sector size of the track whose INDEX opens it (the stretch before
+// a file's first INDEX in that of the INDEX that ends it).
 class cue_layout {
 public:
-    explicit cue_layout(cue_disc& disc) : disc_(disc) {}
+    cue_layout(const cd_cue_sheet& sheet, cue_disc& disc) : sheet_(sheet), disc_(disc) {}
 
-    void start_file(int file)
+    // Lays out the sheet's FILE `sheet_file`, opened as disc.files[file]. A
+    // FILE that names the file before it again continues that file.
+    std::string add_file(int sheet_file, int file, bool continuing)
     {
-        file_ = file;
-        file_pos_ = 0;
-        file_frames_ = 0;
+        std::vector<cue_mark> marks;
+        for (size_t t = 0; t < sheet_.tracks.size(); ++t)
+            for (const cd_cue_sheet_index& index : sheet_.tracks[t].indexes)
+                if (index.file == sheet_file)
+                    marks.push_back({t, &index});
+        if (!continuing) {
+            file_ = file;
+            file_pos_ = 0;
+            frame_ = 0;
+            block_ = marks.empty() ? running_block() : sheet_.tracks[marks.front().track].block_bytes;
+        }
+        for (const cue_mark& mark : marks) {
+            const cd_cue_sheet_track& track = sheet_.tracks[mark.track];
+            if (mark.index->frame < frame_)
+                return "TRACK " + std::to_string(track.number) + ": INDEX " + two_digits(mark.index->number) +
+                       " lies before the INDEX before it in " + disc_.files[size_t(file)].name;
+            take(mark.index->frame - frame_, block_);
+            frame_ = mark.index->frame;
+            block_ = track.block_bytes;
+            if (&track.indexes.front() == mark.index) {
+                if (mark.track > 0)
+                    silence(sheet_.tracks[mark.track - 1].postgap);
+                silence(track.pregap);
+                running_ = int(mark.track);
+            }
+            if (mark.index->number == 1)
+                disc_.tracks.push_back({disc_.lead_out, !track.audio});
+        }
+        return {};
     }
-    int file() const { return file_; }
+    // The rest of the current file, its partial last sector included.
+    void end_file()
+    {
+        if (file_ < 0)
+            return;
+        const uint64_t size = disc_.files[size_t(file_)].data_bytes;
+        const uint64_t left = size > file_pos_ ? size - file_pos_ : 0;
+        take(int64_t((left + block_ - 1) / block_), block_);
+    }
+    void finish()
+    {
+        end_file();
+        if (running_ >= 0)
+            silence(sheet_.tracks[size_t(running_)].postgap);
+    }
 
-    // Up to frame `frame` of the current file, in sectors of `block` bytes;
-    // false when the frame lies before the current one.
-    bool advance_to(int64_t frame, uint64_t block)
+private:
+    static std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+    uint32_t running_block() const
     {
-        if (frame < file_frames_)
-            return false;
-        take_file(frame - file_frames_, block);
-        file_frames_ = frame;
-        return true;
+        return running_ >= 0 ? sheet_.tracks[size_t(running_)].block_bytes : cd_sector_bytes;
     }
-    // The rest of the current file.
-    void finish_file(uint64_t block)
+    // `sectors` sectors of the current file from the current position; those
+    // the file holds (the last perhaps in part) are read from it, raw ones only.
+    void take(int64_t sectors, uint32_t block)
     {
-        if (file_ >= 0)
-            take_file(int64_t(file_left() / block), block);
+        if (sectors <= 0)
+            return;
+        const uint64_t size = disc_.files[size_t(file_)].data_bytes;
+        const uint64_t left = size > file_pos_ ? size - file_pos_ : 0;
+        const int64_t present = std::min<int64_t>(sectors, int64_t((left + block - 1) / block));
+        if (present > 0 && block == cd_sector_bytes)
+            disc_.segments.push_back({disc_.lead_out, present, file_, file_pos_});
+        disc_.lead_out += sectors;
+        file_pos_ += uint64_t(sectors) * block;
     }
     void silence(int64_t sectors)
     {
@@ -207,98 +236,50 @@ public:
         disc_.lead_out += sectors;
     }
 
-private:
-    uint64_t file_left() const
-    {
-        const uint64_t size = disc_.files[size_t(file_)].data_bytes;
-        return size > file_pos_ ? size - file_pos_ : 0;
-    }
-    void take_file(int64_t sectors, uint64_t block)
-    {
-        if (sectors <= 0)
-            return;
-        // Data files holding only user data give no raw sectors: no segment.
-        const int64_t present = std::min<int64_t>(sectors, int64_t(file_left() / block));
-        if (present > 0 && block == cd_sector_bytes)
-            disc_.segments.push_back({disc_.lead_out, present, file_, file_pos_});
-        disc_.lead_out += sectors;
-        file_pos_ += uint64_t(sectors) * block;
-    }
-
+    const cd_cue_sheet& sheet_;
     cue_disc& disc_;
-    int file_ = -1;
-    uint64_t file_pos_ = 0;
-    int64_t file_frames_ = 0;
+    int file_ = -1;           // into disc.files
+    uint64_t file_pos_ = 0;   // byte of the file the disc has reached
+    int64_t frame_ = 0;       // its sheet time, in sectors
+    uint32_t block_ = cd_sector_bytes;  // bytes of the file's sectors from there on
+    int running_ = -1;        // the track whose sectors the disc is at  // the track whose sectors the disc is at
 };
 
-// Opens the data files of the tracks and lays out the disc.
-std::string cue_lay_out(Cd* cd, const std::string& sheet, const std::vector<cd_cue_file_type>& types,
-                        cue_disc& disc)
+// Opens the data files of the sheet and lays out the disc.
+std::string cue_lay_out(const cd_cue_sheet& sheet, const std::string& sheet_path, cue_disc& disc)
 {
-    const int ntrack = cd_get_ntrack(cd);
-    if (ntrack < 1)
-        return "no tracks";
-    cue_layout layout(disc);
-    std::string name_of_file;
-    uint64_t block = cd_sector_bytes;
-    long postgap = 0;
-    for (int t = 1; t <= ntrack; ++t) {
-        Track* track = cd_get_track(cd, t);
-        const char* name = track_get_filename(track);
-        if (name == nullptr)
-            return "track " + std::to_string(t) + " has no FILE";
-        const enum TrackMode mode = track_get_mode(track);
-        const long start = track_get_start(track);
-        if (start < 0)
-            return "track " + std::to_string(t) + " has no INDEX 01";
-        if (layout.file() < 0 || name != name_of_file) {
-            layout.finish_file(block);
-            layout.silence(postgap);
-            postgap = 0;
-            std::string type;
-            for (const cd_cue_file_type& f : types)
-                if (f.name == name) {
-                    type = f.type;
-                    break;
-                }
+    if (sheet.tracks.front().number + int(sheet.tracks.size()) - 1 > 99)
+        return std::to_string(sheet.tracks.size()) + " tracks numbered from " +
+               std::to_string(sheet.tracks.front().number) + ": past track 99";
+    cue_layout layout(sheet, disc);
+    for (size_t f = 0; f < sheet.files.size(); ++f) {
+        const cd_cue_sheet_file& sheet_file = sheet.files[f];
+        const bool continuing =
+            f > 0 && sheet_file.name == sheet.files[f - 1].name && sheet_file.type == sheet.files[f - 1].type;
+        if (!continuing) {
+            layout.end_file();
             cd_image_file_format format;
-            if (!cd_cue_file_format(type, &format))
-                return "FILE \"" + std::string(name) + "\" is of type " + (type.empty() ? "unknown" : type) +
+            if (!cue_file_format(sheet_file.type, &format))
+                return "FILE \"" + sheet_file.name + "\" is of type " +
+                       (sheet_file.type.empty() ? "unknown" : sheet_file.type) +
                        "; BINARY, MOTOROLA and WAVE files are read";
-            const cd_image_name found = cd_image_resolve_name(sheet, name);
+            const cd_image_name found = cd_image_resolve_name(sheet_path, sheet_file.name);
             if (found.path.empty())
-                return "no file " + std::string(name) + " beside the cue sheet (looked in " +
-                       cd_image_folder(sheet) + ")";
+                return "no file " + sheet_file.name + " beside the cue sheet (looked in " +
+                       cd_image_folder(sheet_path) + ")";
             if (!found.note.empty())
                 disc.add_note(found.note);
-            const std::string& path = found.path;
             cd_image_file file;
-            file.name = name;
-            std::string problem = cd_image_file_open(path, format, &file);
+            file.name = sheet_file.name;
+            std::string problem = cd_image_file_open(found.path, format, &file);
             disc.files.push_back(file);
             if (!problem.empty())
                 return problem;
-            layout.start_file(int(disc.files.size()) - 1);
-            name_of_file = name;
-        } else if (postgap > 0) {
-            const long index0 = track_get_index(track, 0);
-            if (!layout.advance_to(index0 >= 0 && index0 <= start ? index0 : start, block))
-                return "track " + std::to_string(t) + ": INDEX 00 before the track before it";
-            layout.silence(postgap);
-            postgap = 0;
         }
-        if (!layout.advance_to(start, block))
-            return "track " + std::to_string(t) + ": INDEX 01 before the track before it";
-        block = cue_block_bytes(mode);
-        // libcue gives INDEX 00 gaps as a pregap too; only a PREGAP without
-        // INDEX 00 is silence outside the file.
-        if (track_get_index(track, 0) < 0)
-            layout.silence(track_get_zero_pre(track));
-        disc.tracks.push_back({disc.lead_out, mode != MODE_AUDIO});
-        postgap = track_get_zero_post(track);
+        if (std::string problem = layout.add_file(int(f), int(disc.files.size()) - 1, continuing); !problem.empty())
+            return problem;
     }
-    layout.finish_file(block);
-    layout.silence(postgap);
+    layout.finish();
     if (disc.lead_out > cue_disc_sector_limit)
         return "a disc longer than a table of contents can address";
     return {};
@@ -309,26 +290,17 @@ std::string cue_lay_out(Cd* cd, const std::string& sheet, const std::vector<cd_c
 cd_linux_disc* cd_cue_disc_open(const char* cue_path, std::string* reason)
 {
     std::string text;
+    cd_cue_sheet sheet;
     std::string problem = cue_read_sheet(cue_path, &text);
-    if (problem.empty() && !(problem = cd_cue_text_prepare(text)).empty())
+    if (problem.empty() && !(problem = cd_cue_sheet_parse(text, &sheet)).empty())
         problem = std::string(cue_path) + ": " + problem;
     if (!problem.empty()) {
         *reason = problem;
         return nullptr;
     }
-    std::string message;
-    Cd* cd = cue_parse_quietly(text, &message);
-    if (cd == nullptr || cd_get_ntrack(cd) < 1) {
-        *reason = std::string(cue_path) + ": not a cue sheet" +
-                  (message.empty() ? "" : " (line " + message + ")");
-        if (cd != nullptr)
-            cd_delete(cd);
-        return nullptr;
-    }
     auto* disc = new cue_disc;
-    disc->first_track = cd_cue_text_first_track(text);
-    problem = cue_lay_out(cd, cue_path, cd_cue_text_files(text), *disc);
-    cd_delete(cd);
+    disc->first_track = sheet.tracks.front().number;
+    problem = cue_lay_out(sheet, cue_path, *disc);
     if (!problem.empty()) {
         *reason = std::string(cue_path) + ": " + problem;
         delete disc;

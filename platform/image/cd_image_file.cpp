@@ -110,10 +110,14 @@ void cd_image_file_close(cd_image_file* file)
 
 bool cd_image_file_read(const cd_image_file& file, uint64_t offset, uint32_t bytes, uint8_t* out)
 {
-    if (offset > file.data_bytes || bytes > file.data_bytes - offset)
+    const uint64_t padded = (file.data_bytes + cd_sector_bytes - 1) / cd_sector_bytes * cd_sector_bytes;
+    if (offset > padded || bytes > padded - offset)
         return false;
-    if (!image_pread_all(file.fd, file.data_offset + offset, bytes, out))
+    const uint64_t present = offset < file.data_bytes ? std::min<uint64_t>(bytes, file.data_bytes - offset) : 0;
+    // Bytes the file held when it was opened and holds no more fail the read.
+    if (present > 0 && !image_pread_all(file.fd, file.data_offset + offset, size_t(present), out))
         return false;
+    std::memset(out + present, 0, bytes - present);
     if (file.swap_samples) {
         for (uint32_t i = 0; i + 1 < bytes; i += 2)
             std::swap(out[i], out[i + 1]);

@@ -25,7 +25,8 @@ std::string cd_image_file_open(const std::string& path, cd_image_file_format for
                                cd_image_file* file);
 void cd_image_file_close(cd_image_file* file);
 
-// Reads `bytes` at `offset` from the file's data into `out`; false when they
-// are not all there.
+// Reads `bytes` at `offset` from the file's data into `out`. A partial last
+// sector (of 2352 bytes) is padded with zeros; false for bytes past that, or
+// when bytes the file held at its open are not there now.
 bool cd_image_file_read(const cd_image_file& file, uint64_t offset, uint32_t bytes, uint8_t* out);
 

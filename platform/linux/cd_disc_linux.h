@@ -40,9 +40,9 @@ cd_linux_disc* cd_libcdio_device_open(const char* device, std::string* reason);
 cd_linux_disc* cd_libcdio_toc_open(const char* toc_path, std::string* reason);
 cd_linux_disc* cd_libcdio_nrg_open(const char* nrg_path, std::string* reason);
 
-// The image parsers (libcue's and libcdio's) keep process-wide state: one
-// parse at a time. The platform library is one shared object per process, so
-// the plug-in and the framework take the same lock.
+// libcdio's image parsers keep process-wide state: one parse at a time. The
+// platform library is one shared object per process, so the plug-in and the
+// framework take the same lock.
 std::mutex& cd_image_parser_lock();
 
 // Entry `index` of a table of contents; lead-out entries take track 0xAA.

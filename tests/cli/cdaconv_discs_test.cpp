@@ -175,7 +175,7 @@ TEST_F(cdaconv_discs, refusals_name_their_cause)
         {"no such track", late.drive(), "D:\\Track01.cda", "no track 1 on the disc in drive D: (it has tracks 3-4)"},
         {"beyond the last", mixed.drive(), "D:\\Track03.cda", "no track 3 on the disc in drive D: (it has tracks 1-2)"},
         {"image ends inside", short_bin.drive(), "D:\\Track02.cda",
-         "the disc image ends inside this track, at 0:00:06.66"},
+         "the disc image ends inside this track, at 0:00:06.68"},
         {"image ends before", short_bin.drive(), "D:\\Track03.cda", "the disc image ends before track 3"},
         {"no sectors", empty_track.drive(), "D:\\Track02.cda", "the table of contents gives track 2 no sectors"},
         {"-ss past the end", mixed.drive(), "D:\\Track02.cda", "-ss 0:00:04.02 is past the end of the track",
@@ -220,7 +220,7 @@ TEST_F(cdaconv_discs, all_goes_on_past_a_failing_track)
          {"cdaconv: D:\\Track02.cda: the table of contents gives track 2 no sectors\n"},
          "D: 3 audio tracks: 2 written to OUT, 1 failed\n"},
         {"short image", write_short_disc(fresh_folder(folder + "-short")), {"Track01.wav"},
-         {"cdaconv: D:\\Track02.cda: the disc image ends inside this track, at 0:00:06.66",
+         {"cdaconv: D:\\Track02.cda: the disc image ends inside this track, at 0:00:06.68",
           "cdaconv: D:\\Track03.cda: the disc image ends before track 3"},
          "D: 3 audio tracks: 1 written to OUT, 2 failed\n"},
     };

@@ -85,7 +85,7 @@ TEST_F(drive_failure, missing_sectors_of_a_short_image)
         EXPECT_EQ(cd_drive_missing_sector("\\\\.\\K:", 0, 1378), -1);
         fs::resize_file(disc.bin(), (301 + 500) * cd_sector_bytes + 1000);
         EXPECT_EQ(cd_drive_missing_sector("\\\\.\\K:", 797, 4), -1);
-        EXPECT_EQ(cd_drive_missing_sector("\\\\.\\K:", 799, 4), 801);
+        EXPECT_EQ(cd_drive_missing_sector("\\\\.\\K:", 799, 4), 802);  // 801 padded
         // The last track takes its length from the file: the lead-out is at 1301.
         EXPECT_EQ(cd_drive_missing_sector("\\\\.\\K:", 1301, 4), -1);
     }

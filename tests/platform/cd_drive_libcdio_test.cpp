@@ -33,10 +33,14 @@ protected:
         }
     }
 
+    // The BIN's bytes, its partial last sector padded with zeros as a burner
+    // writes it.
     std::vector<uint8_t> bin_bytes() const
     {
         std::ifstream in(bin, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        bytes.resize((bytes.size() + cd_sector_bytes - 1) / cd_sector_bytes * cd_sector_bytes);
+        return bytes;
     }
 
     // Reads the track in 9408-byte steps until the reader stops; every read
@@ -173,9 +177,9 @@ TEST_F(libcdio_image, bin_shorter_than_its_cue_sheet_never_yields_unwritten_byte
     EXPECT_EQ(reader.last_sector, 1300);  // the cue sheet's length
     std::vector<uint8_t> got;
     EXPECT_EQ(read_track(reader, image, got), cd_track_reader::read_failed);
-    // Whole packets up to the file's last whole sector: 301..1096.
-    EXPECT_EQ(got.size(), size_t(796) * cd_sector_bytes);
-    EXPECT_EQ(reader.next_sector, 1097u);
+    // Up to the file's last sector, padded: 301..1100.
+    EXPECT_EQ(got.size(), size_t(800) * cd_sector_bytes);
+    EXPECT_EQ(reader.next_sector, 1101u);
 
     cd_track_reader third;
     EXPECT_EQ(third.open_track("D:\\Track03.cda"), cd_track_status::no_toc);  // starts past the end
@@ -187,10 +191,10 @@ TEST_F(libcdio_image, bin_ending_inside_the_last_track_shortens_it)
     const std::vector<uint8_t> image = bin_bytes();
     cd_track_reader reader;
     ASSERT_EQ(reader.open_track("D:\\Track03.cda"), cd_track_status::ok);
-    EXPECT_EQ(reader.last_sector, 1367);
+    EXPECT_EQ(reader.last_sector, 1368);  // the partial sector padded
     std::vector<uint8_t> got;
     EXPECT_EQ(read_track(reader, image, got), 0u);
-    EXPECT_EQ(got.size(), size_t(1368 - 1301) * cd_sector_bytes);
+    EXPECT_EQ(got.size(), size_t(1369 - 1301) * cd_sector_bytes);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // and leaves no output file; every drive handle is released.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -76,14 +77,16 @@ TEST(cdaconv_faults, each_fault_exits_one_with_its_message_and_no_output)
     }
 
     // A BIN file cut inside track 2: the lead-out lies where the file's
-    // whole sectors end, so the track is what the file holds, the partial
-    // sector left out, and converts without error.
+    // sectors end, its partial last sector padded with zeros as a burner
+    // writes it, so the track is what the file holds and converts.
     const std::string out = dir + "/short.wav";
     const program_run run = run_program(CDACONV, {"-q", "--drive", "D:=" + short_cue, "D:\\Track02.cda", out});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     sound_file wav;
     ASSERT_TRUE(read_sound_file(out, wav));
-    EXPECT_EQ(sample_bytes(wav.samples), marked_sectors(1000, 200));
+    std::vector<uint8_t> expected = marked_sectors(1000, 201);
+    std::fill(expected.begin() + 200 * 2352 + 100, expected.end(), uint8_t(0));
+    EXPECT_EQ(sample_bytes(wav.samples), expected);
 }
 
 // A stream or packet that cannot be allocated is reported as lack of memory,

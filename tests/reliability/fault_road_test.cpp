@@ -5,6 +5,7 @@
 // once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -190,7 +191,8 @@ TEST_F(fault_road, failed_dca_init_opens_a_dts_track_as_the_pass_through_codec)
 }
 
 // A BIN file shorter than its cue sheet says, cut inside a sector of track 2:
-// what is delivered is the file's own bytes, never stale or unwritten ones.
+// what is delivered is the file's own bytes, its partial last sector padded
+// with zeros, never stale or unwritten ones.
 TEST_F(fault_road, bin_shorter_than_its_cue_sheet_delivers_only_its_bytes)
 {
     const test_disc disc('F', marked_tracks({track1_sectors, track2_sectors}));
@@ -199,9 +201,12 @@ TEST_F(fault_road, bin_shorter_than_its_cue_sheet_delivers_only_its_bytes)
     const track_run run = run_track("F:\\Track02.cda");
     if (run.open == 0) {
         EXPECT_TRUE(run.end == AVERROR_EIO || run.end == -1) << run.end;
-        ASSERT_LE(run.bytes.size(), 300u * cd_sector_bytes);
+        ASSERT_LE(run.bytes.size(), 301u * cd_sector_bytes);
         EXPECT_EQ(run.bytes.size() % cd_sector_bytes, 0u);
-        EXPECT_EQ(run.bytes, marked_sectors(track1_sectors, uint32_t(run.bytes.size() / cd_sector_bytes)));
+        std::vector<uint8_t> expected = marked_sectors(track1_sectors, uint32_t(run.bytes.size() / cd_sector_bytes));
+        if (expected.size() > 300u * cd_sector_bytes)
+            std::fill(expected.begin() + 300 * cd_sector_bytes + 1000, expected.end(), uint8_t(0));
+        EXPECT_EQ(run.bytes, expected);
     } else {
         EXPECT_TRUE(run.open == AVERROR_EIO || run.open == AVERROR_EINVAL) << run.open;
     }
