@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cdaconv/audio_output.h"
 #include "abi/framework.h"
+#include "cdaconv/output/output.h"
 #include "tests/cli/cli_support.h"
 
 namespace {

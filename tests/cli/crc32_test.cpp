@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "cdaconv/crc32.h"
+#include "cdaconv/checksum/checksum.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The WAV writer in the 32-bit build, where size_t holds 32 bits: a write
 // that takes the data past what a WAV header can describe is refused before
 // any of it is written, however the byte count would wrap.
-#include "cdaconv/audio_output.h"
+#include "cdaconv/output/output.h"
 #include "platform/win32/windows_api.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,91 @@
+// One track through the framework, as a converter takes it: open the track
+// file, read its packets, decode them, trim them to -ss/-t and write them out;
+// or read it through for --info.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "cdaconv/checksum/checksum.h"
+#include "cdaconv/drive/drive.h"
+#include "cdaconv/output/output.h"
+#include "framework/framework_host.h"
+
+// What a converted track gave, for the summary line and the rip log.
+struct track_report {
+    int64_t frames = 0;            // sample frames written
+    audio_format format;
+    double speed = 0;              // read speed, a multiple of CD speed
+    // Of the whole track's packets as read; of the samples written for a
+    // cut (-ss/-t), whose AccurateRip sums mean nothing.
+    track_checksum_values checksums;
+    bool whole_track = false;
+    bool accuraterip = false;      // whole track of a known disc's audio session
+};
+
+struct track_request {
+    std::string track;   // D:\Track01.cda
+    std::string output;  // file or "-"
+    audio_container container = audio_container::wav;
+    std::optional<double> start;   // seconds
+    std::optional<double> length;  // seconds
+    bool copy = false;       // packets unchanged, no decoder
+    bool overwrite = false;
+    bool show_bar = false;   // progress bar on standard error
+    bool summary = true;     // one line when done
+    const disc_layout* disc = nullptr;  // the disc, when already read
+    track_report* report = nullptr;     // filled in when the track is written
+};
+
+enum class track_outcome {
+    done,        // read to its end (or to -t) and written
+    not_opened,  // the track could not be opened; nothing written
+    failed,      // opened, but reading, decoding or writing failed; nothing written
+};
+
+// "CRC32 1A2B3C4D, AccurateRip v1 ... v2 ...", as far as the report has them.
+std::string track_checksum_text(const track_report& report);
+
+// Converts one track as a converter does: opens the track file with the
+// registered input formats, picks the decoder by the stream's codec id, reads
+// packets (seeking first if asked), decodes them and writes the samples out.
+// On failure `message` is the one line that says what
+// failed (without the program's name).
+track_outcome convert_track(const track_request& request, std::string& message);
+
+// Prints what the track holds to standard output, as text or one JSON
+// object, with the checksums of its packets (read through, not decoded).
+// Returns false with `message` when it cannot be opened or read.
+bool describe_track(const std::string& track, bool json, std::string& message);
+
+// Owns an opened input; saying in words why an open failed.
+class opened_track {
+public:
+    opened_track() = default;
+    ~opened_track()
+    {
+        if (format_ != nullptr)
+            av_close_input_file(format_);
+    }
+    opened_track(const opened_track&) = delete;
+    opened_track& operator=(const opened_track&) = delete;
+
+    // Opens `path` with the registered formats; on failure returns false
+    // with a message that names what is missing.
+    bool open(const std::string& path, std::string& message);
+
+    AVFormatContext* format() const { return format_; }
+    AVStream* stream() const { return format_->streams[0]; }
+
+private:
+    AVFormatContext* format_ = nullptr;
+};
+
+// What a read of `path` refused at sector `refused` of the track, `at`
+// (h:mm:ss.cc) in the track, means: that the disc image ends inside the
+// track, where the drive shows it, else "read refused at ...".
+std::string track_read_refusal(const std::string& path, int64_t refused, const std::string& at);
+
+// "X:\TrackNN.cda" for a drive "X:".
+std::string track_file_path(const std::string& drive, int number);

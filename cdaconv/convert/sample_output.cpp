@@ -1,0 +1,90 @@
+#include "cdaconv/convert/sample_output.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+bool sample_sink::put(const AVCodecContext* context, const int16_t* samples, size_t frames, std::string& message)
+{
+    if (!target_.is_open() && !open(context, message))
+        return false;
+    const size_t channels = static_cast<size_t>(format_.channels);
+    const size_t skip = static_cast<size_t>(std::min<int64_t>(skip_, static_cast<int64_t>(frames)));
+    skip_ -= static_cast<int64_t>(skip);
+    samples += skip * channels;
+    frames -= skip;
+    if (limit_ >= 0)
+        frames = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(frames), limit_ - written_));
+    if (frames == 0)
+        return true;
+    std::string error;
+    if (!target_.write(samples, frames, error)) {
+        message = target_.path() + ": output not writable: " + error;
+        return false;
+    }
+    written_ += static_cast<int64_t>(frames);
+    if (written_sums_ != nullptr)
+        written_sums_->add(reinterpret_cast<const uint8_t*>(samples), frames * channels * sizeof(int16_t));
+    return true;
+}
+
+bool sample_sink::open(const AVCodecContext* context, std::string& message)
+{
+    if (context->channels < 1 || context->sample_rate < 1) {
+        message = "the decoder gave no audio format";
+        return false;
+    }
+    format_.channels = context->channels;
+    format_.sample_rate = context->sample_rate;
+    format_.channel_layout = context->channel_layout;
+    if (request_.copy)
+        format_ = audio_format{};  // raw CD-DA: 44.1 kHz stereo 16-bit
+    const double rate = format_.sample_rate;
+    if (request_.start) {
+        const double fraction = *request_.start - std::floor(*request_.start);
+        skip_ = std::llround(fraction * rate);
+    }
+    if (request_.length)
+        limit_ = std::llround(*request_.length * rate);
+    std::string error;
+    if (!target_.open(format_, error)) {
+        message = target_.path() + ": output not writable: " + error;
+        return false;
+    }
+    return true;
+}
+
+sample_block::sample_block(bool batch, size_t data_offset)
+    : batch_(batch),
+      storage_(new(std::align_val_t(page)) int16_t[(batch ? block_samples : 0) + room + page / 2]),
+      start_(static_cast<size_t>(data_offset % page) / sizeof(int16_t)),
+      capacity_((batch ? block_samples : 0) + room + page / 2)
+{
+}
+
+sample_block::~sample_block()
+{
+    ::operator delete[](storage_, std::align_val_t(page));
+}
+
+bool sample_block::flush(sample_sink& sink, const AVCodecContext* context, std::string& message, bool last)
+{
+    const size_t channels = static_cast<size_t>(std::max(1, context->channels));
+    const size_t frame_bytes = channels * sizeof(int16_t);
+    size_t frames = used_ / channels;
+    const size_t phase = start_ * sizeof(int16_t);
+    if (batch_ && !last && page % frame_bytes == 0 && phase % frame_bytes == 0) {
+        const size_t bytes = (phase + frames * frame_bytes) / page * page - phase;
+        if (phase + frames * frame_bytes >= page)
+            frames = bytes / frame_bytes;
+    }
+    const int16_t* samples = storage_ + start_;
+    if (frames > 0 && !sink.put(context, samples, frames, message))
+        return false;
+    const size_t kept = used_ - frames * channels;
+    const size_t written_end = (phase + frames * frame_bytes) % page;
+    start_ = written_end / sizeof(int16_t);
+    std::copy_n(samples + frames * channels, kept, storage_ + start_);
+    used_ = kept;
+    return true;
+}

@@ -1,0 +1,148 @@
+// cdaconv --info: what a track holds, as the framework sees it.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cdaconv/convert/convert.h"
+#include "cdaconv/os/os.h"
+#include "cdaconv/text/text.h"
+#include "platform/cd_track_path.h"
+
+namespace {
+
+// A DTS stream tells its channels only once a frame is decoded: decode the
+// first packets (a few frames) to learn them. Returns false if none decoded.
+bool info_decode_first_frame(AVFormatContext* format, AVCodecContext* context)
+{
+    AVCodec* codec = avcodec_find_decoder(context->codec_id);
+    if (codec == nullptr || avcodec_open(context, codec) < 0)
+        return false;
+    std::vector<int16_t> decoded(AVCODEC_MAX_AUDIO_FRAME_SIZE / sizeof(int16_t));
+    bool found = false;
+    for (int i = 0; i < 16 && !found; ++i) {
+        AVPacket packet;
+        av_init_packet(&packet);
+        if (av_read_packet(format, &packet) < 0)
+            break;
+        int out_size = AVCODEC_MAX_AUDIO_FRAME_SIZE;
+        const int used = avcodec_decode_audio2(context, decoded.data(), &out_size, packet.data, packet.size);
+        found = used >= 0 && out_size > 0;
+        av_free_packet(&packet);
+    }
+    avcodec_close(context);
+    return found;
+}
+
+std::string info_layout(uint64_t layout)
+{
+    static constexpr struct {
+        uint64_t speaker;
+        const char* name;
+    } names[] = {{CH_FRONT_LEFT, "FL"},   {CH_FRONT_RIGHT, "FR"}, {CH_FRONT_CENTER, "FC"},
+                 {CH_LOW_FREQUENCY, "LFE"}, {CH_BACK_LEFT, "BL"}, {CH_BACK_RIGHT, "BR"},
+                 {CH_BACK_CENTER, "BC"},  {CH_SIDE_LEFT, "SL"},   {CH_SIDE_RIGHT, "SR"}};
+    std::string text;
+    for (const auto& n : names)
+        if ((layout & n.speaker) != 0)
+            text += (text.empty() ? "" : " ") + std::string(n.name);
+    return text;
+}
+
+// The checksums of the track's packets, read through from its start.
+bool info_checksums(const std::string& track, track_report& report, std::string& message)
+{
+    opened_track input;
+    if (!input.open(track, message))
+        return false;
+    disc_layout disc;
+    std::string no_disc;
+    bool first = false, last = false;
+    report.accuraterip = disc_read_layout(disc_drive_of(track), disc, no_disc) &&
+                         disc.audio_session_place(cd_track_number(track.c_str()), &first, &last);
+    track_checksums sums(first, last);
+    for (int64_t bytes = 0;;) {
+        if (cli_interrupted()) {
+            message = "interrupted at " + cli_clock(static_cast<double>(bytes) / cd_bytes_per_second, true);
+            return false;
+        }
+        AVPacket packet;
+        av_init_packet(&packet);
+        const int result = av_read_packet(input.format(), &packet);
+        if (result == AVERROR_EIO)
+            break;
+        if (result < 0) {
+            message = "read refused at " + cli_clock(static_cast<double>(bytes) / cd_bytes_per_second, true);
+            return false;
+        }
+        sums.add(packet.data, static_cast<size_t>(packet.size));
+        bytes += packet.size;
+        av_free_packet(&packet);
+    }
+    report.checksums = sums.values();
+    report.whole_track = true;
+    return true;
+}
+
+}  // namespace
+
+bool describe_track(const std::string& track, bool json, std::string& message)
+{
+    opened_track input;
+    if (!input.open(track, message)) {
+        message = track + ": " + message;
+        return false;
+    }
+    AVFormatContext* format = input.format();
+    AVCodecContext* context = input.stream()->codec;
+    const AVCodec* codec = avcodec_find_decoder(context->codec_id);
+    const bool dts = context->codec_id == CODEC_ID_DTS;
+    const bool decoded = dts && info_decode_first_frame(format, context);
+    const double duration = static_cast<double>(format->duration) / AV_TIME_BASE;
+    const int64_t seconds = format->duration / AV_TIME_BASE;
+    track_report report;
+    if (!info_checksums(track, report, message)) {
+        message = track + ": " + message;
+        return false;
+    }
+    const std::string codec_name = codec != nullptr ? codec->name : "none";
+    const std::string layout = info_layout(context->channel_layout);
+    if (json) {
+        char crc[9], v1[9], v2[9];
+        track_checksum_hex(report.checksums.crc32, crc);
+        track_checksum_hex(report.checksums.accuraterip_v1, v1);
+        track_checksum_hex(report.checksums.accuraterip_v2, v2);
+        json_writer out;
+        out.begin_object()
+            .member("track", track)
+            .member("format", format->iformat->name)
+            .member("codec", codec_name)
+            .member("codec_id", static_cast<int64_t>(static_cast<unsigned>(context->codec_id)))
+            .member("dts", dts)
+            .member("channels", context->channels)
+            .member("channel_layout", layout)
+            .member("sample_rate", context->sample_rate)
+            .member("duration", duration)
+            .member("crc32", crc);
+        if (report.accuraterip)
+            out.member("accuraterip_v1", v1).member("accuraterip_v2", v2);
+        else
+            out.null_member("accuraterip_v1").null_member("accuraterip_v2");
+        std::fputs(out.end_object().text().c_str(), stdout);
+        return true;
+    }
+    std::printf("Track:       %s\n", track.c_str());
+    std::printf("Format:      %s (%s)\n", format->iformat->name,
+                format->iformat->long_name != nullptr ? format->iformat->long_name : "");
+    std::printf("Codec:       %s (id 0x%X)%s\n", codec_name.c_str(), static_cast<unsigned>(context->codec_id),
+                dts ? ", DTS Coherent Acoustics" : "");
+    std::printf("Channels:    %d", context->channels);
+    if (context->channel_layout != 0)
+        std::printf(" (%s)", layout.c_str());
+    if (dts && !decoded)
+        std::printf(" (no DTS frame decoded yet)");
+    std::printf("\nSample rate: %d Hz\n", context->sample_rate);
+    std::printf("Duration:    %s (%lld s)\n", cli_clock(static_cast<double>(seconds)).c_str(),
+                static_cast<long long>(seconds));
+    std::printf("Checksums:   %s\n", track_checksum_text(report).c_str());
+    return true;
+}

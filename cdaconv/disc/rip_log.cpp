@@ -1,0 +1,101 @@
+#include "cdaconv/disc/rip_log.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "cdaconv/disc/disc_listing.h"
+#include "cdaconv/os/os.h"
+#include "cdaconv/output/output.h"
+#include "cdaconv/text/text.h"
+
+rip_log::rip_log(const std::string& folder, bool overwrite)
+    : path_(cli_path_text(cli_path(folder) / "rip.log")), overwrite_(overwrite)
+{
+}
+
+std::string rip_log::check() const
+{
+    std::error_code ec;
+    if (!overwrite_ && std::filesystem::exists(cli_path(path_), ec))
+        return "output exists (use -y to overwrite it)";
+    return {};
+}
+
+void rip_log::disc(const std::string& drive, const std::string& source, const disc_layout* disc,
+                   const std::string& why)
+{
+    char date[40] = "";
+    const std::time_t now = std::time(nullptr);
+    if (const std::tm* utc = std::gmtime(&now); utc != nullptr)
+        std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S UTC", utc);
+    head_ = "cdaconv " CDACONV_VERSION " rip log\n";
+    head_ += std::string("Date:  ") + date + "\n";
+    head_ += "Drive: " + drive + (source.empty() ? "" : " (" + source + ")") + "\n";
+    if (disc == nullptr) {
+        head_ += "Disc:  table of contents not read: " + why + "\n";
+        warning("no table of contents: no AccurateRip sums, no disc ids");
+        return;
+    }
+    head_ += "Disc:  " + std::to_string(disc->tracks.size()) + " track" + (disc->tracks.size() == 1 ? "" : "s") +
+             "\n\nTable of contents\n" + disc_table_text(*disc, disc_track_contents(drive, *disc), disc_ids_of(*disc));
+}
+
+void rip_log::track(const std::string& track, const std::string& output, bool written, const std::string& failure,
+                    const track_report& report)
+{
+    tracks_ += "\n" + track + "\n  file:      " + output + "\n";
+    if (!written) {
+        tracks_ += "  failed:    " + failure + "\n";
+        warning(failure);
+        return;
+    }
+    char line[160];
+    std::snprintf(line, sizeof line, "  length:    %s, %lld frames of %d Hz %d ch\n",
+                  cli_clock(static_cast<double>(report.frames) / report.format.sample_rate, true).c_str(),
+                  static_cast<long long>(report.frames), report.format.sample_rate, report.format.channels);
+    tracks_ += line;
+    char crc[9], v1[9], v2[9];
+    track_checksum_hex(report.checksums.crc32, crc);
+    tracks_ += std::string("  CRC32:     ") + crc + "\n";
+    if (report.accuraterip) {
+        track_checksum_hex(report.checksums.accuraterip_v1, v1);
+        track_checksum_hex(report.checksums.accuraterip_v2, v2);
+        tracks_ += std::string("  AccurateRip: v1 ") + v1 + ", v2 " + v2 + "\n";
+    }
+}
+
+void rip_log::warning(const std::string& text)
+{
+    warnings_.push_back(text);
+}
+
+bool rip_log::write(const std::string& result, std::string& message)
+{
+    std::string text = head_ + "\nTracks\n" + tracks_ + "\nWarnings\n";
+    if (warnings_.empty())
+        text += "  none\n";
+    for (const std::string& w : warnings_)
+        text += "  " + w + "\n";
+    text += "\nResult: " + result + "\n";
+
+    const std::string temporary = output_temporary_name(path_);
+    bool written = false;
+    {
+        std::ofstream out(cli_path(temporary), std::ios::binary);
+        written = out.write(text.data(), static_cast<std::streamsize>(text.size())).flush().good();
+    }
+    std::string cause = "cannot write the file";
+    const cli_move_result moved =
+        written ? cli_move_into_place(temporary, path_, overwrite_, cause) : cli_move_result::failed;
+    if (moved == cli_move_result::moved)
+        return true;
+    std::error_code ec;
+    std::filesystem::remove(cli_path(temporary), ec);
+    message = path_ + ": " +
+              (moved == cli_move_result::exists ? "output exists (written meanwhile by another program)"
+                                                : "output not writable: " + cause);
+    return false;
+}

@@ -1,0 +1,39 @@
+// Interrupts on Linux: SIGINT, SIGTERM and SIGHUP stop the run; SIGXFSZ is
+// ignored, so a write past the file size limit fails with EFBIG and is
+// reported as the output's error instead of killing the process.
+#include "cdaconv/os/os.h"
+
+#include <initializer_list>
+#include <unistd.h>
+
+namespace {
+
+void interrupt_note(int signal)
+{
+    if (cli_interrupt_signal == 0) {
+        cli_interrupt_signal = signal;
+        return;
+    }
+    if (cli_interrupt_cleanup_ready != 0)
+        unlink(cli_interrupt_cleanup_path);
+    static const char line[] = "cdaconv: interrupted again, stopped at once\n";
+    const ssize_t ignored = write(STDERR_FILENO, line, sizeof line - 1);
+    (void)ignored;
+    _exit(128 + cli_interrupt_signal);
+}
+
+}  // namespace
+
+void cli_watch_interrupts()
+{
+    struct sigaction action {};
+    action.sa_handler = interrupt_note;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, nullptr);
+}

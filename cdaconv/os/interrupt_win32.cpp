@@ -1,0 +1,73 @@
+// Interrupts on Windows: the console's control events (Ctrl-C, Ctrl-Break,
+// the console window closed, logoff, shutdown) and the C runtime's
+// termination signal. The console calls its handlers on a thread of its own.
+#include "cdaconv/os/os.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/win32/windows_api.h"
+
+namespace {
+
+// How long a closing console waits for the conversion to stop by itself
+// (Windows ends the process about 5 s after the event).
+constexpr DWORD interrupt_close_wait_ms = 3000;
+
+void interrupt_remove_temporary()
+{
+    if (cli_interrupt_cleanup_ready == 0)
+        return;
+    wchar_t path[sizeof cli_interrupt_cleanup_path];
+    if (MultiByteToWideChar(CP_UTF8, 0, cli_interrupt_cleanup_path, -1, path, static_cast<int>(std::size(path))) > 0)
+        DeleteFileW(path);  // the output is open shared for deletion
+}
+
+// The first request stops the conversion at the next packet; a second one
+// ends the program at once.
+void interrupt_request(int signal)
+{
+    if (cli_interrupt_signal == 0) {
+        cli_interrupt_signal = signal;
+        return;
+    }
+    interrupt_remove_temporary();
+    std::_Exit(128 + cli_interrupt_signal);
+}
+
+BOOL WINAPI interrupt_console_event(DWORD event)
+{
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        interrupt_request(SIGINT);
+        return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        // The process ends when this returns: give the conversion its
+        // chance to stop, then take the temporary file away.
+        interrupt_request(SIGTERM);
+        Sleep(interrupt_close_wait_ms);
+        interrupt_remove_temporary();
+        std::_Exit(128 + SIGTERM);
+    default:
+        return FALSE;
+    }
+}
+
+void interrupt_signal(int signal)
+{
+    std::signal(signal, interrupt_signal);
+    interrupt_request(signal);
+}
+
+}  // namespace
+
+void cli_watch_interrupts()
+{
+    // A process started in a new process group ignores Ctrl-C until it asks.
+    SetConsoleCtrlHandler(nullptr, FALSE);
+    SetConsoleCtrlHandler(interrupt_console_event, TRUE);
+    std::signal(SIGTERM, interrupt_signal);
+}

@@ -1,0 +1,99 @@
+// What cdaconv needs from the operating system: the program's folder and
+// arguments, the console, paths and files, and the interrupt signals. One
+// file per platform for each (platform_posix.cpp, platform_win32.cpp,
+// interrupt_posix.cpp, interrupt_win32.cpp), chosen by CMake.
+#pragma once
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The folder of the running program, with no trailing separator; empty when
+// it cannot be found.
+std::string cli_program_folder();
+
+// Whether standard error is a terminal (for the progress bar).
+bool cli_stderr_is_terminal();
+
+// Sets an environment variable of this process. Returns false on failure.
+bool cli_set_environment(const char* name, const char* value);
+
+// Puts standard output into binary mode (raw PCM output).
+void cli_binary_stdout();
+
+enum class cli_move_result { moved, exists, failed };
+
+// Moves the finished file `from` to `to` in the same folder. Without
+// `replace` it is moved only while no file has the name `to`, checked and
+// done in one step, and answers `exists` otherwise. On `failed`, `error`
+// says why.
+cli_move_result cli_move_into_place(const std::string& from, const std::string& to, bool replace,
+                                    std::string& error);
+
+// The program's arguments, argv[0] first, in UTF-8 (on Windows taken from
+// the wide-character command line, so no character is lost to the ANSI code
+// page). Every path cdaconv handles is UTF-8.
+std::vector<std::string> cli_arguments(int argc, char** argv);
+
+// A UTF-8 path as the standard library's path, and back.
+inline std::filesystem::path cli_path(const std::string& utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string cli_path_text(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// Creates (or empties) the file at the UTF-8 `path` for writing in binary
+// mode. Null on failure, with cli_write_failure() saying why.
+std::FILE* cli_create_file(const std::string& path);
+
+// Why the last file creation or write failed: "No space left on device",
+// "Broken pipe" and the like.
+std::string cli_write_failure();
+
+// The path separator that joins a folder and a file name.
+inline constexpr char cli_path_separator = '/';
+
+// Ctrl-C, termination requests and a closed terminal: the conversion stops at
+// the next packet, its temporary file is removed, and the run exits with 128
+// plus the signal's number (130 for Ctrl-C). A second request ends the
+// program at once, removing the temporary file named by
+// cli_interrupt_cleanup() first.
+
+inline volatile std::sig_atomic_t cli_interrupt_signal = 0;
+
+// The file a second interrupt removes: the handler reads the path only while
+// the flag is 1.
+inline char cli_interrupt_cleanup_path[4096];
+inline volatile std::sig_atomic_t cli_interrupt_cleanup_ready = 0;
+
+// Installs the handlers.
+void cli_watch_interrupts();
+
+// Names the file a second interrupt removes before the program ends (a
+// temporary output), or none for null. A path too long to keep names none.
+inline void cli_interrupt_cleanup(const char* path)
+{
+    cli_interrupt_cleanup_ready = 0;
+    if (path == nullptr || std::strlen(path) >= sizeof cli_interrupt_cleanup_path)
+        return;
+    std::memcpy(cli_interrupt_cleanup_path, path, std::strlen(path) + 1);
+    cli_interrupt_cleanup_ready = 1;
+}
+
+inline bool cli_interrupted()
+{
+    return cli_interrupt_signal != 0;
+}
+
+// The exit status of an interrupted run.
+inline int cli_interrupt_exit_status()
+{
+    return 128 + static_cast<int>(cli_interrupt_signal);
+}

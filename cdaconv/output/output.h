@@ -1,0 +1,97 @@
+// Where cdaconv puts decoded audio: a WAV or FLAC file, or raw interleaved
+// 16-bit PCM on standard output, each file written under a temporary name
+// and moved into place when finished.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/cd_geometry.h"
+
+// One implementation per build: libsndfile for WAV and raw and libFLAC for
+// FLAC where they exist (audio_output_sndfile.cpp, audio_output_flac.cpp), a
+// plain RIFF/WAVE writer elsewhere (audio_output_wav.cpp, WAV and raw only).
+
+enum class audio_container { wav, flac, raw };
+
+// Raw CD-DA unless the decoder says otherwise.
+struct audio_format {
+    int channels = 2;
+    int sample_rate = static_cast<int>(cd_sample_rate);
+    uint64_t channel_layout = 0;  // CH_* speaker mask; 0 when unknown
+};
+
+class audio_output {
+public:
+    virtual ~audio_output() = default;
+    // Appends `frames` sample frames of interleaved native-endian 16-bit
+    // samples. Returns false with a message when the file cannot take them.
+    virtual bool write(const int16_t* samples, size_t frames, std::string& error) = 0;
+    // A tag for the file's comments, where the container has them.
+    virtual void tag(const std::string& name, const std::string& value)
+    {
+        (void)name;
+        (void)value;
+    }
+    // Completes the file (headers, flush, tags) and closes it.
+    virtual bool finish(std::string& error) = 0;
+};
+
+// Whether this build can write `kind`.
+bool audio_output_supports(audio_container kind);
+
+// Creates the file `path` (for raw: null writes to standard output) holding
+// `format`. Returns null with a message in `error` when it cannot.
+std::unique_ptr<audio_output> audio_output_create(audio_container kind, const char* path,
+                                                  const audio_format& format, std::string& error);
+
+// The WAVE_FORMAT_EXTENSIBLE channel mask for `format`: its layout when that
+// names exactly `channels` speakers, else 0 (no mask).
+inline uint32_t audio_channel_mask(const audio_format& format)
+{
+    const uint64_t layout = format.channel_layout;
+    if (layout == 0 || layout > 0xFFFFFFFFu || __builtin_popcountll(layout) != format.channels)
+        return 0;
+    return static_cast<uint32_t>(layout);
+}
+
+// One output of cdaconv. A file is written under a temporary name in its
+// target folder and renamed into place only by commit(), so an interrupted
+// or failed conversion leaves neither a half-written file nor a temporary.
+// "-" writes raw PCM to standard output.
+
+// A name in the target's folder that no file has: ".Track01.wav.1a2b3c.part".
+std::string output_temporary_name(const std::string& target);
+
+class output_target {
+public:
+    output_target(std::string path, audio_container kind, bool overwrite);
+    ~output_target();  // removes the temporary file unless committed
+
+    output_target(const output_target&) = delete;
+    output_target& operator=(const output_target&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // Whether the output may be written: not an existing file without -y.
+    // Returns an empty string or what stands in the way.
+    std::string check() const;
+
+    bool is_open() const { return out_ != nullptr; }
+    // Creates the temporary file for `format`.
+    bool open(const audio_format& format, std::string& error);
+    bool write(const int16_t* samples, size_t frames, std::string& error);
+    // Adds a tag to the file's comments (FLAC; other containers have none).
+    void tag(const std::string& name, const std::string& value) { out_->tag(name, value); }
+    // Completes the file and moves it into place.
+    bool commit(std::string& error);
+
+private:
+    std::string path_;
+    std::string temporary_;
+    audio_container kind_;
+    bool overwrite_;
+    std::unique_ptr<audio_output> out_;
+};

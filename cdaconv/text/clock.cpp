@@ -1,0 +1,21 @@
+#include "cdaconv/text/text.h"
+
+#include <cstdint>
+#include <cstdio>
+
+std::string cli_clock(double seconds, bool hundredths)
+{
+    if (!(seconds > 0))
+        seconds = 0;
+    const int64_t centis = static_cast<int64_t>(seconds * 100.0 + 1e-6);
+    const int64_t whole = centis / 100;
+    char text[40];
+    if (hundredths)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%02lld", static_cast<long long>(whole / 3600),
+                      static_cast<long long>(whole / 60 % 60), static_cast<long long>(whole % 60),
+                      static_cast<long long>(centis % 100));
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(whole / 3600),
+                      static_cast<long long>(whole / 60 % 60), static_cast<long long>(whole % 60));
+    return text;
+}

@@ -1,0 +1,38 @@
+// The text forms of cdaconv's output: times in its messages, and --json.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// "h:mm:ss", with "h:mm:ss.cc" hundredths when asked; the time truncated.
+std::string cli_clock(double seconds, bool hundredths = false);
+
+// A small JSON writer for cdaconv's --json output: one object, written
+// member by member, nested objects and arrays opened and closed in order.
+class json_writer {
+public:
+    json_writer& begin_object(const char* key = nullptr);
+    json_writer& end_object();
+    json_writer& begin_array(const char* key);
+    json_writer& end_array();
+
+    json_writer& member(const char* key, const std::string& value);
+    json_writer& member(const char* key, const char* value) { return member(key, std::string(value)); }
+    json_writer& member(const char* key, int64_t value);
+    json_writer& member(const char* key, int value) { return member(key, static_cast<int64_t>(value)); }
+    json_writer& member(const char* key, double value);
+    json_writer& member(const char* key, bool value);
+    json_writer& null_member(const char* key);
+
+    // The text, with a final newline.
+    std::string text() const { return text_ + "\n"; }
+
+private:
+    void key(const char* name);
+
+    std::string text_;
+    bool first_ = true;  // nothing yet in the innermost object or array
+};
+
+// `text` as a JSON string literal, quotes included.
+std::string json_quote(const std::string& text);
