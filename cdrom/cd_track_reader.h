@@ -6,22 +6,8 @@
 
 #include "platform/cd_drive.h"
 #include "platform/cd_toc.h"
+#include "platform/cd_toc_read.h"
 #include "platform/cd_unique_drive.h"
-
-// What open_track found. Anything but cd_track_status::ok leaves a reader
-// that delivers no sectors.
-enum class cd_track_status {
-    ok,
-    not_opened,     // open_track has not been called
-    no_drive,       // the drive could not be opened
-    no_toc,         // the drive gave no usable table of contents: none, entries out of
-                    // order, a track before the program area or without sectors
-    no_track,       // the path names no track number
-    not_on_disc,    // the track number is outside the disc's first..last track
-    data_track,     // the track holds data, not audio (control bit 0x04)
-};
-
-const char* cd_track_status_text(cd_track_status status);
 
 class cd_track_reader {
 public:
@@ -36,8 +22,9 @@ public:
 
     // Finds the drive and the track of `path`, opens the drive, reads the
     // table of contents and sets the sector range; the position is then the
-    // track's first sector.
-    cd_track_status open_track(const char* path);
+    // track's first sector. Anything but ok leaves a reader that delivers no
+    // sectors (cd_toc_track's rules decide).
+    cd_toc_status open_track(const char* path);
 
     // Reads as many whole sectors as fit in `size` bytes at the position into
     // `buffer`. Returns the bytes delivered, 0 once the track has ended (or
@@ -47,7 +34,7 @@ public:
     // The track's length in whole seconds.
     int32_t duration_seconds() const;
 
-    cd_track_status status() const { return status_; }
+    cd_toc_status status() const { return status_; }
 
     // After the end of the track has released the drive, opens it again and
     // reads the table of contents, so that reads from a new position are
@@ -70,9 +57,9 @@ public:
 private:
     // Opens the drive of device_, reads the table of contents and locates
     // track_number on it.
-    cd_track_status locate_track();
+    cd_toc_status locate_track();
 
     cd_drive drive_;
-    cd_track_status status_ = cd_track_status::not_opened;
+    cd_toc_status status_ = cd_toc_status::not_opened;
     char device_[7] = "";
 };

@@ -43,7 +43,7 @@ int cda_open_reader(cda_context* ctx, const char* path)
     ctx->reader = new (std::nothrow) cd_track_reader();
     if (ctx->reader == nullptr)
         return AVERROR_ENOMEM;
-    if (ctx->reader->open_track(path) != cd_track_status::ok) {
+    if (ctx->reader->open_track(path) != cd_toc_status::ok) {
         cda_destroy_reader(ctx);
         return AVERROR_EIO;
     }

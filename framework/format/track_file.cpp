@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/cd_geometry.h"
+#include "platform/cd_toc_read.h"
 #include "platform/cd_track_path.h"
 #include "platform/cd_unique_drive.h"
 
@@ -51,14 +52,11 @@ uint32_t cd_track_file_serial(const cd_toc& toc)
 
 bool cd_track_file_bytes(const cd_toc& toc, int32_t track, uint8_t out[cd_track_file_size])
 {
-    if (toc_entry_count(toc) == 0 || track < toc.first_track || track > toc.last_track)
+    cd_toc_span span;
+    if (toc_entry_count(toc) == 0 || cd_toc_track(toc, track, &span) != cd_toc_status::ok)
         return false;
-    const cd_toc_entry& start = toc.entries[track - toc.first_track];
-    const cd_toc_entry& next = toc.entries[track - toc.first_track + 1];
-    const int32_t first_sector = cd_toc_entry_sector(start);
-    const int32_t length = cd_toc_entry_sector(next) - first_sector;
-    if (first_sector < 0 || length < 1)
-        return false;
+    const int32_t first_sector = span.first_sector;
+    const int32_t length = span.last_sector - span.first_sector + 1;
 
     std::memcpy(out, "RIFF", 4);
     put_u32(out + 4, 36);
@@ -77,8 +75,10 @@ bool cd_track_file_bytes(const cd_toc& toc, int32_t track, uint8_t out[cd_track_
 std::vector<int32_t> cd_track_file_tracks(const cd_toc& toc)
 {
     std::vector<int32_t> tracks;
+    // Every track but a data track has its file, also one that cannot be
+    // served: opening that file is what fails, and says why.
     for (int i = 0; i + 1 < toc_entry_count(toc); ++i)
-        if ((toc.entries[i].control_adr & cd_toc_control_data) == 0)
+        if (cd_toc_track(toc, toc.first_track + i, nullptr) != cd_toc_status::data_track)
             tracks.push_back(toc.first_track + i);
     return tracks;
 }
@@ -89,7 +89,7 @@ bool cd_track_file_for_path(const char* path, cd_drive drive, uint8_t out[cd_tra
     cd_device_path(path, device);
     const cd_unique_drive opened(drive, device);
     cd_toc toc{};
-    if (!opened || !drive.ops->read_toc(drive.env, opened.get(), &toc))
+    if (!opened || cd_toc_read(drive, opened.get(), &toc) != cd_toc_status::ok)
         return false;
     return cd_track_file_bytes(toc, cd_track_number(path), out);
 }

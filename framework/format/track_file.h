@@ -32,7 +32,8 @@ inline constexpr size_t cd_track_file_size = 44;
 uint32_t cd_track_file_serial(const cd_toc& toc);
 
 // The track file of `track` of the disc. False when the table of contents
-// holds no such track or the track has no sectors.
+// holds no such track or cannot serve it (platform/cd_toc_read.h: a data
+// track, one without sectors, ...), as a drive shows no file for it.
 bool cd_track_file_bytes(const cd_toc& toc, int32_t track, uint8_t out[cd_track_file_size]);
 
 // The audio tracks of the table of contents, in disc order, as a drive's

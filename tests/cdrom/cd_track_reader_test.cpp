@@ -35,7 +35,7 @@ TEST_P(track_reader_end, delivers_every_sector_then_ends)
     const int32_t length = GetParam();
     scripted_drive disc({100, length, 50});
     cd_track_reader reader(disc.drive());
-    ASSERT_EQ(reader.open_track("D:\\Track02.cda"), cd_track_status::ok);
+    ASSERT_EQ(reader.open_track("D:\\Track02.cda"), cd_toc_status::ok);
     ASSERT_EQ(reader.first_sector, 100);
     ASSERT_EQ(reader.last_sector, 100 + length - 1);
 
@@ -71,7 +71,7 @@ TEST(track_reader_read, size_not_a_multiple_of_the_sector_reads_whole_sectors_on
 {
     scripted_drive disc({300});
     cd_track_reader reader(disc.drive());
-    ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_track_status::ok);
+    ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_toc_status::ok);
     std::vector<uint8_t> buffer(10000 + 16, guard);
     ASSERT_EQ(reader.read_sectors(buffer.data(), 10000), packet);
     EXPECT_EQ(disc.reads.back(), std::make_pair(0u, 4u));
@@ -86,7 +86,7 @@ TEST(track_reader_read, refused_read_is_asked_again_at_the_same_place)
     scripted_drive disc({300});
     disc.refused_sectors = {6};
     cd_track_reader reader(disc.drive());
-    ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_track_status::ok);
+    ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_toc_status::ok);
     std::vector<uint8_t> buffer(packet);
     ASSERT_EQ(reader.read_sectors(buffer.data(), packet), packet);
     EXPECT_EQ(reader.read_sectors(buffer.data(), packet), cd_track_reader::read_failed);
@@ -118,7 +118,7 @@ TEST(track_reader_read, reports_what_the_drive_delivered_but_never_more_than_ask
         scripted_drive disc({300});
         disc.reported_delta = c.extra - c.short_by;
         cd_track_reader reader(disc.drive());
-        ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_track_status::ok);
+        ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_toc_status::ok);
         std::vector<uint8_t> buffer(c.size);
         EXPECT_EQ(reader.read_sectors(buffer.data(), c.size), c.result);
         EXPECT_EQ(reader.next_sector, 4u);  // the whole count, whatever was reported
@@ -127,7 +127,7 @@ TEST(track_reader_read, reports_what_the_drive_delivered_but_never_more_than_ask
     scripted_drive disc({1});
     disc.reported_delta = 3 * cd_sector_bytes;
     cd_track_reader reader(disc.drive());
-    ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_track_status::ok);
+    ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_toc_status::ok);
     std::vector<uint8_t> buffer(packet);
     EXPECT_EQ(reader.read_sectors(buffer.data(), packet), cd_sector_bytes);
 }
@@ -138,7 +138,7 @@ TEST(track_reader_position, moved_back_after_the_end_fails_without_asking_the_dr
 {
     scripted_drive disc({8});
     cd_track_reader reader(disc.drive());
-    ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_track_status::ok);
+    ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_toc_status::ok);
     std::vector<uint8_t> buffer(packet);
     ASSERT_EQ(reader.read_sectors(buffer.data(), packet), packet);
     ASSERT_EQ(reader.read_sectors(buffer.data(), packet), packet);
@@ -156,7 +156,7 @@ TEST(track_reader_position, reopen_after_the_end_reads_again)
 {
     scripted_drive disc({300, 8});
     cd_track_reader reader(disc.drive());
-    ASSERT_EQ(reader.open_track("D:\\Track02.cda"), cd_track_status::ok);
+    ASSERT_EQ(reader.open_track("D:\\Track02.cda"), cd_toc_status::ok);
     std::vector<uint8_t> first(2 * packet), again(2 * packet);
     ASSERT_EQ(reader.read_sectors(first.data(), packet), packet);
     ASSERT_EQ(reader.read_sectors(first.data() + packet, packet), packet);
@@ -190,7 +190,7 @@ TEST(track_reader_position, moved_past_the_last_sector_ends_the_track)
 {
     scripted_drive disc({300, 300});
     cd_track_reader reader(disc.drive());
-    ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_track_status::ok);
+    ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_toc_status::ok);
     std::vector<uint8_t> buffer(packet);
     reader.next_sector = 300;
     EXPECT_EQ(reader.read_sectors(buffer.data(), packet), 0u);
@@ -202,7 +202,7 @@ TEST(track_reader_position, moved_near_the_end_reads_only_what_is_left)
 {
     scripted_drive disc({300, 300});
     cd_track_reader reader(disc.drive());
-    ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_track_status::ok);
+    ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_toc_status::ok);
     std::vector<uint8_t> buffer(packet, guard);
     reader.next_sector = 298;
     ASSERT_EQ(reader.read_sectors(buffer.data(), packet), 2 * cd_sector_bytes);
@@ -220,7 +220,7 @@ TEST(track_reader_position, position_before_the_track)
     {
         scripted_drive disc({300});
         cd_track_reader reader(disc.drive());
-        ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_track_status::ok);
+        ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_toc_status::ok);
         reader.next_sector = uint32_t(reader.first_sector) - 150u;
         EXPECT_EQ(reader.next_sector, 0xFFFFFF6Au);
         std::vector<uint8_t> buffer(10000, guard);
@@ -232,7 +232,7 @@ TEST(track_reader_position, position_before_the_track)
     {
         scripted_drive disc({18000, 300});
         cd_track_reader reader(disc.drive());
-        ASSERT_EQ(reader.open_track("D:\\Track02.cda"), cd_track_status::ok);
+        ASSERT_EQ(reader.open_track("D:\\Track02.cda"), cd_toc_status::ok);
         ASSERT_EQ(reader.first_sector, 18000);
         reader.next_sector = uint32_t(reader.first_sector) - 150u;
         std::vector<uint8_t> buffer(10000, guard);
@@ -290,18 +290,18 @@ TEST(track_reader_handle, failed_open_states_deliver_no_sectors)
     struct failed {
         void (*setup)(scripted_drive&);
         const char* path;
-        cd_track_status status;
+        cd_toc_status status;
     };
     const failed cases[] = {
-        {[](scripted_drive& d) { d.fail_open = true; }, "D:\\Track01.cda", cd_track_status::no_drive},
-        {[](scripted_drive& d) { d.fail_toc = true; }, "D:\\Track01.cda", cd_track_status::no_toc},
-        {nullptr, "D:\\Track01", cd_track_status::no_track},
-        {nullptr, "D:\\Track03.cda", cd_track_status::not_on_disc},
+        {[](scripted_drive& d) { d.fail_open = true; }, "D:\\Track01.cda", cd_toc_status::no_drive},
+        {[](scripted_drive& d) { d.fail_toc = true; }, "D:\\Track01.cda", cd_toc_status::unreadable_toc},
+        {nullptr, "D:\\Track01", cd_toc_status::no_track},
+        {nullptr, "D:\\Track03.cda", cd_toc_status::not_on_disc},
         {[](scripted_drive& d) { d.toc.entries[0].control_adr |= 0x04; }, "D:\\Track01.cda",
-         cd_track_status::data_track},
+         cd_toc_status::data_track},
     };
     for (const failed& c : cases) {
-        SCOPED_TRACE(cd_track_status_text(c.status));
+        SCOPED_TRACE(cd_toc_status_text(c.status));
         scripted_drive disc({400, 400});
         if (c.setup)
             c.setup(disc);
@@ -324,7 +324,7 @@ TEST(track_reader_handle, unopened_reader_touches_nothing)
     scripted_drive disc({8});
     {
         cd_track_reader reader(disc.drive());
-        EXPECT_EQ(reader.status(), cd_track_status::not_opened);
+        EXPECT_EQ(reader.status(), cd_toc_status::not_opened);
         std::vector<uint8_t> buffer(packet);
         EXPECT_EQ(reader.read_sectors(buffer.data(), packet), 0u);
     }
@@ -336,8 +336,8 @@ TEST(track_reader_handle, opening_again_gives_up_the_first_handle)
     scripted_drive disc({400, 400});
     {
         cd_track_reader reader(disc.drive());
-        ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_track_status::ok);
-        ASSERT_EQ(reader.open_track("D:\\Track02.cda"), cd_track_status::ok);
+        ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_toc_status::ok);
+        ASSERT_EQ(reader.open_track("D:\\Track02.cda"), cd_toc_status::ok);
         EXPECT_EQ(disc.opens, 2);
         EXPECT_EQ(disc.releases, 1);
         EXPECT_EQ(reader.next_sector, 400u);
@@ -351,8 +351,8 @@ TEST(track_reader_handle, each_reader_holds_its_own_handle)
     scripted_drive disc({400, 400});
     cd_track_reader scan(disc.drive());
     cd_track_reader stream(disc.drive());
-    ASSERT_EQ(scan.open_track("D:\\Track01.cda"), cd_track_status::ok);
-    ASSERT_EQ(stream.open_track("D:\\Track02.cda"), cd_track_status::ok);
+    ASSERT_EQ(scan.open_track("D:\\Track01.cda"), cd_toc_status::ok);
+    ASSERT_EQ(stream.open_track("D:\\Track02.cda"), cd_toc_status::ok);
     EXPECT_NE(scan.drive_handle, stream.drive_handle);
     std::vector<uint8_t> buffer(2 * packet);
     EXPECT_EQ(scan.read_sectors(buffer.data(), 2 * packet), 2 * packet);

@@ -76,8 +76,8 @@ TEST(track_reader_toc, four_minute_track_from_the_toc_addresses)
     set_msf(disc.toc, 0, 0, 2, 0);
     set_msf(disc.toc, 1, 4, 2, 0);
     cd_track_reader reader(disc.drive());
-    ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_track_status::ok);
-    EXPECT_EQ(reader.status(), cd_track_status::ok);
+    ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_toc_status::ok);
+    EXPECT_EQ(reader.status(), cd_toc_status::ok);
     EXPECT_EQ(reader.track_number, 1);
     EXPECT_EQ(reader.first_sector, 0);
     EXPECT_EQ(reader.last_sector, 17999);
@@ -91,7 +91,7 @@ struct toc_case {
     int first_track;
     int32_t disc_start;
     const char* path;
-    cd_track_status status;
+    cd_toc_status status;
     int32_t first_sector, last_sector, seconds;
 };
 
@@ -116,26 +116,26 @@ const std::vector<int32_t> thirteen = {1000, 2000, 3000, 4000, 5000, 6000, 7000,
 INSTANTIATE_TEST_SUITE_P(
     discs, track_reader_toc_cases,
     ::testing::Values(
-        toc_case{"first", thirteen, 1, 0, "D:\\Track01.cda", cd_track_status::ok, 0, 999, 13},
-        toc_case{"twelfth", thirteen, 1, 0, "D:\\Track12.cda", cd_track_status::ok, 66000,
+        toc_case{"first", thirteen, 1, 0, "D:\\Track01.cda", cd_toc_status::ok, 0, 999, 13},
+        toc_case{"twelfth", thirteen, 1, 0, "D:\\Track12.cda", cd_toc_status::ok, 66000,
                  77999, 160},
         toc_case{"last_ends_at_lead_out", thirteen, 1, 0, "D:\\Track13.cda",
-                 cd_track_status::ok, 78000, 90999, 173},
-        toc_case{"beyond_last", thirteen, 1, 0, "D:\\Track14.cda", cd_track_status::not_on_disc,
+                 cd_toc_status::ok, 78000, 90999, 173},
+        toc_case{"beyond_last", thirteen, 1, 0, "D:\\Track14.cda", cd_toc_status::not_on_disc,
                  0, 0, 0},
         toc_case{"disc_from_track_3", {300, 22574, 75}, 3, 0, "D:\\Track04.cda",
-                 cd_track_status::ok, 300, 22873, 300},  // 22574 sectors truncate to 300 s
+                 cd_toc_status::ok, 300, 22873, 300},  // 22574 sectors truncate to 300 s
         toc_case{"disc_from_track_3_first", {300, 22574, 75}, 3, 0, "D:\\Track03.cda",
-                 cd_track_status::ok, 0, 299, 4},
+                 cd_toc_status::ok, 0, 299, 4},
         toc_case{"disc_from_track_3_last", {300, 22574, 75}, 3, 0, "D:\\Track05.cda",
-                 cd_track_status::ok, 22874, 22948, 1},
+                 cd_toc_status::ok, 22874, 22948, 1},
         toc_case{"below_first_track", {300, 22574, 75}, 3, 0, "D:\\Track02.cda",
-                 cd_track_status::not_on_disc, 0, 0, 0},
+                 cd_toc_status::not_on_disc, 0, 0, 0},
         toc_case{"above_last_track", {300, 22574, 75}, 3, 0, "D:\\Track06.cda",
-                 cd_track_status::not_on_disc, 0, 0, 0},
-        toc_case{"no_track_number", {300}, 1, 0, "D:\\TrackAB.cda", cd_track_status::no_track,
+                 cd_toc_status::not_on_disc, 0, 0, 0},
+        toc_case{"no_track_number", {300}, 1, 0, "D:\\TrackAB.cda", cd_toc_status::no_track,
                  0, 0, 0},
-        toc_case{"program_area_offset", {1000}, 1, 33, "D:\\Track01.cda", cd_track_status::ok,
+        toc_case{"program_area_offset", {1000}, 1, 33, "D:\\Track01.cda", cd_toc_status::ok,
                  33, 1032, 13}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
@@ -144,24 +144,33 @@ TEST(track_reader_toc, refuses_unusable_tables)
     struct bad {
         const char* name;
         void (*spoil)(scripted_drive&);
+        cd_toc_status status;
     };
     const bad cases[] = {
-        {"request refused", [](scripted_drive& d) { d.fail_toc = true; }},
-        {"no tracks", [](scripted_drive& d) { d.toc.first_track = d.toc.last_track = 0; }},
-        {"first after last", [](scripted_drive& d) { d.toc.first_track = 3; }},
-        {"last above 99", [](scripted_drive& d) { d.toc.last_track = 100; }},
-        {"track ends before it starts", [](scripted_drive& d) { scripted_set_entry(d.toc, 0, 1, 600); }},
+        {"request refused", [](scripted_drive& d) { d.fail_toc = true; }, cd_toc_status::unreadable_toc},
+        {"no tracks", [](scripted_drive& d) { d.toc.first_track = d.toc.last_track = 0; }, cd_toc_status::no_tracks},
+        {"first after last", [](scripted_drive& d) { d.toc.first_track = 3; }, cd_toc_status::no_tracks},
+        {"last above 99", [](scripted_drive& d) { d.toc.last_track = 100; }, cd_toc_status::no_tracks},
+        {"track ends before it starts", [](scripted_drive& d) { scripted_set_entry(d.toc, 0, 1, 600); },
+         cd_toc_status::no_sectors},
+        {"track ends where it starts", [](scripted_drive& d) { scripted_set_entry(d.toc, 1, 2, 0); },
+         cd_toc_status::no_sectors},
+        // Entries out of order: the lead-out before the end of track 1.
+        {"track ends past the lead-out", [](scripted_drive& d) { scripted_set_entry(d.toc, 2, 0xAA, 400); },
+         cd_toc_status::past_lead_out},
         // Tracks before the program area, which starts at 0:02:00.
-        {"track starts at 0:01:74", [](scripted_drive& d) { set_msf(d.toc, 0, 0, 1, 74); }},
-        {"track starts at 0:00:00", [](scripted_drive& d) { set_msf(d.toc, 0, 0, 0, 0); }},
-        {"track ends at 0:02:00", [](scripted_drive& d) { set_msf(d.toc, 1, 0, 2, 0); }},
+        {"track starts at 0:01:74", [](scripted_drive& d) { set_msf(d.toc, 0, 0, 1, 74); },
+         cd_toc_status::before_program_area},
+        {"track starts at 0:00:00", [](scripted_drive& d) { set_msf(d.toc, 0, 0, 0, 0); },
+         cd_toc_status::before_program_area},
+        {"track ends at 0:02:00", [](scripted_drive& d) { set_msf(d.toc, 1, 0, 2, 0); }, cd_toc_status::no_sectors},
     };
     for (const bad& c : cases) {
         SCOPED_TRACE(c.name);
         scripted_drive disc({500, 500});
         c.spoil(disc);
         auto reader = std::make_unique<cd_track_reader>(disc.drive());
-        EXPECT_EQ(reader->open_track("D:\\Track01.cda"), cd_track_status::no_toc);
+        EXPECT_EQ(reader->open_track("D:\\Track01.cda"), c.status);
         EXPECT_LE(reader->duration_seconds(), 0);
         std::vector<uint8_t> buffer(packet, guard);
         EXPECT_EQ(reader->read_sectors(buffer.data(), packet), 0u);

@@ -39,7 +39,7 @@ bool detect(const std::vector<uint8_t>& disc, uint32_t track_sectors, int64_t re
     d.max_count = 8;
 
     auto reader = std::make_unique<cd_track_reader>(d.drive());
-    FUZZ_CHECK(reader->open_track("D:\\Track01.cda") == cd_track_status::ok);
+    FUZZ_CHECK(reader->open_track("D:\\Track01.cda") == cd_toc_status::ok);
     const bool found = cda_detect_dts(*reader);
     FUZZ_CHECK(d.read_requests <= 1);
     reader.reset();

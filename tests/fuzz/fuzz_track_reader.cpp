@@ -48,29 +48,35 @@ int32_t entry_sector(const cd_toc_entry& e)
     return cd_msf_to_sector(e.address[1], e.address[2], e.address[3]);
 }
 
-cd_track_status expected_status(const fuzz_drive& d, const std::string& path)
+cd_toc_status expected_status(const fuzz_drive& d, const std::string& path)
 {
     char device[7];
     cd_device_path(path.c_str(), device);
     if (d.fail_open || (!d.accepted_device.empty() && d.accepted_device != device))
-        return cd_track_status::no_drive;
+        return cd_toc_status::no_drive;
     const int first = d.toc.first_track;
     const int last = d.toc.last_track;
-    if (d.fail_toc || first < 1 || last > 99 || first > last)
-        return cd_track_status::no_toc;
+    if (d.fail_toc)
+        return cd_toc_status::unreadable_toc;
+    if (first < 1 || last > 99 || first > last)
+        return cd_toc_status::no_tracks;
     const int32_t n = cd_track_number(path.c_str());
     if (n == 0)
-        return cd_track_status::no_track;
+        return cd_toc_status::no_track;
     if (n < first || n > last)
-        return cd_track_status::not_on_disc;
-    // A track that starts before the program area or ends before it starts
-    // has no sectors; a data track is no audio.
+        return cd_toc_status::not_on_disc;
+    // A data track is no audio; an audio track lies within the program
+    // area, has sectors and ends by the lead-out.
     const cd_toc_entry* start = &d.toc.entries[n - first];
-    if (entry_sector(start[0]) < 0 || entry_sector(start[1]) - 1 < entry_sector(start[0]))
-        return cd_track_status::no_toc;
     if (start[0].control_adr & 0x04)
-        return cd_track_status::data_track;
-    return cd_track_status::ok;
+        return cd_toc_status::data_track;
+    if (entry_sector(start[0]) < 0)
+        return cd_toc_status::before_program_area;
+    if (entry_sector(start[1]) <= entry_sector(start[0]))
+        return cd_toc_status::no_sectors;
+    if (entry_sector(start[1]) > entry_sector(d.toc.entries[last - first + 1]))
+        return cd_toc_status::past_lead_out;
+    return cd_toc_status::ok;
 }
 
 uint32_t fuzz_size(fuzz_input& in)
@@ -102,7 +108,7 @@ uint32_t fuzz_position(fuzz_input& in, const cd_track_reader& r)
 
 void check_read(cd_track_reader& reader, fuzz_drive& d, uint32_t size)
 {
-    const cd_track_status status = reader.status();
+    const cd_toc_status status = reader.status();
     const uint32_t pos = reader.next_sector;
     const auto last = static_cast<uint32_t>(reader.last_sector);
     const bool held = reader.drive_handle != nullptr;
@@ -119,7 +125,7 @@ void check_read(cd_track_reader& reader, fuzz_drive& d, uint32_t size)
     for (size_t i = size_t(whole) * cd_sector_bytes; i < size + 64; ++i)
         FUZZ_CHECK(buffer[i] == guard);
 
-    if (status != cd_track_status::ok || pos > last) {
+    if (status != cd_toc_status::ok || pos > last) {
         // Nothing to serve: the handle goes, the position stays.
         FUZZ_CHECK(got == 0);
         FUZZ_CHECK(d.read_requests == requests);
@@ -165,11 +171,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     d.script(in);
 
     std::unique_ptr<cd_track_reader> reader(new cd_track_reader(d.drive()));
-    const cd_track_status status = reader->open_track(path.c_str());
+    const cd_toc_status status = reader->open_track(path.c_str());
     FUZZ_CHECK(status == expected_status(d, path));
     FUZZ_CHECK(reader->status() == status);
     FUZZ_CHECK(d.opens <= 1);
-    if (status == cd_track_status::ok) {
+    if (status == cd_toc_status::ok) {
         const int index = reader->track_number - d.toc.first_track;
         FUZZ_CHECK(reader->first_sector == entry_sector(d.toc.entries[index]));
         FUZZ_CHECK(reader->last_sector == entry_sector(d.toc.entries[index + 1]) - 1);

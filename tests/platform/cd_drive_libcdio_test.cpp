@@ -76,7 +76,7 @@ protected:
 TEST_F(libcdio_image, toc_gives_the_cue_sheets_tracks)
 {
     cd_track_reader reader;
-    ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_track_status::ok);
+    ASSERT_EQ(reader.open_track("D:\\Track01.cda"), cd_toc_status::ok);
     const cd_toc& toc = reader.toc;
     EXPECT_EQ(toc.first_track, 1);
     EXPECT_EQ(toc.last_track, 3);
@@ -102,7 +102,7 @@ TEST_F(libcdio_image, each_track_reads_exactly_the_images_bytes)
         SCOPED_TRACE("track " + std::to_string(t + 1));
         const std::string path = "D:\\Track0" + std::to_string(t + 1) + ".cda";
         cd_track_reader reader;
-        ASSERT_EQ(reader.open_track(path.c_str()), cd_track_status::ok);
+        ASSERT_EQ(reader.open_track(path.c_str()), cd_toc_status::ok);
         EXPECT_EQ(reader.track_number, int32_t(t + 1));
         EXPECT_EQ(reader.first_sector, int32_t(starts[t]));
         EXPECT_EQ(reader.last_sector, int32_t(starts[t] + lengths[t] - 1));
@@ -118,7 +118,7 @@ TEST_F(libcdio_image, each_track_reads_exactly_the_images_bytes)
 TEST_F(libcdio_image, track_beyond_the_last_is_not_on_the_disc)
 {
     cd_track_reader reader;
-    EXPECT_EQ(reader.open_track("D:\\Track04.cda"), cd_track_status::not_on_disc);
+    EXPECT_EQ(reader.open_track("D:\\Track04.cda"), cd_toc_status::not_on_disc);
 }
 
 TEST_F(libcdio_image, missing_or_unset_drive_gives_no_drive_and_no_output)
@@ -126,14 +126,14 @@ TEST_F(libcdio_image, missing_or_unset_drive_gives_no_drive_and_no_output)
     const drive_mapping missing_image('D', (test_scratch_dir() / "absent.cue").string());
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    cd_track_status missing;
+    cd_toc_status missing;
     {
         cd_track_reader reader;
         missing = reader.open_track("D:\\Track01.cda");
     }
     const std::string out = ::testing::internal::GetCapturedStdout();
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(missing, cd_track_status::no_drive);
+    EXPECT_EQ(missing, cd_toc_status::no_drive);
     EXPECT_EQ(out, "");
     EXPECT_EQ(err, "");
 
@@ -146,7 +146,7 @@ TEST_F(libcdio_image, missing_or_unset_drive_gives_no_drive_and_no_output)
     if (has_drive)
         GTEST_SKIP() << "this machine has an optical drive";
     cd_track_reader reader;
-    EXPECT_EQ(reader.open_track("Q:\\Track01.cda"), cd_track_status::no_drive);
+    EXPECT_EQ(reader.open_track("Q:\\Track01.cda"), cd_toc_status::no_drive);
 }
 
 // libcdio takes the lead-out of a BIN/CUE image from the BIN file's size and
@@ -173,7 +173,7 @@ TEST_F(libcdio_image, bin_shorter_than_its_cue_sheet_never_yields_unwritten_byte
     const std::vector<uint8_t> image = bin_bytes();
 
     cd_track_reader reader;
-    ASSERT_EQ(reader.open_track("D:\\Track02.cda"), cd_track_status::ok);
+    ASSERT_EQ(reader.open_track("D:\\Track02.cda"), cd_toc_status::ok);
     EXPECT_EQ(reader.last_sector, 1300);  // the cue sheet's length
     std::vector<uint8_t> got;
     EXPECT_EQ(read_track(reader, image, got), cd_track_reader::read_failed);
@@ -182,7 +182,7 @@ TEST_F(libcdio_image, bin_shorter_than_its_cue_sheet_never_yields_unwritten_byte
     EXPECT_EQ(reader.next_sector, 1101u);
 
     cd_track_reader third;
-    EXPECT_EQ(third.open_track("D:\\Track03.cda"), cd_track_status::no_toc);  // starts past the end
+    EXPECT_EQ(third.open_track("D:\\Track03.cda"), cd_toc_status::no_sectors);  // starts past the end
 }
 
 TEST_F(libcdio_image, bin_ending_inside_the_last_track_shortens_it)
@@ -190,7 +190,7 @@ TEST_F(libcdio_image, bin_ending_inside_the_last_track_shortens_it)
     std::filesystem::resize_file(bin, uint64_t(1368) * cd_sector_bytes + 1000);
     const std::vector<uint8_t> image = bin_bytes();
     cd_track_reader reader;
-    ASSERT_EQ(reader.open_track("D:\\Track03.cda"), cd_track_status::ok);
+    ASSERT_EQ(reader.open_track("D:\\Track03.cda"), cd_toc_status::ok);
     EXPECT_EQ(reader.last_sector, 1368);  // the partial sector padded
     std::vector<uint8_t> got;
     EXPECT_EQ(read_track(reader, image, got), 0u);

@@ -46,7 +46,7 @@ TEST(cd_drive_win32, missing_drive_does_not_open)
 
     cd_track_reader reader;
     const std::string track = std::string(1, letter) + ":\\Track01.cda";
-    EXPECT_EQ(reader.open_track(track.c_str()), cd_track_status::no_drive);
+    EXPECT_EQ(reader.open_track(track.c_str()), cd_toc_status::no_drive);
     EXPECT_EQ(reader.drive_handle, nullptr);
     std::vector<uint8_t> buffer(4 * cd_sector_bytes, 0xEE);
     EXPECT_EQ(reader.read_sectors(buffer.data(), static_cast<uint32_t>(buffer.size())), 0u);
@@ -74,7 +74,7 @@ TEST(cd_drive_win32, disk_that_is_no_cd_drive_gives_no_toc_and_no_sectors)
 
     cd_track_reader reader;
     const std::string track = std::string(1, disks.front()) + ":\\Track01.cda";
-    EXPECT_EQ(reader.open_track(track.c_str()), cd_track_status::no_toc);
+    EXPECT_EQ(reader.open_track(track.c_str()), cd_toc_status::unreadable_toc);
     EXPECT_EQ(reader.duration_seconds(), 0);
     EXPECT_EQ(reader.read_sectors(buffer.data(), static_cast<uint32_t>(buffer.size())), 0u);
     EXPECT_EQ(reader.drive_handle, nullptr);
@@ -86,7 +86,7 @@ TEST(cd_drive_win32, audio_disc_in_a_cd_drive_reads_its_first_track)
     for (const char letter : drives_of_type(DRIVE_CDROM)) {
         const std::string track = std::string(1, letter) + ":\\Track01.cda";
         cd_track_reader reader;
-        if (reader.open_track(track.c_str()) != cd_track_status::ok)
+        if (reader.open_track(track.c_str()) != cd_toc_status::ok)
             continue;
         const bool data_track = (reader.toc.entries[0].control_adr & 0x04) != 0;
         if (data_track || reader.last_sector - reader.first_sector + 1 < 4)  // less than a packet
