@@ -85,6 +85,241 @@ void track_tag(output_target& target, const disc_layout* disc, int number, const
     }
 }
 
+// Seeks to -ss, when given.
+bool seek_to_start(const track_request& request, AVFormatContext* format, std::string& message)
+{
+    if (!request.start)
+        return true;
+    const int64_t target_time = std::llround(*request.start * static_cast<double>(AV_TIME_BASE));
+    if (av_seek_frame(format, 0, target_time, 0) < 0) {
+        message = request.track + ": seek to " + cli_clock(*request.start, true) + " refused";
+        return false;
+    }
+    return true;
+}
+
+// The bytes of CD-DA a conversion expects to read, for the progress bar.
+int64_t expected_bytes(const track_request& request, double track_seconds, int64_t start_seconds)
+{
+    double expected = std::max(0.0, track_seconds - static_cast<double>(start_seconds));
+    if (request.length)
+        expected = std::min(expected, *request.length + 1);
+    return static_cast<int64_t>(expected * cd_bytes_per_second);
+}
+
+// The disc of the track: the one the request brings, else read from its
+// drive into `read`; null when the drive gives none.
+const disc_layout* track_disc(const track_request& request, disc_layout& read)
+{
+    if (request.disc != nullptr)
+        return request.disc;
+    std::string no_disc;
+    return disc_read_layout(disc_drive_of(request.track), read, no_disc) ? &read : nullptr;
+}
+
+// One opened track on its way to its output: its packets read, decoded (or
+// copied, with --copy) into the sample block, handed to the sink, and the
+// file completed. Each step returns false with the one-line message; the
+// progress bar clears itself when the conversion ends, before the caller
+// prints it.
+class track_conversion {
+public:
+    track_conversion(const track_request& request, opened_track& input, output_target& target);
+
+    bool read_packets(std::string& message);
+    bool finish(std::string& message);
+    // The summary line and the warning of damaged DTS frames.
+    void print_summary();
+
+    const track_report& report() const { return report_; }
+
+private:
+    bool take_packet(const AVPacket& packet, std::string& message);
+    bool copy_packet(const uint8_t* data, int size, std::string& message);
+    bool decode_packet(const uint8_t* data, int size, std::string& message);
+    std::string read_failure(int result) const;
+    // Where reading has got to in the track.
+    std::string time_read() const { return track_time_at(start_seconds_, bytes_read_); }
+
+    const track_request& request_;
+    opened_track& input_;
+    output_target& target_;
+    AVCodecContext* context_;
+    int64_t start_seconds_;
+    double track_seconds_;
+    progress_meter progress_;
+    // Checksums need the whole track: a cut gets the CRC32 of its samples.
+    bool whole_track_;
+    disc_layout read_disc_;
+    const disc_layout* disc_;
+    bool first_ = false;
+    bool last_ = false;
+    bool on_disc_;
+    track_checksums sums_;
+    sample_sink sink_;
+    sample_block block_;
+    int64_t bytes_read_ = 0;
+    host_dts_report dts_{};
+    bool dts_decoded_ = false;
+    track_report report_;
+};
+
+track_conversion::track_conversion(const track_request& request, opened_track& input, output_target& target)
+    : request_(request), input_(input), target_(target), context_(input.stream()->codec),
+      start_seconds_(request.start ? static_cast<int64_t>(*request.start) : 0),
+      track_seconds_(static_cast<double>(input.format()->duration) / AV_TIME_BASE),
+      progress_(request.track, expected_bytes(request, track_seconds_, start_seconds_), request.show_bar),
+      whole_track_(!request.start && !request.length), disc_(track_disc(request, read_disc_)),
+      on_disc_(disc_ != nullptr && disc_->audio_session_place(cd_track_number(request.track.c_str()), &first_, &last_)),
+      sums_(first_, last_), sink_(request, target, whole_track_ ? nullptr : &sums_),
+      // With -t every packet goes out at once, so that reading stops exactly
+      // where the requested length ends.
+      block_(!request.length, first_sample_offset(request))
+{
+}
+
+bool track_conversion::read_packets(std::string& message)
+{
+    while (!sink_.full()) {
+        if (cli_interrupted()) {
+            message = request_.track + ": interrupted at " + time_read();
+            return false;
+        }
+        read_packet pkt;
+        const int result = av_read_packet(input_.format(), &pkt.packet);
+        // The input format reports the end of the track as AVERROR_EIO; a
+        // packet the framework could not allocate comes as AVERROR_ENOMEM.
+        if (result == AVERROR_EIO)
+            break;
+        if (result < 0) {
+            message = request_.track + ": " + read_failure(result);
+            return false;
+        }
+        if (!take_packet(pkt.packet, message))
+            return false;
+        bytes_read_ += pkt.packet.size;
+        progress_.update(bytes_read_);
+    }
+    return true;
+}
+
+std::string track_conversion::read_failure(int result) const
+{
+    const std::string at = time_read();
+    if (result == AVERROR_ENOMEM)
+        return "out of memory reading at " + at;
+    const int64_t sector = start_seconds_ * cd_sectors_per_second + bytes_read_ / cd_sector_bytes;
+    return track_read_refusal(request_.track, sector, at) +
+           (result == -1 ? "" : " (error " + std::to_string(result) + ")");
+}
+
+bool track_conversion::take_packet(const AVPacket& packet, std::string& message)
+{
+    if (whole_track_)
+        sums_.add(packet.data, static_cast<size_t>(packet.size));
+    const bool taken = request_.copy ? copy_packet(packet.data, packet.size, message)
+                                     : decode_packet(packet.data, packet.size, message);
+    return taken && (!request_.length || block_.flush(sink_, context_, message));
+}
+
+bool track_conversion::copy_packet(const uint8_t* data, int size, std::string& message)
+{
+    static_assert(std::endian::native == std::endian::little, "packets are little-endian PCM");
+    if (!block_.has_room() && !block_.flush(sink_, context_, message))
+        return false;
+    // Raw CD-DA: whole stereo frames of the packet, at most 9,408 bytes.
+    const size_t bytes = std::min(static_cast<size_t>(size) / 4 * 4, sample_block::room * 2);
+    std::copy_n(data, bytes, reinterpret_cast<uint8_t*>(block_.free_end()));
+    block_.append(bytes / 2);
+    return true;
+}
+
+bool track_conversion::decode_packet(const uint8_t* data, int size, std::string& message)
+{
+    int left = size;
+    while (left > 0) {
+        const int channels_before = context_->channels;
+        if (!block_.has_room() && !block_.flush(sink_, context_, message))
+            return false;
+        int out_size = AVCODEC_MAX_AUDIO_FRAME_SIZE;
+        const int used = avcodec_decode_audio2(context_, block_.free_end(), &out_size, data, left);
+        if (used < 0) {
+            message = request_.track + ": decode error at " + time_read() + " (error " + std::to_string(used) + ")";
+            return false;
+        }
+        // The decoder tells the stream's layout with its first samples; a
+        // file holds one layout, so a change after that cannot be written.
+        if (context_->channels != channels_before && (!block_.empty() || target_.is_open())) {
+            message = request_.track + ": the channel count changed at " + time_read();
+            return false;
+        }
+        if (out_size > 0)
+            block_.append(static_cast<size_t>(out_size) / sizeof(int16_t));
+        if (used == 0)
+            break;
+        data += std::min(used, left);
+        left -= std::min(used, left);
+    }
+    return true;
+}
+
+bool track_conversion::finish(std::string& message)
+{
+    if (!block_.flush(sink_, context_, message, true))
+        return false;
+    // A start at or past the end of the track leaves nothing to convert.
+    if (request_.start && sink_.frames_written() == 0 && !(request_.length && *request_.length <= 0)) {
+        message = request_.track + ": -ss " + cli_clock(*request_.start, true) +
+                  " is past the end of the track (" + cli_clock(track_seconds_) + " long)";
+        return false;
+    }
+    // A DTS track of which no frame decodes is no track; damaged frames
+    // among good ones became silence, which a warning line reports.
+    dts_decoded_ = !request_.copy && host_dts_decode_report(context_, &dts_) == 0;
+    if (dts_decoded_ && dts_.frames_decoded == 0) {
+        message = request_.track + ": no DTS frame of the track could be decoded" +
+                  (dts_.frames_concealed > 0 ? " (" + std::to_string(dts_.frames_concealed) + " damaged)" : "");
+        return false;
+    }
+    // A track that gave no samples still gets its (empty) file.
+    if (!target_.is_open() && !sink_.open(context_, message))
+        return false;
+    report_.frames = sink_.frames_written();
+    report_.format = sink_.format();
+    report_.speed = progress_.speed(bytes_read_);
+    report_.checksums = sums_.values();
+    report_.whole_track = whole_track_;
+    report_.accuraterip = whole_track_ && on_disc_;
+    if (request_.container == audio_container::flac)
+        track_tag(target_, disc_, cd_track_number(request_.track.c_str()), report_);
+    std::string error;
+    if (!target_.commit(error)) {
+        message = request_.output + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+void track_conversion::print_summary()
+{
+    progress_.clear();
+    if (request_.summary) {
+        const audio_format& format = report_.format;
+        std::fprintf(stderr, "%s -> %s: %s, %lld frames of %d Hz %d ch%s, read at %.1fx, %s\n",
+                     request_.track.c_str(), request_.output.c_str(),
+                     cli_clock(static_cast<double>(report_.frames) / format.sample_rate, true).c_str(),
+                     static_cast<long long>(report_.frames), format.sample_rate, format.channels,
+                     request_.copy ? " (copied packets)" : "", report_.speed, track_checksum_text(report_).c_str());
+    }
+    if (dts_decoded_ && dts_.frames_concealed > 0 && context_->sample_rate > 0) {
+        const double first = static_cast<double>(start_seconds_) +
+                             static_cast<double>(dts_.first_concealed_sample) / context_->sample_rate;
+        std::fprintf(stderr, "cdaconv: %s: warning: %lld damaged DTS frame%s replaced by silence, the first at %s\n",
+                     request_.track.c_str(), static_cast<long long>(dts_.frames_concealed),
+                     dts_.frames_concealed == 1 ? "" : "s", cli_clock(first, true).c_str());
+    }
+}
+
 }  // namespace
 
 std::string track_checksum_text(const track_report& report)
@@ -110,173 +345,18 @@ track_outcome convert_track(const track_request& request, std::string& message)
         message = request.output + ": " + problem;
         return track_outcome::failed;
     }
-    AVCodecContext* context = input.stream()->codec;
     opened_decoder decoder;
-    if (!request.copy && !decoder.open(context, message)) {
+    if (!request.copy && !decoder.open(input.stream()->codec, message)) {
         message = request.track + ": " + message;
         return track_outcome::failed;
     }
-
-    const int64_t start_seconds = request.start ? static_cast<int64_t>(*request.start) : 0;
-    if (request.start) {
-        const int64_t target_time = std::llround(*request.start * static_cast<double>(AV_TIME_BASE));
-        if (const int result = av_seek_frame(input.format(), 0, target_time, 0); result < 0) {
-            message = request.track + ": seek to " + cli_clock(*request.start, true) + " refused";
-            return track_outcome::failed;
-        }
-    }
-    const double track_seconds = static_cast<double>(input.format()->duration) / AV_TIME_BASE;
-    double expected = std::max(0.0, track_seconds - static_cast<double>(start_seconds));
-    if (request.length)
-        expected = std::min(expected, *request.length + 1);
-    progress_meter progress(request.track, static_cast<int64_t>(expected * cd_bytes_per_second), request.show_bar);
-
-    // Checksums need the whole track: a cut gets the CRC32 of its samples.
-    const bool whole_track = !request.start && !request.length;
-    disc_layout read_disc;
-    std::string no_disc;
-    const disc_layout* disc = request.disc;
-    if (disc == nullptr && disc_read_layout(disc_drive_of(request.track), read_disc, no_disc))
-        disc = &read_disc;
-    bool first = false, last = false;
-    const bool on_disc =
-        disc != nullptr && disc->audio_session_place(cd_track_number(request.track.c_str()), &first, &last);
-    track_checksums sums(first, last);
-    sample_sink sink(request, target, whole_track ? nullptr : &sums);
-    // With -t every packet goes out at once, so that reading stops exactly
-    // where the requested length ends.
-    sample_block block(!request.length, first_sample_offset(request));
-    int64_t bytes_read = 0;
-    while (!sink.full()) {
-        if (cli_interrupted()) {
-            progress.clear();
-            message = request.track + ": interrupted at " + track_time_at(start_seconds, bytes_read);
-            return track_outcome::failed;
-        }
-        read_packet pkt;
-        const int result = av_read_packet(input.format(), &pkt.packet);
-        // The input format reports the end of the track as AVERROR_EIO; a
-        // packet the framework could not allocate comes as AVERROR_ENOMEM.
-        if (result == AVERROR_EIO)
-            break;
-        if (result < 0) {
-            progress.clear();
-            const std::string at = track_time_at(start_seconds, bytes_read);
-            if (result == AVERROR_ENOMEM)
-                message = request.track + ": out of memory reading at " + at;
-            else
-                message = request.track + ": " + track_read_refusal(request.track, start_seconds * cd_sectors_per_second + bytes_read / cd_sector_bytes, at) +
-                          (result == -1 ? "" : " (error " + std::to_string(result) + ")");
-            return track_outcome::failed;
-        }
-        const uint8_t* data = pkt.packet.data;
-        int left = pkt.packet.size;
-        if (whole_track)
-            sums.add(data, static_cast<size_t>(left));
-        if (request.copy) {
-            static_assert(std::endian::native == std::endian::little, "packets are little-endian PCM");
-            if (!block.has_room() && !block.flush(sink, context, message)) {
-                progress.clear();
-                return track_outcome::failed;
-            }
-            // Raw CD-DA: whole stereo frames of the packet, at most 9,408 bytes.
-            const size_t bytes = std::min(static_cast<size_t>(left) / 4 * 4, sample_block::room * 2);
-            std::copy_n(data, bytes, reinterpret_cast<uint8_t*>(block.free_end()));
-            block.append(bytes / 2);
-        }
-        while (!request.copy && left > 0) {
-            const int channels_before = context->channels;
-            if (!block.has_room() && !block.flush(sink, context, message)) {
-                progress.clear();
-                return track_outcome::failed;
-            }
-            int out_size = AVCODEC_MAX_AUDIO_FRAME_SIZE;
-            const int used = avcodec_decode_audio2(context, block.free_end(), &out_size, data, left);
-            if (used < 0) {
-                progress.clear();
-                message = request.track + ": decode error at " + track_time_at(start_seconds, bytes_read) +
-                          " (error " + std::to_string(used) + ")";
-                return track_outcome::failed;
-            }
-            // The decoder tells the stream's layout with its first samples; a
-            // file holds one layout, so a change after that cannot be written.
-            if (context->channels != channels_before && (!block.empty() || target.is_open())) {
-                progress.clear();
-                message = request.track + ": the channel count changed at " +
-                          track_time_at(start_seconds, bytes_read);
-                return track_outcome::failed;
-            }
-            if (out_size > 0)
-                block.append(static_cast<size_t>(out_size) / sizeof(int16_t));
-            if (used == 0)
-                break;
-            data += std::min(used, left);
-            left -= std::min(used, left);
-        }
-        if (request.length && !block.flush(sink, context, message)) {
-            progress.clear();
-            return track_outcome::failed;
-        }
-        bytes_read += pkt.packet.size;
-        progress.update(bytes_read);
-    }
-    if (!block.flush(sink, context, message, true)) {
-        progress.clear();
+    if (!seek_to_start(request, input.format(), message))
         return track_outcome::failed;
-    }
-    // A start at or past the end of the track leaves nothing to convert.
-    if (request.start && sink.frames_written() == 0 && !(request.length && *request.length <= 0)) {
-        progress.clear();
-        message = request.track + ": -ss " + cli_clock(*request.start, true) + " is past the end of the track (" +
-                  cli_clock(track_seconds) + " long)";
+    track_conversion conversion(request, input, target);
+    if (!conversion.read_packets(message) || !conversion.finish(message))
         return track_outcome::failed;
-    }
-    // A DTS track of which no frame decodes is no track; damaged frames
-    // among good ones became silence, which a warning line reports.
-    host_dts_report dts{};
-    const bool dts_decoded = !request.copy && host_dts_decode_report(context, &dts) == 0;
-    if (dts_decoded && dts.frames_decoded == 0) {
-        progress.clear();
-        message = request.track + ": no DTS frame of the track could be decoded" +
-                  (dts.frames_concealed > 0 ? " (" + std::to_string(dts.frames_concealed) + " damaged)" : "");
-        return track_outcome::failed;
-    }
-    // A track that gave no samples still gets its (empty) file.
-    if (!target.is_open() && !sink.open(context, message))
-        return track_outcome::failed;
-    track_report report;
-    report.frames = sink.frames_written();
-    report.format = sink.format();
-    report.speed = progress.speed(bytes_read);
-    report.checksums = sums.values();
-    report.whole_track = whole_track;
-    report.accuraterip = whole_track && on_disc;
-    if (request.container == audio_container::flac)
-        track_tag(target, disc, cd_track_number(request.track.c_str()), report);
-    std::string error;
-    if (!target.commit(error)) {
-        progress.clear();
-        message = request.output + ": " + error;
-        return track_outcome::failed;
-    }
-    progress.clear();
-    if (request.summary) {
-        const audio_format& format = report.format;
-        std::fprintf(stderr, "%s -> %s: %s, %lld frames of %d Hz %d ch%s, read at %.1fx, %s\n",
-                     request.track.c_str(), request.output.c_str(),
-                     cli_clock(static_cast<double>(report.frames) / format.sample_rate, true).c_str(),
-                     static_cast<long long>(report.frames), format.sample_rate, format.channels,
-                     request.copy ? " (copied packets)" : "", report.speed, track_checksum_text(report).c_str());
-    }
-    if (dts_decoded && dts.frames_concealed > 0 && context->sample_rate > 0)
-        std::fprintf(stderr, "cdaconv: %s: warning: %lld damaged DTS frame%s replaced by silence, the first at %s\n",
-                     request.track.c_str(), static_cast<long long>(dts.frames_concealed),
-                     dts.frames_concealed == 1 ? "" : "s",
-                     cli_clock(static_cast<double>(start_seconds) +
-                                   static_cast<double>(dts.first_concealed_sample) / context->sample_rate,
-                               true)
-                         .c_str());
+    conversion.print_summary();
     if (request.report != nullptr)
-        *request.report = report;
+        *request.report = conversion.report();
     return track_outcome::done;
 }
