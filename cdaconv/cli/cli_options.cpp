@@ -78,6 +78,130 @@ bool cli_is_drive(const std::string& text)
            cd_path_drive_letter(text.c_str()) != 0;
 }
 
+// "D:" for a drive given as "d:", "D:\" or "D:/".
+void cli_drive_name(std::string& drive)
+{
+    drive.resize(2);
+    drive[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0])));
+}
+
+// What the scan of the arguments gathers besides the options themselves.
+struct cli_scan {
+    std::vector<std::string> positional;
+    bool info = false;
+    bool all = false;
+};
+
+// An option without a value; false when `arg` is none.
+bool cli_take_switch(const std::string& arg, cli_scan& scan, cli_options* out)
+{
+    if (arg == "--info")
+        scan.info = true;
+    else if (arg == "--all")
+        scan.all = true;
+    else if (arg == "--copy")
+        out->copy = true;
+    else if (arg == "-q")
+        out->quiet = true;
+    else if (arg == "-y")
+        out->overwrite = true;
+    else if (arg == "--json")
+        out->json = true;
+    else
+        return false;
+    return true;
+}
+
+// An option with a value, `value` the next argument (null at the end of the
+// command line). None when `arg` is no such option; else an empty string when
+// the value is taken, or what is wrong with it.
+std::optional<std::string> cli_take_valued(const std::string& arg, const char* value, cli_options* out)
+{
+    if (arg == "--format") {
+        const std::string format = value != nullptr ? value : "";
+        if (format != "wav" && format != "flac")
+            return "--format needs wav or flac";
+        out->format = format == "wav" ? audio_container::wav : audio_container::flac;
+        return "";
+    }
+    if (arg == "-ss" || arg == "-t") {
+        double seconds = 0;
+        if (value == nullptr || !cli_parse_seconds(value, &seconds))
+            return arg + " needs a time: seconds, or [[hh:]mm:]ss[.frac]";
+        (arg == "-ss" ? out->start : out->length) = seconds;
+        return "";
+    }
+    if (arg == "--drive") {
+        cli_drive_mapping mapping;
+        if (value == nullptr || !cli_parse_drive(value, &mapping))
+            return "--drive needs X:=PATH (a drive letter, a colon, '=', a device or image)";
+        out->drives.push_back(mapping);
+        return "";
+    }
+    if (arg == "--plugin") {
+        if (value == nullptr || *value == '\0')
+            return "--plugin needs a path";
+        out->plugin = value;
+        return "";
+    }
+    return std::nullopt;
+}
+
+// --info TRACK or --info DRIVE:.
+std::string cli_settle_info(const cli_scan& scan, cli_options* out)
+{
+    out->mode = cli_mode::info;
+    if (scan.positional.size() != 1)
+        return "--info takes one TRACK or DRIVE:";
+    out->track = scan.positional[0];
+    if (cli_is_drive(out->track)) {
+        out->mode = cli_mode::disc_info;
+        cli_drive_name(out->track);
+    }
+    return {};
+}
+
+// --all DRIVE: OUTDIR.
+std::string cli_settle_all(cli_options* out)
+{
+    out->mode = cli_mode::all;
+    if (!cli_is_drive(out->track))
+        return "--all takes a drive such as D:, not " + out->track;
+    if (out->output == "-")
+        return "--all writes one file a track into OUTDIR, not to standard output (-)";
+    cli_drive_name(out->track);
+    out->container = out->format.value_or(audio_container::wav);
+    return {};
+}
+
+// TRACK OUTPUT, the container picked by OUTPUT.
+std::string cli_settle_convert(cli_options* out)
+{
+    const std::optional<audio_container> container = cli_container_for(out->output);
+    if (!container)
+        return "OUTPUT must end in .wav or .flac, or be - for raw PCM: " + out->output;
+    out->container = *container;
+    return {};
+}
+
+// The mode and its operands, once every argument is read.
+std::string cli_settle(const cli_scan& scan, cli_options* out)
+{
+    if (scan.info && scan.all)
+        return "--info and --all do not go together";
+    if (out->json && !scan.info)
+        return "--json goes with --info";
+    if (out->format && !scan.all)
+        return "--format goes with --all (a single OUTPUT's extension picks its format)";
+    if (scan.info)
+        return cli_settle_info(scan, out);
+    if (scan.positional.size() != 2)
+        return scan.all ? "--all takes DRIVE: and OUTDIR" : "expected TRACK and OUTPUT";
+    out->track = scan.positional[0];
+    out->output = scan.positional[1];
+    return scan.all ? cli_settle_all(out) : cli_settle_convert(out);
+}
+
 }  // namespace
 
 std::optional<audio_container> cli_container_for(const std::string& output)
@@ -100,11 +224,9 @@ std::optional<audio_container> cli_container_for(const std::string& output)
 
 std::string cli_parse_options(int argc, const char* const* argv, cli_options* out)
 {
-    std::vector<std::string> positional;
-    bool info = false, all = false;
+    cli_scan scan;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool has_value = i + 1 < argc;
         if (arg == "--help" || arg == "-h") {
             out->mode = cli_mode::help;
             return {};
@@ -113,82 +235,17 @@ std::string cli_parse_options(int argc, const char* const* argv, cli_options* ou
             out->mode = cli_mode::version;
             return {};
         }
-        if (arg == "--info") {
-            info = true;
-        } else if (arg == "--all") {
-            all = true;
-        } else if (arg == "--copy") {
-            out->copy = true;
-        } else if (arg == "-q") {
-            out->quiet = true;
-        } else if (arg == "-y") {
-            out->overwrite = true;
-        } else if (arg == "--json") {
-            out->json = true;
-        } else if (arg == "--format") {
-            const std::string value = has_value ? argv[i + 1] : "";
-            if (value != "wav" && value != "flac")
-                return "--format needs wav or flac";
-            out->format = value == "wav" ? audio_container::wav : audio_container::flac;
+        if (cli_take_switch(arg, scan, out))
+            continue;
+        if (const std::optional<std::string> problem = cli_take_valued(arg, i + 1 < argc ? argv[i + 1] : nullptr, out)) {
+            if (!problem->empty())
+                return *problem;
             ++i;
-        } else if (arg == "-ss" || arg == "-t") {
-            double seconds = 0;
-            if (!has_value || !cli_parse_seconds(argv[i + 1], &seconds))
-                return arg + " needs a time: seconds, or [[hh:]mm:]ss[.frac]";
-            (arg == "-ss" ? out->start : out->length) = seconds;
-            ++i;
-        } else if (arg == "--drive") {
-            cli_drive_mapping mapping;
-            if (!has_value || !cli_parse_drive(argv[i + 1], &mapping))
-                return "--drive needs X:=PATH (a drive letter, a colon, '=', a device or image)";
-            out->drives.push_back(mapping);
-            ++i;
-        } else if (arg == "--plugin") {
-            if (!has_value || *argv[i + 1] == '\0')
-                return "--plugin needs a path";
-            out->plugin = argv[++i];
         } else if (arg.size() > 1 && arg[0] == '-') {
             return "unknown option " + arg;
         } else {
-            positional.push_back(arg);
+            scan.positional.push_back(arg);
         }
     }
-    if (info && all)
-        return "--info and --all do not go together";
-    if (out->json && !info)
-        return "--json goes with --info";
-    if (out->format && !all)
-        return "--format goes with --all (a single OUTPUT's extension picks its format)";
-    if (info) {
-        out->mode = cli_mode::info;
-        if (positional.size() != 1)
-            return "--info takes one TRACK or DRIVE:";
-        out->track = positional[0];
-        if (cli_is_drive(out->track)) {
-            out->mode = cli_mode::disc_info;
-            out->track.resize(2);
-            out->track[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out->track[0])));
-        }
-        return {};
-    }
-    if (positional.size() != 2)
-        return all ? "--all takes DRIVE: and OUTDIR" : "expected TRACK and OUTPUT";
-    out->track = positional[0];
-    out->output = positional[1];
-    if (all) {
-        out->mode = cli_mode::all;
-        if (!cli_is_drive(out->track))
-            return "--all takes a drive such as D:, not " + out->track;
-        if (out->output == "-")
-            return "--all writes one file a track into OUTDIR, not to standard output (-)";
-        out->track.resize(2);
-        out->track[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out->track[0])));
-        out->container = out->format.value_or(audio_container::wav);
-        return {};
-    }
-    const std::optional<audio_container> container = cli_container_for(out->output);
-    if (!container)
-        return "OUTPUT must end in .wav or .flac, or be - for raw PCM: " + out->output;
-    out->container = *container;
-    return {};
+    return cli_settle(scan, out);
 }
