@@ -237,7 +237,8 @@ std::string cli_parse_options(int argc, const char* const* argv, cli_options* ou
         }
         if (cli_take_switch(arg, scan, out))
             continue;
-        if (const std::optional<std::string> problem = cli_take_valued(arg, i + 1 < argc ? argv[i + 1] : nullptr, out)) {
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (const std::optional<std::string> problem = cli_take_valued(arg, value, out)) {
             if (!problem->empty())
                 return *problem;
             ++i;

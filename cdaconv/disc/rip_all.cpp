@@ -33,6 +33,100 @@ std::string track_list_text(const std::vector<int>& tracks)
     return text;
 }
 
+// "data track 5" or "data tracks 1, 5".
+std::string data_track_text(const std::vector<int>& data)
+{
+    return std::string("data track") + (data.size() == 1 ? " " : "s ") + track_list_text(data);
+}
+
+// How the rip went so far.
+struct rip_tally {
+    size_t tracks = 0;
+    int written = 0;
+    int failures = 0;
+    // Tracks not ripped because the run was interrupted.
+    size_t left() const { return tracks - static_cast<size_t>(written + failures); }
+};
+
+// Makes the output folder when it is missing; `made` tells whether this run
+// made it. False with the message when it is not a folder that can be made.
+bool rip_make_folder(const std::string& folder, bool& made, std::string& message)
+{
+    std::error_code ec;
+    made = !std::filesystem::exists(cli_path(folder), ec);
+    std::filesystem::create_directories(cli_path(folder), ec);
+    if (std::filesystem::is_directory(cli_path(folder), ec))
+        return true;
+    message = folder + ": output not writable: not a folder that can be made";
+    return false;
+}
+
+// "OUTDIR/Track05.wav".
+std::string rip_track_output(const cli_options& options, int number)
+{
+    char name[16];
+    const char* extension = options.container == audio_container::flac ? "flac" : "wav";
+    std::snprintf(name, sizeof name, "Track%02d.%s", number, extension);
+    return cli_path_text(cli_path(options.output) / name);
+}
+
+// Rips the tracks in turn, each into the log; a failed track is reported and
+// the next one ripped, an interrupted one ends the run.
+void rip_tracks(const cli_options& options, const std::vector<int>& tracks, const disc_layout* disc, rip_log& log,
+                rip_tally& tally)
+{
+    for (size_t tried = 0; tried < tracks.size() && !cli_interrupted(); ++tried) {
+        const std::string output = rip_track_output(options, tracks[tried]);
+        std::string message;
+        track_request request = cli_track_request(options, track_file_path(options.track, tracks[tried]), output);
+        track_report report;
+        request.disc = disc;
+        request.report = &report;
+        const track_outcome outcome = convert_track(request, message);
+        log.track(request.track, output, outcome == track_outcome::done, message, report);
+        if (outcome == track_outcome::done) {
+            ++tally.written;
+        } else {
+            cli_fail(message);
+            if (cli_interrupted())
+                break;  // the interrupted track counts as not ripped
+            ++tally.failures;
+        }
+    }
+}
+
+// A folder made for this run that got no track goes again (the failures are
+// on standard error); else the log is written with the result. A log that
+// cannot be written counts as one more failure.
+void rip_close(const cli_options& options, bool made_folder, rip_log& log, rip_tally& tally)
+{
+    if (tally.written == 0 && made_folder) {
+        std::error_code ec;
+        std::filesystem::remove(cli_path(options.output), ec);
+        return;
+    }
+    char result[160];
+    std::snprintf(result, sizeof result, "%zu track%s, %d written, %d failed%s", tally.tracks,
+                  tally.tracks == 1 ? "" : "s", tally.written, tally.failures, tally.left() > 0 ? ", interrupted" : "");
+    std::string log_failure;
+    if (!log.write(result, log_failure)) {
+        cli_fail(log_failure);
+        ++tally.failures;
+    }
+}
+
+// The run's last line on standard error.
+void rip_print_summary(const cli_options& options, const rip_tally& tally, const std::vector<int>& data)
+{
+    std::fprintf(stderr, "%s %zu audio track%s: %d written to %s, %d failed", options.track.c_str(), tally.tracks,
+                 tally.tracks == 1 ? "" : "s", tally.written, options.output.c_str(), tally.failures);
+    if (tally.left() > 0)
+        std::fprintf(stderr, ", %zu not ripped (interrupted)", tally.left());
+    if (!data.empty())
+        std::fprintf(stderr, "; %s skipped", data_track_text(data).c_str());
+    std::fputc('\n', stderr);
+}
+
 }  // namespace
 
 int rip_all(const cli_options& options, const std::vector<std::string>& notes)
@@ -48,16 +142,13 @@ int rip_all(const cli_options& options, const std::vector<std::string>& notes)
     const bool have_toc = drive_read_toc(letter, toc, no_disc);
     const std::vector<int> data = have_toc ? drive_data_tracks(toc) : std::vector<int>{};
     if (!data.empty() && !options.quiet)
-        std::fprintf(stderr, "%s skipping data track%s %s\n", options.track.c_str(), data.size() == 1 ? "" : "s",
-                     track_list_text(data).c_str());
+        std::fprintf(stderr, "%s skipping %s\n", options.track.c_str(), data_track_text(data).c_str());
     if (tracks.empty())
         return cli_fail(options.track + " no audio tracks on the disc");
 
-    std::error_code ec;
-    const bool made_folder = !std::filesystem::exists(cli_path(options.output), ec);
-    std::filesystem::create_directories(cli_path(options.output), ec);
-    if (!std::filesystem::is_directory(cli_path(options.output), ec))
-        return cli_fail(options.output + ": output not writable: not a folder that can be made");
+    bool made_folder = false;
+    if (std::string problem; !rip_make_folder(options.output, made_folder, problem))
+        return cli_fail(problem);
     rip_log log(options.output, options.overwrite);
     if (const std::string problem = log.check(); !problem.empty())
         return cli_fail(log.path() + ": " + problem);
@@ -67,56 +158,15 @@ int rip_all(const cli_options& options, const std::vector<std::string>& notes)
     for (const std::string& note : notes)
         log.warning(note);
     if (!data.empty())
-        log.warning(std::string("data track") + (data.size() == 1 ? " " : "s ") + track_list_text(data) +
-                    " skipped");
-    int written = 0;
-    int failures = 0;
-    for (size_t tried = 0; tried < tracks.size() && !cli_interrupted(); ++tried) {
-        char name[16];
-        std::snprintf(name, sizeof name, "Track%02d.%s", tracks[tried],
-                      options.container == audio_container::flac ? "flac" : "wav");
-        const std::string output = cli_path_text(cli_path(options.output) / name);
-        std::string message;
-        track_request request = cli_track_request(options, track_file_path(options.track, tracks[tried]), output);
-        track_report report;
-        request.disc = have_disc ? &disc : nullptr;
-        request.report = &report;
-        const track_outcome outcome = convert_track(request, message);
-        log.track(request.track, output, outcome == track_outcome::done, message, report);
-        if (outcome == track_outcome::done) {
-            ++written;
-        } else {
-            cli_fail(message);
-            if (cli_interrupted())
-                break;  // the interrupted track counts as not ripped
-            ++failures;
-        }
-    }
-    const size_t left = tracks.size() - static_cast<size_t>(written + failures);
-    if (written == 0 && made_folder) {
-        // A folder made for this run that got no track goes again; the
-        // failures are on standard error.
-        std::filesystem::remove(cli_path(options.output), ec);
-    } else {
-        char result[160];
-        std::snprintf(result, sizeof result, "%zu track%s, %d written, %d failed%s", tracks.size(),
-                      tracks.size() == 1 ? "" : "s", written, failures, left > 0 ? ", interrupted" : "");
-        std::string log_failure;
-        if (!log.write(result, log_failure)) {
-            cli_fail(log_failure);
-            ++failures;
-        }
-    }
-    if (!options.quiet) {
-        std::fprintf(stderr, "%s %zu audio track%s: %d written to %s, %d failed", options.track.c_str(),
-                     tracks.size(), tracks.size() == 1 ? "" : "s", written, options.output.c_str(), failures);
-        if (left > 0)
-            std::fprintf(stderr, ", %zu not ripped (interrupted)", left);
-        if (!data.empty())
-            std::fprintf(stderr, "; data track%s %s skipped", data.size() == 1 ? "" : "s", track_list_text(data).c_str());
-        std::fputc('\n', stderr);
-    }
+        log.warning(data_track_text(data) + " skipped");
+
+    rip_tally tally;
+    tally.tracks = tracks.size();
+    rip_tracks(options, tracks, have_disc ? &disc : nullptr, log, tally);
+    rip_close(options, made_folder, log, tally);
+    if (!options.quiet)
+        rip_print_summary(options, tally, data);
     if (cli_interrupted())
         return cli_interrupt_exit_status();
-    return failures == 0 ? cli_exit_ok : cli_exit_failure;
+    return tally.failures == 0 ? cli_exit_ok : cli_exit_failure;
 }
