@@ -171,88 +171,128 @@ size_t find_sync_candidate(const uint8_t* p, size_t count)
     return count;
 }
 
-// Decodes the whole frames in the pending buffer into out, as far as they
-// fit into *room. Returns false once a frame is held back for lack of room.
-bool dts_drain_pending(AVCodecContext* ctx, int16_t*& out, size_t& room)
+// A frame found in the pending bytes, with what its header says.
+struct pending_frame {
+    const uint8_t* data = nullptr;
+    size_t length = 0;
+    int flags = 0;
+    int sample_rate = 0;
+    int bit_rate = 0;
+};
+
+// Finds the next whole frame of the stream in the pending bytes, skipping
+// bytes that start none. False when the pending bytes hold no whole frame
+// (yet): the rest of a frame may still be to come.
+bool dts_find_frame(dts_decoder_context& s, pending_frame& frame)
 {
-    auto* s = static_cast<dts_decoder_context*>(ctx->priv_data);
-    bool fits = true;
-    while (s->pending_end - s->pending_start >= kHeaderBytes) {
-        const uint8_t* p = s->pending + s->pending_start;
-        const size_t avail = s->pending_end - s->pending_start;
+    while (s.pending_end - s.pending_start >= kHeaderBytes) {
+        const uint8_t* p = s.pending + s.pending_start;
+        const size_t avail = s.pending_end - s.pending_start;
         const size_t skip = find_sync_candidate(p, avail - kHeaderBytes + 1);
-        s->pending_start += skip;
+        s.pending_start += skip;
         if (skip == avail - kHeaderBytes + 1)
-            break;
+            return false;
         p += skip;
 
         // libdca reads whole aligned words: give it an aligned, padded copy.
         uint32_t header[kHeaderBytes / 4 + 2] = {};
         std::memcpy(header, p, kHeaderBytes);
         int flags = 0, sample_rate = 0, bit_rate = 0, samples = 0;
-        const int length = dca_syncinfo(s->state, reinterpret_cast<uint8_t*>(header), &flags, &sample_rate,
+        const int length = dca_syncinfo(s.state, reinterpret_cast<uint8_t*>(header), &flags, &sample_rate,
                                         &bit_rate, &samples);
         if (length <= 0 || static_cast<size_t>(length) > kMaxFrameBytes) {
-            ++s->pending_start;
+            ++s.pending_start;
             continue;
         }
         const auto frame_length = static_cast<size_t>(length);
-        if (s->established && !dts_fits_stream(s->stream, flags, sample_rate, frame_length)) {
-            ++s->pending_start;  // a damaged header: not a frame of this stream
+        if (s.established && !dts_fits_stream(s.stream, flags, sample_rate, frame_length)) {
+            ++s.pending_start;  // a damaged header: not a frame of this stream
             continue;
         }
-        if (s->pending_end - s->pending_start < frame_length)
-            break;  // the rest of the frame is still to come
+        if (s.pending_end - s.pending_start < frame_length)
+            return false;  // the rest of the frame is still to come
+        frame = {p, frame_length, flags, sample_rate, bit_rate};
+        return true;
+    }
+    return false;
+}
 
-        // Frames lost since the last one, each as silence before this one,
-        // as many as the output takes now.
-        const uint64_t at = s->pending_offset + s->pending_start;
-        if (const size_t lost = dts_frames_lost(*s, at); lost > 0) {
-            const size_t frame_bytes = dts_frame_bytes(s->stream);
-            const size_t emitted = std::min(lost, room / frame_bytes);
-            std::memset(out, 0, emitted * frame_bytes);
-            out += emitted * frame_bytes / sizeof(int16_t);
-            room -= emitted * frame_bytes;
-            if (s->report.frames_concealed == 0 && emitted > 0)
-                s->report.first_concealed_sample = s->report.samples_delivered;
-            s->report.frames_concealed += static_cast<int64_t>(emitted);
-            s->report.samples_delivered += static_cast<int64_t>(emitted * s->stream.frame_samples);
-            s->next_frame += emitted * s->stream.frame_length;
-            if (emitted < lost) {
-                fits = false;
-                break;
-            }
-            s->next_frame = at;
+// Frames lost between the last one and the one at stream offset `at`, each
+// as silence before it, as many as the output takes now. False when some
+// did not fit.
+bool dts_conceal_lost(dts_decoder_context& s, uint64_t at, int16_t*& out, size_t& room)
+{
+    const size_t lost = dts_frames_lost(s, at);
+    if (lost == 0)
+        return true;
+    const size_t frame_bytes = dts_frame_bytes(s.stream);
+    const size_t emitted = std::min(lost, room / frame_bytes);
+    std::memset(out, 0, emitted * frame_bytes);
+    out += emitted * frame_bytes / sizeof(int16_t);
+    room -= emitted * frame_bytes;
+    if (s.report.frames_concealed == 0 && emitted > 0)
+        s.report.first_concealed_sample = s.report.samples_delivered;
+    s.report.frames_concealed += static_cast<int64_t>(emitted);
+    s.report.samples_delivered += static_cast<int64_t>(emitted * s.stream.frame_samples);
+    s.next_frame += emitted * s.stream.frame_length;
+    if (emitted < lost)
+        return false;
+    s.next_frame = at;
+    return true;
+}
+
+// A frame at stream offset `at` decoded into the output.
+void dts_count_decoded(AVCodecContext* ctx, dts_decoder_context& s, const pending_frame& frame, uint64_t at)
+{
+    if (s.stream.sample_rate == 0)
+        s.stream.sample_rate = frame.sample_rate;
+    s.next_frame = at + frame.length;
+    ++s.report.frames_decoded;
+    s.report.samples_delivered += static_cast<int64_t>(s.stream.frame_samples);
+    ctx->sample_rate = frame.sample_rate;
+    ctx->bit_rate = frame.bit_rate;
+}
+
+// Keeps what is left of the pending bytes at the front.
+void dts_keep_rest(dts_decoder_context& s)
+{
+    const size_t left = s.pending_end - s.pending_start;
+    if (s.pending_start != 0 && left != 0)
+        std::memmove(s.pending, s.pending + s.pending_start, left);
+    s.pending_offset += s.pending_start;
+    s.pending_start = 0;
+    s.pending_end = left;
+}
+
+// Decodes the whole frames in the pending buffer into out, as far as they
+// fit into *room. Returns false once a frame is held back for lack of room.
+bool dts_drain_pending(AVCodecContext* ctx, int16_t*& out, size_t& room)
+{
+    auto& s = *static_cast<dts_decoder_context*>(ctx->priv_data);
+    bool fits = true;
+    pending_frame frame;
+    while (dts_find_frame(s, frame)) {
+        const uint64_t at = s.pending_offset + s.pending_start;
+        if (!dts_conceal_lost(s, at, out, room)) {
+            fits = false;
+            break;
         }
-
         size_t written = 0;
-        const frame_result r = dts_decode_one(ctx, p, frame_length, flags, out, room, &written);
+        const frame_result r = dts_decode_one(ctx, frame.data, frame.length, frame.flags, out, room, &written);
         if (r == frame_result::no_room) {
             fits = false;
             break;
         }
-        s->pending_start += frame_length;
+        s.pending_start += frame.length;
         // A frame libdca refuses is skipped whole (its header matches the
         // stream's); the next frame finds it lost.
         if (r == frame_result::refused)
             continue;
         out += written / sizeof(int16_t);
         room -= written;
-        if (s->stream.sample_rate == 0)
-            s->stream.sample_rate = sample_rate;
-        s->next_frame = at + frame_length;
-        ++s->report.frames_decoded;
-        s->report.samples_delivered += static_cast<int64_t>(s->stream.frame_samples);
-        ctx->sample_rate = sample_rate;
-        ctx->bit_rate = bit_rate;
+        dts_count_decoded(ctx, s, frame, at);
     }
-    // Keep what is left at the front.
-    const size_t left = s->pending_end - s->pending_start;
-    if (s->pending_start != 0 && left != 0)
-        std::memmove(s->pending, s->pending + s->pending_start, left);
-    s->pending_offset += s->pending_start;
-    s->pending_start = 0;
-    s->pending_end = left;
+    dts_keep_rest(s);
     return fits;
 }
 
