@@ -281,6 +281,17 @@ bool track_conversion::finish(std::string& message)
                   (dts_.frames_concealed > 0 ? " (" + std::to_string(dts_.frames_concealed) + " damaged)" : "");
         return false;
     }
+    // A whole track that ends before the table of contents read for the run
+    // says it does lost its tail on the way (a disc image's file cut after
+    // the disc was opened): it is no track to pass for whole.
+    const disc_track* track =
+        whole_track_ && disc_ != nullptr ? disc_->track(cd_track_number(request_.track.c_str())) : nullptr;
+    if (track != nullptr && bytes_read_ < int64_t(track->length) * cd_sector_bytes) {
+        message = request_.track + ": read failed: the track ended at " + track_time_at(0, bytes_read_) + " of " +
+                  track_time_at(0, int64_t(track->length) * cd_sector_bytes) +
+                  " (the disc changed after its table of contents was read)";
+        return false;
+    }
     // A track that gave no samples still gets its (empty) file.
     if (!target_.is_open() && !sink_.open(context_, message))
         return false;
