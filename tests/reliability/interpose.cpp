@@ -1,6 +1,7 @@
 #include "tests/reliability/interpose.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -125,6 +126,10 @@ bool fault_parse(const char* text, fault_plan* out)
             p.plugin_new = static_cast<int>(value);
         else if (std::strcmp(name, "dca_init") == 0)
             p.dca_init = static_cast<int>(value);
+        else if (std::strcmp(name, "shrink") == 0)
+            p.shrink_from = value;
+        else if (std::strcmp(name, "shrink_to") == 0)
+            p.shrink_to = value;
         else
             return false;
         at += used;
@@ -187,7 +192,19 @@ bool counted_read_raw(void*, cd_drive_handle h, uint32_t sector, uint32_t count,
         return false;
     }
     const cd_drive drive = real_drive();
-    return drive.ops->read_raw(drive.env, h, sector, count, buffer, delivered);
+    const bool ok = drive.ops->read_raw(drive.env, h, sector, count, buffer, delivered);
+    int64_t cut_to = -1;
+    {
+        std::lock_guard lock(plan_mutex);
+        if (plan.shrink_from >= 0 && int64_t(sector) + count > plan.shrink_from) {
+            plan.shrink_from = -1;
+            cut_to = plan.shrink_to;
+        }
+    }
+    const char* file = std::getenv("CDA_FAULTS_SHRINK_FILE");
+    if (cut_to >= 0 && file != nullptr && ::truncate(file, off_t(cut_to)) != 0)
+        std::fprintf(stderr, "interpose: cannot cut %s\n", file);
+    return ok;
 }
 
 void counted_release(void*, cd_drive_handle h)

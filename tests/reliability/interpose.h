@@ -10,6 +10,9 @@
 //   CDA_FAULTS=refuse:1200            a read covering sector 1200 fails
 //   CDA_FAULTS=gone:600               every read reaching sector 600 fails, and all after
 //   CDA_FAULTS=plugin_new:1,dca_init:1   the 1st nothrow new made by cda.plg / dca_init fails
+//   CDA_FAULTS=shrink:750,shrink_to:705600 with CDA_FAULTS_SHRINK_FILE=PATH
+//                                     after the first read reaching sector 750, the file
+//                                     PATH (a disc image's data file) is cut to 705,600 bytes
 // and with CDA_FAULTS_REPORT=FILE writes its counts there when the program ends.
 #pragma once
 
@@ -20,6 +23,8 @@ struct fault_plan {
     int64_t gone_from = -1;       // a read reaching this sector fails, and every read after
     int plugin_new = 0;           // countdown: the n-th nothrow new called from cda.plg fails
     int dca_init = 0;             // countdown: the n-th dca_init fails
+    int64_t shrink_from = -1;     // a read reaching this sector cuts CDA_FAULTS_SHRINK_FILE
+    int64_t shrink_to = 0;        // to this many bytes, once
 };
 
 struct fault_counts {
