@@ -14,16 +14,17 @@ cd_toc_status cd_track_reader::open_track(const char* path)
     cd_device_path(path, device_);
     track_number = cd_track_number(path);
     status_ = locate_track();
-    if (status_ == cd_toc_status::ok)
+    located_ = status_ == cd_toc_status::ok;
+    if (located_)
         next_sector = static_cast<uint32_t>(first_sector);
     return status_;
 }
 
 bool cd_track_reader::reopen_drive()
 {
-    if (status_ != cd_toc_status::ok)
+    if (!located_)
         return false;
-    if (drive_handle)
+    if (drive_handle && status_ == cd_toc_status::ok)
         return true;
     status_ = locate_track();
     if (status_ == cd_toc_status::ok)

@@ -38,9 +38,10 @@ public:
 
     // After the end of the track has released the drive, opens it again and
     // reads the table of contents, so that reads from a new position are
-    // served; false when the drive or the track can no longer be had. A
-    // reader that holds its drive, or never located its track, is left as
-    // it is (true and false).
+    // served; false when the drive or the track cannot be had now. A failed
+    // reopen leaves the track ended, and the next call tries the drive
+    // again (the disc may be back). A reader that holds its drive, or whose
+    // open_track never located its track, is left as it is (true and false).
     bool reopen_drive();
 
     // Fields in the order of the reader's record; next_sector is the read
@@ -61,5 +62,6 @@ private:
 
     cd_drive drive_;
     cd_toc_status status_ = cd_toc_status::not_opened;
+    bool located_ = false;  // open_track found the track; a reopen may look again
     char device_[7] = "";
 };

@@ -176,14 +176,22 @@ TEST(track_reader_position, reopen_after_the_end_reads_again)
     EXPECT_EQ(reader.read_sectors(again.data(), packet), 0u);
     EXPECT_EQ(disc.releases, 2);
 
-    // A drive that no longer opens: the reader serves nothing any more.
+    // A drive that does not open now: the track stays ended, and every later
+    // reopen asks the drive again until it is back.
     disc.fail_open = true;
-    EXPECT_FALSE(reader.reopen_drive());
-    reader.next_sector = 300;
-    EXPECT_EQ(reader.read_sectors(again.data(), packet), 0u);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        EXPECT_FALSE(reader.reopen_drive());
+        reader.next_sector = 300;
+        EXPECT_EQ(reader.read_sectors(again.data(), packet), 0u);
+    }
     EXPECT_EQ(disc.read_requests, 4);
-    EXPECT_EQ(disc.opens, 2);
-    EXPECT_EQ(disc.releases, 2);
+    EXPECT_EQ(disc.open_handles(), 0);
+    disc.fail_open = false;
+    ASSERT_TRUE(reader.reopen_drive());
+    reader.next_sector = 304;
+    ASSERT_EQ(reader.read_sectors(again.data(), packet), packet);
+    EXPECT_EQ(again[0], uint8_t(sector_mark(304)));
+    EXPECT_EQ(disc.open_handles(), 1);
 }
 
 TEST(track_reader_position, moved_past_the_last_sector_ends_the_track)
