@@ -18,11 +18,6 @@ static_assert(sizeof(cda_context) <= cda_context_size);
 constexpr int probe_min_size = 44;
 constexpr int packet_sectors = 4;
 constexpr int packet_size = packet_sectors * static_cast<int>(cd_sector_bytes);  // 9,408
-constexpr int32_t bytes_per_second = static_cast<int32_t>(cd_bytes_per_second);
-constexpr int32_t sector_size = static_cast<int32_t>(cd_sector_bytes);
-// The largest whole second whose byte offset fits a signed 32-bit count:
-// 12,173 × 176,400 = 2,147,317,200.
-constexpr int64_t seek_seconds_limit = INT32_MAX / bytes_per_second;
 
 cda_context* context_of(AVFormatContext* s)
 {
@@ -119,23 +114,22 @@ int cda_read_close(AVFormatContext* s)
 
 // Reading resumes at the whole second of `timestamp` (75 sectors a second,
 // the fraction dropped toward zero); the stream is stamped with the exact
-// time. Times beyond ±12,173 s, far past any CD, go no further than that.
+// time. The position is worked out in 64-bit sectors, so any time before
+// the disc's first sector or past the track's last, of any track a table of
+// contents can describe, ends the stream at the next read.
 // A reader that released its drive at the end of the track opens it again;
-// when the drive no longer opens, the seek fails with AVERROR_EIO.
+// when the drive does not open, the seek fails with AVERROR_EIO and changes
+// nothing, and the next seek tries again.
 int cda_read_seek(AVFormatContext* s, int, int64_t timestamp, int)
 {
     cd_track_reader* reader = context_of(s)->reader;
     if (!reader->reopen_drive())
         return AVERROR_EIO;
-    int64_t whole = timestamp / AV_TIME_BASE;
-    if (whole > seek_seconds_limit)
-        whole = seek_seconds_limit;
-    else if (whole < -seek_seconds_limit)
-        whole = -seek_seconds_limit;
-    const int32_t seconds = static_cast<int32_t>(whole);
-    const int32_t sectors = seconds * bytes_per_second / sector_size;
-    // Positions before sector 0 wrap, which the reader's end rule refuses.
-    reader->next_sector = static_cast<uint32_t>(reader->first_sector) + static_cast<uint32_t>(sectors);
+    // |seconds| < 9.3e12, so seconds x 75 fits 64 bits.
+    const int64_t seconds = timestamp / AV_TIME_BASE;
+    const int64_t sector = int64_t(reader->first_sector) + seconds * int64_t(cd_sectors_per_second);
+    const int64_t past_end = int64_t(reader->last_sector) + 1;
+    reader->next_sector = static_cast<uint32_t>(sector < 0 || sector > past_end ? past_end : sector);
     s->streams[0]->cur_dts = timestamp;
     return 0;
 }

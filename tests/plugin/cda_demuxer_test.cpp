@@ -214,8 +214,8 @@ TEST_F(cda_disc, seek_to_the_last_second_reads_on_to_the_end)
     EXPECT_EQ(rest == bin_sectors(239 * 75, 75), true) << rest.size();
 }
 
-// Times whose byte offsets do not fit 32 bits stop at ±12,173 s: past either
-// end of any track. 24,348 s would wrap to sector 8 in 32-bit arithmetic.
+// Times whose byte offsets do not fit 32 bits are past either end of this
+// track: 24,348 s would wrap to sector 8 in 32-bit arithmetic.
 TEST_F(cda_disc, seek_times_beyond_32_bits_end_the_stream)
 {
     const int64_t cases[] = {INT64_MAX, INT64_MIN, 24348000000, -24348000000, 12174000000,
