@@ -10,14 +10,22 @@ namespace {
 // sample frames, 9,408 bytes.
 constexpr int cda_frame_size = 4 * static_cast<int>(cd_frames_per_sector);
 
+// The channel counts whose 16-bit sample frames init accepts: a count that
+// is no channel count (0, negative, far beyond any layout) is refused before
+// channels x 2 could overflow.
+constexpr int max_channels = 255;
+
+// Either failure leaves the context as it was.
 int cda_audio_init(AVCodecContext* avctx)
 {
     const int channels = avctx->channels;
-    avctx->frame_size = cda_frame_size;
-    avctx->block_align = channels * 2;
+    if (channels < 1 || channels > max_channels)
+        return AVERROR_EINVAL;
     AVFrame* frame = avcodec_alloc_frame();
     if (frame == nullptr)
         return AVERROR_ENOMEM;
+    avctx->frame_size = cda_frame_size;
+    avctx->block_align = channels * 2;
     avctx->coded_frame = frame;
     frame->key_frame = 1;
     return 0;

@@ -2,6 +2,7 @@
 // decode, close; and a whole track decoded through it.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <algorithm>
 
@@ -59,13 +60,50 @@ TEST_F(cda_audio, init_sets_frame_size_block_align_and_a_key_frame)
     }
 }
 
-TEST_F(cda_audio, init_without_a_frame_record_fails_with_enomem)
+// Every channel count from 1 to 255 gives its block alignment; a failed init
+// sets nothing: no frame record, and the fields keep what they held.
+TEST_F(cda_audio, init_rows)
 {
+    struct init_row {
+        int channels;
+        bool no_frame_record;
+        int result;
+    } rows[] = {
+        {1, false, 0},
+        {6, false, 0},
+        {255, false, 0},
+        {2, true, AVERROR_ENOMEM},
+        {0, false, AVERROR_EINVAL},
+        {-1, false, AVERROR_EINVAL},
+        {256, false, AVERROR_EINVAL},
+        {INT_MAX, false, AVERROR_EINVAL},
+        {INT_MIN, false, AVERROR_EINVAL},
+        {INT_MAX / 2 + 1, false, AVERROR_EINVAL},  // channels x 2 overflows int
+    };
+    for (const init_row& row : rows) {
+        SCOPED_TRACE(row.channels);
+        AVCodecContext c{};
+        c.channels = row.channels;
+        c.frame_size = 777;
+        c.block_align = 555;
+        if (row.no_frame_record)
+            host_fail_alloc_frame(1);
+        EXPECT_EQ(codec->init(&c), row.result);
+        if (row.result == 0) {
+            EXPECT_EQ(c.frame_size, 2352);
+            EXPECT_EQ(c.block_align, row.channels * 2);
+            ASSERT_NE(c.coded_frame, nullptr);
+            EXPECT_EQ(c.coded_frame->key_frame, 1);
+            EXPECT_EQ(avcodec_close(&c), 0);
+        } else {
+            EXPECT_EQ(c.frame_size, 777);
+            EXPECT_EQ(c.block_align, 555);
+            EXPECT_EQ(c.coded_frame, nullptr);
+        }
+        EXPECT_EQ(c.channels, row.channels);
+    }
+    host_fail_alloc_frame(1);
     ctx.channels = 2;
-    host_fail_alloc_frame(1);
-    EXPECT_EQ(codec->init(&ctx), AVERROR_ENOMEM);
-    EXPECT_EQ(ctx.coded_frame, nullptr);
-    host_fail_alloc_frame(1);
     EXPECT_EQ(avcodec_open(&ctx, codec), AVERROR_ENOMEM);
 }
 
