@@ -1,6 +1,7 @@
 // Test-only controls of the stand-in framework: make an allocation of the
 // framework fail on purpose, so tests can drive the failure paths of
-// plug-ins. Nothing in a real conversion calls these.
+// plug-ins, and watch what plug-ins register. Nothing in a real conversion
+// calls these.
 //
 // Each control is a countdown: host_fail_new_packet(3) lets the next two
 // av_new_packet calls succeed and makes the third fail; the control is then
@@ -25,5 +26,11 @@ AVFORMAT_API void host_fail_new_packet(int n);
 AVFORMAT_API void host_fail_new_stream(int n);
 // avcodec_alloc_frame returns null at the n-th next call.
 AVCODEC_API void host_fail_alloc_frame(int n);
+
+// Calls `watch` with the list ("format" or "codec") and the name of each
+// record registered from now on; null stops it.
+typedef void (*host_registration_watch)(const char* list, const char* name);
+AVFORMAT_API void host_watch_format_registrations(host_registration_watch watch);
+AVCODEC_API void host_watch_codec_registrations(host_registration_watch watch);
 
 }  // extern "C"

@@ -7,8 +7,10 @@
 // - It frees the payload of a packet whose read failed, and a read that
 //   failed because av_new_packet could not allocate the payload gives
 //   AVERROR_ENOMEM, whatever code the format returned.
-// - Registering a record that is already registered changes nothing, so a
-//   second plugin_open lists each name once.
+// - Registering appends a record to its list and sets its next to null, as
+//   the real libraries do: registering the last record again changes
+//   nothing, registering an earlier one again cuts off the records after it.
+//   avcodec_register_all registers the framework's decoders once.
 // - Streams count time in microseconds (time_base 1/1,000,000).
 // - avcodec_close frees the codec context's coded_frame; av_close_input_file
 //   closes every stream's codec context that is still open.

@@ -1,15 +1,23 @@
 // The list of registered decoders, linked through AVCodec::next in
 // registration order.
 
+#include <mutex>
+
 #include "framework/codec/dts_decoder.h"
+#include "framework/framework_faults.h"
 #include "framework/framework_host.h"
 #include "framework/record_list.h"
 
 namespace {
 
-record_list<AVCodec> codecs;
+record_list<AVCodec> codecs("codec");
 
 }  // namespace
+
+void host_watch_codec_registrations(host_registration_watch watch)
+{
+    codecs.watch(watch);
+}
 
 void register_avcodec(AVCodec* codec)
 {
@@ -30,8 +38,10 @@ AVCodec* avcodec_find_decoder(CodecID id)
     return nullptr;
 }
 
-// The framework's own decoders.
+// The framework's own decoders, once: registering them again would cut off
+// every decoder registered since.
 void avcodec_register_all(void)
 {
-    register_avcodec(&host_dts_decoder);
+    static std::once_flag once;
+    std::call_once(once, [] { register_avcodec(&host_dts_decoder); });
 }

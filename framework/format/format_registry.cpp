@@ -2,14 +2,20 @@
 // registration order.
 #include <cstring>
 
+#include "framework/framework_faults.h"
 #include "framework/framework_host.h"
 #include "framework/record_list.h"
 
 namespace {
 
-record_list<AVInputFormat> formats;
+record_list<AVInputFormat> formats("format");
 
 }  // namespace
+
+void host_watch_format_registrations(host_registration_watch watch)
+{
+    formats.watch(watch);
+}
 
 void av_register_input_format(AVInputFormat* format)
 {

@@ -26,25 +26,33 @@ std::vector<std::string> codec_names()
     return names;
 }
 
-TEST(registry, input_formats_are_listed_once_in_registration_order)
+// Each registration walks to the end of the list and appends the record
+// there with a null next: the last record again changes nothing, an earlier
+// one again cuts off those registered after it (libavformat 52's
+// av_register_input_format does the same).
+TEST(registry, input_formats_are_appended_and_a_repeat_links_as_the_real_list_does)
 {
     static AVInputFormat first = {.name = "first"};
     static AVInputFormat second = {.name = "second"};
+    static AVInputFormat third = {.name = "third"};
     av_register_input_format(&first);
     av_register_input_format(&second);
-    av_register_input_format(&first);  // again: changes nothing
-    av_register_input_format(&second);
+    av_register_input_format(&third);
+    av_register_input_format(&third);
     av_register_input_format(nullptr);
-
-    EXPECT_EQ(format_names(), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(format_names(), (std::vector<std::string>{"first", "second", "third"}));
     EXPECT_EQ(first.next, &second);
+    EXPECT_EQ(third.next, nullptr);
+
+    av_register_input_format(&second);
+    EXPECT_EQ(format_names(), (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(second.next, nullptr);
     EXPECT_EQ(av_find_input_format("second"), &second);
     EXPECT_EQ(av_find_input_format("third"), nullptr);
     EXPECT_EQ(av_find_input_format(nullptr), nullptr);
 }
 
-TEST(registry, decoders_are_listed_once_and_found_by_id)
+TEST(registry, decoders_are_appended_and_found_by_id)
 {
     const size_t before = codec_names().size();
     // An encoder-only record of the same id is no decoder.
@@ -54,7 +62,6 @@ TEST(registry, decoders_are_listed_once_and_found_by_id)
     register_avcodec(&encoder);
     register_avcodec(&pcm);
     register_avcodec(&cda);
-    register_avcodec(&pcm);
     register_avcodec(&cda);
 
     const auto names = codec_names();
@@ -69,12 +76,16 @@ TEST(registry, decoders_are_listed_once_and_found_by_id)
 TEST(registry, register_all_adds_the_framework_decoders_once)
 {
     avcodec_register_all();
-    const auto once = codec_names();
     const AVCodec* dts = avcodec_find_decoder(CODEC_ID_DTS);
     ASSERT_NE(dts, nullptr);
     EXPECT_EQ(dts->type, CODEC_TYPE_AUDIO);
+    // A decoder registered after them stays listed when they are asked for again.
+    static AVCodec later = {.name = "later", .id = CODEC_ID_CDA, .decode = never};
+    register_avcodec(&later);
+    const auto once = codec_names();
     avcodec_register_all();
     EXPECT_EQ(codec_names(), once);
+    EXPECT_EQ(once.back(), "later");
 }
 
 }  // namespace

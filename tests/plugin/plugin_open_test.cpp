@@ -6,7 +6,9 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "framework/framework_faults.h"
 #include "tests/host/registered_records.h"
 #include "tests/plugin/plugin_harness.h"
 
@@ -52,6 +54,52 @@ TEST(plugin_open, registers_each_record_once_and_hands_back_a_close_that_returns
     EXPECT_EQ(untouched.channels, 7);
     // The decoder's close is the same function.
     EXPECT_EQ(close, avcodec_find_decoder(CODEC_ID_CDA)->close);
+}
+
+namespace {
+
+std::vector<std::string> registrations;
+
+void note_registration(const char* list, const char* name)
+{
+    registrations.push_back(std::string(list) + " " + name);
+}
+
+}  // namespace
+
+// The decoder first, then the format; a second plugin_open after other
+// records were registered behind the plug-in's registers nothing again, so
+// the framework's lists (which a repeat of an earlier record cuts short)
+// keep every record, each once.
+TEST(plugin_open, registers_the_decoder_then_the_format_and_a_second_call_cuts_no_list)
+{
+    ASSERT_NO_FATAL_FAILURE(load_cda_plugin());
+    host_watch_format_registrations(note_registration);
+    host_watch_codec_registrations(note_registration);
+    host_plugin* again = nullptr;
+    char error[512] = "";
+    // The plug-in's records are the last of their lists: registering them
+    // again links nothing new.
+    ASSERT_EQ(host_load_plugin(CDA_PLUGIN_PATH, &again, error, sizeof error), 0) << error;
+    EXPECT_EQ(registrations, (std::vector<std::string>{"codec cda_audio", "format CDA"}));
+
+    static AVCodec later_codec{};
+    later_codec.name = "later_audio";
+    later_codec.id = static_cast<CodecID>(0x7E58);
+    static AVInputFormat later_format{};
+    later_format.name = "LATER";
+    register_avcodec(&later_codec);
+    av_register_input_format(&later_format);
+    registrations.clear();
+    ASSERT_EQ(host_load_plugin(CDA_PLUGIN_PATH, &again, error, sizeof error), 0) << error;
+    host_watch_format_registrations(nullptr);
+    host_watch_codec_registrations(nullptr);
+    EXPECT_EQ(registrations, std::vector<std::string>{});
+    EXPECT_EQ(count_formats("CDA"), 1);
+    EXPECT_EQ(count_codecs("cda_audio"), 1);
+    EXPECT_EQ(count_formats("LATER"), 1);
+    EXPECT_EQ(count_codecs("later_audio"), 1);
+    EXPECT_NE(avcodec_find_decoder(CODEC_ID_DTS), nullptr);
 }
 
 TEST(plugin_open, cda_format_record)
