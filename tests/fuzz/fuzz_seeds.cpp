@@ -124,9 +124,11 @@ void demuxer_seeds(const fs::path& dir, const std::vector<std::vector<uint8_t>>&
     std::vector<uint8_t> riff(44, 0);
     std::memcpy(riff.data(), "RIFF", 4);
     std::memcpy(riff.data() + 8, "CDDA", 4);
-    auto seed = [&](const std::string& name, const std::vector<uint8_t>& content, bool faults) {
+    auto seed = [&](const std::string& name, const std::vector<uint8_t>& content, bool faults,
+                    const std::vector<uint8_t>& file = {}) {
+        const std::vector<uint8_t>& head = file.empty() ? riff : file;
         script s;
-        s.u8(44).raw(riff).u8(0);
+        s.u8(unsigned(head.size())).raw(head).u8(0);
         disc(s, {400, 900}, 1, faults, faults ? 700 : 0);
         s.u16(unsigned(content.size())).raw(content);
         for (int i = 0; i < 40; ++i) {
@@ -138,6 +140,18 @@ void demuxer_seeds(const fs::path& dir, const std::vector<std::vector<uint8_t>>&
     };
     seed("plain", {}, false);
     seed("faults", {}, true);
+    // Files that are no track file: the probe refuses them, and an open
+    // forced on them still reads only the drive.
+    auto riff_of = [](const char* form, size_t size) {
+        std::vector<uint8_t> bytes(size, 0);
+        std::memcpy(bytes.data(), "RIFF", 4);
+        std::memcpy(bytes.data() + 8, form, 4);
+        return bytes;
+    };
+    seed("not_track_wav", {}, false, riff_of("WAVE", 44));
+    seed("not_track_avi", {}, false, riff_of("AVI ", 90));
+    seed("not_track_short", {}, false, riff_of("CDDA", 43));
+    seed("not_track_text", {}, false, {'n', 'o', 't', ' ', 'a', ' ', 't', 'r', 'a', 'c', 'k', '\n'});
     int i = 0;
     for (const auto& stream : streams)
         seed("fixture" + std::to_string(i++), stream, false);
