@@ -3,21 +3,66 @@
 #include <cmath>
 #include <cstdio>
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `p` (of `left` bytes), or
+// 0 when the byte there begins none: no overlong forms, no surrogates,
+// nothing above U+10FFFF.
+size_t utf8_sequence(const unsigned char* p, size_t left)
+{
+    const unsigned char b = p[0];
+    size_t n = 0;
+    unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
+    if (b < 0x80)
+        return 1;
+    if (b >= 0xC2 && b <= 0xDF) {
+        n = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 3;
+        low = b == 0xE0 ? 0xA0 : 0x80;
+        high = b == 0xED ? 0x9F : 0xBF;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4;
+        low = b == 0xF0 ? 0x90 : 0x80;
+        high = b == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (left < n || p[1] < low || p[1] > high)
+        return 0;
+    for (size_t i = 2; i < n; ++i)
+        if (p[i] < 0x80 || p[i] > 0xBF)
+            return 0;
+    return n;
+}
+
+}  // namespace
+
+// A byte that is not part of well-formed UTF-8 (a path in another encoding)
+// becomes U+FFFD, so the text is always valid JSON.
 std::string json_quote(const std::string& text)
 {
     std::string out = "\"";
-    for (const char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char u = bytes[i];
+        const size_t n = utf8_sequence(bytes + i, text.size() - i);
+        if (n == 0) {
+            out += "\\ufffd";
+            ++i;
+            continue;
+        }
+        if (u == '"' || u == '\\') {
             out += '\\';
-            out += c;
+            out += static_cast<char>(u);
         } else if (u < 0x20) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
             out += escaped;
         } else {
-            out += c;
+            out.append(text, i, n);
         }
+        i += n;
     }
     return out + "\"";
 }
