@@ -57,6 +57,11 @@ std::FILE* cli_create_file(const std::string& path);
 // "Broken pipe" and the like.
 std::string cli_write_failure();
 
+// This process's id, and whether the process of an id is running (true
+// when that cannot be told: another user's process, say).
+unsigned long cli_process_id();
+bool cli_process_alive(unsigned long id);
+
 // The path separator that joins a folder and a file name.
 inline constexpr char cli_path_separator = '/';
 

@@ -1,11 +1,13 @@
 // cdaconv's operating-system needs on Linux.
 #include "cdaconv/os/os.h"
 
+#include <cstdint>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <signal.h>
 #include <string>
 #include <unistd.h>
 
@@ -45,6 +47,18 @@ std::FILE* cli_create_file(const std::string& path)
 std::string cli_write_failure()
 {
     return errno != 0 ? std::strerror(errno) : "write failed";
+}
+
+unsigned long cli_process_id()
+{
+    return static_cast<unsigned long>(getpid());
+}
+
+bool cli_process_alive(unsigned long id)
+{
+    if (id == 0 || id > static_cast<unsigned long>(INT32_MAX))
+        return false;
+    return kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH;
 }
 
 namespace {

@@ -101,6 +101,22 @@ std::FILE* cli_create_file(const std::string& path)
     return stream;
 }
 
+unsigned long cli_process_id()
+{
+    return GetCurrentProcessId();
+}
+
+bool cli_process_alive(unsigned long id)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+    if (process == nullptr)
+        return GetLastError() != ERROR_INVALID_PARAMETER;  // no such process
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) == 0 || code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
 std::string cli_write_failure()
 {
     // The C runtime maps the errors it does not know, a closed pipe's among
