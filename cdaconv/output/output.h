@@ -62,8 +62,17 @@ inline uint32_t audio_channel_mask(const audio_format& format)
 // or failed conversion leaves neither a half-written file nor a temporary.
 // "-" writes raw PCM to standard output.
 
-// A name in the target's folder that no file has: ".Track01.wav.1a2b3c.part".
+// A name in the target's folder that no file has, holding this process's
+// id: ".Track01.wav.4242.1a2b3c4d.part".
 std::string output_temporary_name(const std::string& target);
+
+// Removes from `folder` the temporary files of our naming whose process is
+// gone (killed before it could remove them); never one of a running process.
+void output_remove_stale_temporaries(const std::string& folder);
+
+// Whether a file can be created in `folder` (tried with a temporary file,
+// removed again): empty, or the system's reason ("Permission denied").
+std::string output_folder_problem(const std::string& folder);
 
 class output_target {
 public:
@@ -75,8 +84,10 @@ public:
 
     const std::string& path() const { return path_; }
 
-    // Whether the output may be written: not an existing file without -y.
-    // Returns an empty string or what stands in the way.
+    // Whether the output may be written: not an existing file or symbolic
+    // link without -y, in a folder where a file can be made (whose stale
+    // temporary files it removes). Returns an empty string or what stands in
+    // the way.
     std::string check() const;
 
     bool is_open() const { return out_ != nullptr; }

@@ -1,5 +1,6 @@
 #include "cdaconv/output/output.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +11,38 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr const char temporary_suffix[] = ".part";
+
+// The id of the process that named a temporary file of ours,
+// ".NAME.PID.XXXXXXXX.part", or 0 when `name` is none of ours.
+unsigned long temporary_owner(const std::string& name)
+{
+    const size_t suffix = sizeof temporary_suffix - 1;
+    if (name.size() < 1 + 1 + 1 + 9 + suffix || name[0] != '.' || !name.ends_with(temporary_suffix))
+        return 0;
+    const size_t random_at = name.size() - suffix - 8;
+    if (name[random_at - 1] != '.')
+        return 0;
+    for (size_t i = random_at; i < random_at + 8; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])))
+            return 0;
+    const size_t pid_end = random_at - 1;
+    const size_t dot = name.rfind('.', pid_end - 1);
+    if (dot == std::string::npos || dot == 0 || dot + 1 == pid_end || pid_end - dot > 11)
+        return 0;
+    unsigned long pid = 0;
+    for (size_t i = dot + 1; i < pid_end; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(name[i])))
+            return 0;
+        pid = pid * 10 + static_cast<unsigned long>(name[i] - '0');
+    }
+    return pid;
+}
+
+}  // namespace
+
 std::string output_temporary_name(const std::string& target)
 {
     const fs::path path = cli_path(target);
@@ -17,14 +50,40 @@ std::string output_temporary_name(const std::string& target)
     std::mt19937_64 random(device() ^ static_cast<uint64_t>(
                                          std::chrono::steady_clock::now().time_since_epoch().count()));
     for (;;) {
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, ".%08llx.part",
-                      static_cast<unsigned long long>(random() & 0xFFFFFFFFu));
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, ".%lu.%08llx%s", cli_process_id(),
+                      static_cast<unsigned long long>(random() & 0xFFFFFFFFu), temporary_suffix);
         fs::path candidate = path.parent_path() / cli_path("." + cli_path_text(path.filename()) + suffix);
         std::error_code ec;
         if (!fs::exists(candidate, ec))
             return cli_path_text(candidate);
     }
+}
+
+void output_remove_stale_temporaries(const std::string& folder)
+{
+    std::error_code ec;
+    const fs::path dir = folder.empty() ? fs::path(".") : cli_path(folder);
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const unsigned long owner = temporary_owner(cli_path_text(it->path().filename()));
+        std::error_code file_ec;
+        if (owner != 0 && owner != cli_process_id() && !cli_process_alive(owner) &&
+            it->symlink_status(file_ec).type() == fs::file_type::regular)
+            fs::remove(it->path(), file_ec);
+    }
+}
+
+std::string output_folder_problem(const std::string& folder)
+{
+    const fs::path dir = folder.empty() ? fs::path(".") : cli_path(folder);
+    const std::string probe = output_temporary_name(cli_path_text(dir / "probe"));
+    std::FILE* file = cli_create_file(probe);
+    if (file == nullptr)
+        return cli_write_failure();
+    std::fclose(file);
+    std::error_code ec;
+    fs::remove(cli_path(probe), ec);
+    return {};
 }
 
 output_target::output_target(std::string path, audio_container kind, bool overwrite)
@@ -47,11 +106,18 @@ std::string output_target::check() const
     if (path_ == "-")
         return {};
     std::error_code ec;
-    const fs::file_status status = fs::status(cli_path(path_), ec);
+    const fs::path path = cli_path(path_);
+    const fs::file_status status = fs::status(path, ec);
     if (fs::is_directory(status))
         return "output is a folder";
     if (fs::exists(status) && !overwrite_)
         return "output exists (use -y to overwrite it)";
+    if (fs::is_symlink(fs::symlink_status(path, ec)) && !overwrite_)
+        return "output exists (a symbolic link to nothing; use -y to replace it)";
+    const std::string folder = cli_path_text(path.parent_path());
+    output_remove_stale_temporaries(folder);
+    if (const std::string problem = output_folder_problem(folder); !problem.empty())
+        return "output not writable: " + problem;
     return {};
 }
 
