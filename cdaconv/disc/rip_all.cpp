@@ -12,6 +12,7 @@
 #include "cdaconv/disc/rip_log.h"
 #include "cdaconv/drive/drive.h"
 #include "cdaconv/os/os.h"
+#include "cdaconv/output/output.h"
 #include "platform/cd_track_path.h"
 
 namespace {
@@ -84,6 +85,8 @@ void rip_tracks(const cli_options& options, const std::vector<int>& tracks, cons
         request.report = &report;
         const track_outcome outcome = convert_track(request, message);
         log.track(request.track, output, outcome == track_outcome::done, message, report);
+        for (const std::string& warning : report.warnings)
+            log.warning(warning);
         if (outcome == track_outcome::done) {
             ++tally.written;
         } else {
@@ -115,11 +118,13 @@ void rip_close(const cli_options& options, bool made_folder, rip_log& log, rip_t
     }
 }
 
-// The run's last line on standard error.
-void rip_print_summary(const cli_options& options, const rip_tally& tally, const std::vector<int>& data)
+// The run's last line on standard error. A folder removed again (`kept`
+// false) is named nowhere as where tracks went.
+void rip_print_summary(const cli_options& options, const rip_tally& tally, const std::vector<int>& data, bool kept)
 {
-    std::fprintf(stderr, "%s %zu audio track%s: %d written to %s, %d failed", options.track.c_str(), tally.tracks,
-                 tally.tracks == 1 ? "" : "s", tally.written, options.output.c_str(), tally.failures);
+    std::fprintf(stderr, "%s %zu audio track%s: %d written%s%s, %d failed", options.track.c_str(), tally.tracks,
+                 tally.tracks == 1 ? "" : "s", tally.written, kept ? " to " : "", kept ? options.output.c_str() : "",
+                 tally.failures);
     if (tally.left() > 0)
         std::fprintf(stderr, ", %zu not ripped (interrupted)", tally.left());
     if (!data.empty())
@@ -149,6 +154,17 @@ int rip_all(const cli_options& options, const std::vector<std::string>& notes)
     bool made_folder = false;
     if (std::string problem; !rip_make_folder(options.output, made_folder, problem))
         return cli_fail(problem);
+    rip_tally tally;
+    tally.tracks = tracks.size();
+    // A folder that takes no file fails every track before any is read.
+    output_remove_stale_temporaries(options.output);
+    if (const std::string problem = output_folder_problem(options.output); !problem.empty()) {
+        cli_fail(options.output + ": " + problem);
+        tally.failures = static_cast<int>(tally.tracks);
+        if (!options.quiet)
+            rip_print_summary(options, tally, data, false);
+        return cli_interrupted() ? cli_interrupt_exit_status() : cli_exit_failure;
+    }
     rip_log log(options.output, options.overwrite);
     if (const std::string problem = log.check(); !problem.empty())
         return cli_fail(log.path() + ": " + problem);
@@ -160,12 +176,10 @@ int rip_all(const cli_options& options, const std::vector<std::string>& notes)
     if (!data.empty())
         log.warning(data_track_text(data) + " skipped");
 
-    rip_tally tally;
-    tally.tracks = tracks.size();
     rip_tracks(options, tracks, have_disc ? &disc : nullptr, log, tally);
     rip_close(options, made_folder, log, tally);
     if (!options.quiet)
-        rip_print_summary(options, tally, data);
+        rip_print_summary(options, tally, data, !(tally.written == 0 && made_folder));
     if (cli_interrupted())
         return cli_interrupt_exit_status();
     return tally.failures == 0 ? cli_exit_ok : cli_exit_failure;
