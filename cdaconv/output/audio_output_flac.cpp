@@ -25,6 +25,25 @@ public:
         FLAC__stream_encoder_delete(encoder_);
         FLAC__metadata_object_delete(comments_);
         FLAC__metadata_object_delete(padding_);
+        if (file_ != nullptr)
+            std::fclose(file_);
+    }
+
+    // Opens the file and starts the encoder on it; false with the reason.
+    bool start(std::string& error)
+    {
+        file_ = std::fopen(path_.c_str(), "w+b");
+        if (file_ == nullptr) {
+            error = std::strerror(errno);
+            return false;
+        }
+        const FLAC__StreamEncoderInitStatus status =
+            FLAC__stream_encoder_init_stream(encoder_, write_file, seek_file, tell_file, nullptr, this);
+        if (status != FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
+            error = encoder_error(FLAC__StreamEncoderInitStatusString[status]);
+            return false;
+        }
+        return true;
     }
 
     bool write(const int16_t* samples, size_t frames, std::string& error) override
@@ -32,10 +51,9 @@ public:
         wide_.resize(frames * static_cast<size_t>(channels_));
         for (size_t i = 0; i < wide_.size(); ++i)
             wide_[i] = samples[i];
-        errno = 0;
         if (FLAC__stream_encoder_process_interleaved(encoder_, wide_.data(), static_cast<uint32_t>(frames)))
             return true;
-        error = encoder_error();
+        error = encoder_error(FLAC__StreamEncoderStateString[FLAC__stream_encoder_get_state(encoder_)]);
         return false;
     }
 
@@ -46,21 +64,55 @@ public:
 
     bool finish(std::string& error) override
     {
-        errno = 0;
-        if (!FLAC__stream_encoder_finish(encoder_)) {
-            error = encoder_error();
+        const bool encoded = FLAC__stream_encoder_finish(encoder_);
+        // The last bytes reach the disk (or fail to) only when the file closes.
+        const bool closed = std::fclose(file_) == 0;
+        if (!closed && write_errno_ == 0)
+            write_errno_ = errno;
+        file_ = nullptr;
+        if (!encoded || !closed) {
+            error = encoder_error(FLAC__StreamEncoderStateString[FLAC__stream_encoder_get_state(encoder_)]);
             return false;
         }
         return write_tags(error);
     }
 
 private:
-    std::string encoder_error() const
+    // What the system said when a write failed (disk full, permission
+    // denied), else the encoder's own words.
+    std::string encoder_error(const char* encoder_words) const
     {
-        const FLAC__StreamEncoderState state = FLAC__stream_encoder_get_state(encoder_);
-        if (state == FLAC__STREAM_ENCODER_IO_ERROR && errno != 0)
-            return std::strerror(errno);
-        return FLAC__StreamEncoderStateString[state];
+        return write_errno_ != 0 ? std::strerror(write_errno_) : encoder_words;
+    }
+
+    static FLAC__StreamEncoderWriteStatus write_file(const FLAC__StreamEncoder*, const FLAC__byte buffer[],
+                                                     size_t bytes, uint32_t, uint32_t, void* data)
+    {
+        auto* self = static_cast<flac_output*>(data);
+        errno = 0;
+        if (std::fwrite(buffer, 1, bytes, self->file_) == bytes)
+            return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+        self->write_errno_ = errno != 0 ? errno : EIO;
+        return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+    }
+
+    static FLAC__StreamEncoderSeekStatus seek_file(const FLAC__StreamEncoder*, FLAC__uint64 offset, void* data)
+    {
+        auto* self = static_cast<flac_output*>(data);
+        if (fseeko(self->file_, static_cast<off_t>(offset), SEEK_SET) == 0)
+            return FLAC__STREAM_ENCODER_SEEK_STATUS_OK;
+        self->write_errno_ = errno;
+        return FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
+    }
+
+    static FLAC__StreamEncoderTellStatus tell_file(const FLAC__StreamEncoder*, FLAC__uint64* offset, void* data)
+    {
+        auto* self = static_cast<flac_output*>(data);
+        const off_t at = ftello(self->file_);
+        if (at < 0)
+            return FLAC__STREAM_ENCODER_TELL_STATUS_ERROR;
+        *offset = static_cast<FLAC__uint64>(at);
+        return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
     }
 
     // Fills the (empty) comment block the encoder wrote, using the padding
@@ -102,6 +154,8 @@ private:
     int channels_;
     FLAC__StreamMetadata* comments_;
     FLAC__StreamMetadata* padding_;
+    std::FILE* file_ = nullptr;
+    int write_errno_ = 0;
     std::vector<FLAC__int32> wide_;
     std::vector<std::pair<std::string, std::string>> tags_;
 };
@@ -133,13 +187,7 @@ std::unique_ptr<audio_output> flac_output_create(const char* path, const audio_f
     FLAC__stream_encoder_set_sample_rate(encoder, static_cast<uint32_t>(format.sample_rate));
     FLAC__stream_encoder_set_compression_level(encoder, 5);
     FLAC__stream_encoder_set_metadata(encoder, blocks, 2);
-    errno = 0;
-    const FLAC__StreamEncoderInitStatus status = FLAC__stream_encoder_init_file(encoder, path, nullptr, nullptr);
-    if (status != FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
-        error = status == FLAC__STREAM_ENCODER_INIT_STATUS_ENCODER_ERROR && errno != 0
-                    ? std::strerror(errno)
-                    : FLAC__StreamEncoderInitStatusString[status];
+    if (!out->start(error))
         return nullptr;
-    }
     return out;
 }
