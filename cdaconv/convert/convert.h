@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cdaconv/checksum/checksum.h"
 #include "cdaconv/drive/drive.h"
@@ -22,6 +23,7 @@ struct track_report {
     track_checksum_values checksums;
     bool whole_track = false;
     bool accuraterip = false;      // whole track of a known disc's audio session
+    std::vector<std::string> warnings;  // shown on standard error, kept for the rip log
 };
 
 struct track_request {

@@ -130,6 +130,8 @@ public:
     bool finish(std::string& message);
     // The summary line and the warning of damaged DTS frames.
     void print_summary();
+    // The warning of damaged DTS frames, empty when there were none.
+    std::string dts_warning() const;
 
     const track_report& report() const { return report_; }
 
@@ -308,6 +310,8 @@ bool track_conversion::finish(std::string& message)
         message = request_.output + ": " + error;
         return false;
     }
+    if (const std::string warning = dts_warning(); !warning.empty())
+        report_.warnings.push_back(request_.track + ": " + warning);
     return true;
 }
 
@@ -322,13 +326,21 @@ void track_conversion::print_summary()
                      static_cast<long long>(report_.frames), format.sample_rate, format.channels,
                      request_.copy ? " (copied packets)" : "", report_.speed, track_checksum_text(report_).c_str());
     }
-    if (dts_decoded_ && dts_.frames_concealed > 0 && context_->sample_rate > 0) {
-        const double first = static_cast<double>(start_seconds_) +
-                             static_cast<double>(dts_.first_concealed_sample) / context_->sample_rate;
-        std::fprintf(stderr, "cdaconv: %s: warning: %lld damaged DTS frame%s replaced by silence, the first at %s\n",
-                     request_.track.c_str(), static_cast<long long>(dts_.frames_concealed),
-                     dts_.frames_concealed == 1 ? "" : "s", cli_clock(first, true).c_str());
-    }
+    if (const std::string warning = dts_warning(); !warning.empty())
+        std::fprintf(stderr, "cdaconv: %s: warning: %s\n", request_.track.c_str(), warning.c_str());
+}
+
+std::string track_conversion::dts_warning() const
+{
+    if (!dts_decoded_ || dts_.frames_concealed <= 0 || context_->sample_rate <= 0)
+        return {};
+    const double first = static_cast<double>(start_seconds_) +
+                         static_cast<double>(dts_.first_concealed_sample) / context_->sample_rate;
+    char text[160];
+    std::snprintf(text, sizeof text, "%lld damaged DTS frame%s replaced by silence, the first at %s",
+                  static_cast<long long>(dts_.frames_concealed), dts_.frames_concealed == 1 ? "" : "s",
+                  cli_clock(first, true).c_str());
+    return text;
 }
 
 }  // namespace
