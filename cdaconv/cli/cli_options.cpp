@@ -40,6 +40,12 @@ bool cli_parse_seconds(const char* text, double* out)
         const bool last = std::strchr(p, ':') == nullptr;
         if ((!std::isdigit(static_cast<unsigned char>(*p)) && !(last && *p == '.')) || fields > 2)
             return false;
+        // Decimal digits and one full stop only: strtod would take 1e3 and
+        // 0x10 as well.
+        const size_t digits = std::strspn(p, "0123456789");
+        if (last && p[digits] == '.' ? std::strspn(p + digits + 1, "0123456789") != std::strlen(p + digits + 1)
+                                     : last && p[digits] != '\0')
+            return false;
         char* end = nullptr;
         const double value = last ? std::strtod(p, &end) : static_cast<double>(std::strtoul(p, &end, 10));
         if (end == p || !std::isfinite(value) || (fields > 0 && value >= 60))
@@ -150,6 +156,8 @@ std::optional<std::string> cli_take_valued(const std::string& arg, const char* v
 // --info TRACK or --info DRIVE:.
 std::string cli_settle_info(const cli_scan& scan, cli_options* out)
 {
+    if (out->start || out->length || out->copy)
+        return "-ss, -t and --copy go with a conversion; --info describes the whole track or disc";
     out->mode = cli_mode::info;
     if (scan.positional.size() != 1)
         return "--info takes one TRACK or DRIVE:";
