@@ -34,8 +34,13 @@ std::string track_open_failure(const std::string& path, int error)
     if (!drive_read_toc(letter, toc, cause))
         return cause;
     const int number = cd_track_number(path.c_str());
-    if (number == 0)
-        return "the path names no track (a track file is named like Track01.cda)";
+    if (number == 0) {
+        // The track number is the two characters before the last full stop.
+        const size_t dot = path.rfind('.');
+        const std::string found = dot != std::string::npos && dot >= 2 ? " (here \"" + path.substr(dot - 2, 2) + "\")" : "";
+        return "the path names no track: the two characters before the last full stop give its number" + found +
+               ", as in Track01.cda or Track 7.cda";
+    }
     if (std::string refusal = drive_track_refusal(toc, letter, number); !refusal.empty())
         return refusal;
     if (error == AVERROR_EINVAL)
