@@ -248,7 +248,9 @@ TEST_F(cdaconv_discs, failed_all_removes_the_folder_it_made_when_nothing_was_wri
     const std::string made = out + "/new/rips";
     const program_run run = cdaconv({"--all", "--drive", d.drive(), "D:", made});
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_NE(run.err.find("D: 2 audio tracks: 0 written to " + made + ", 2 failed"), std::string::npos) << run.err;
+    // The summary names no folder that is gone.
+    EXPECT_NE(run.err.find("D: 2 audio tracks: 0 written, 2 failed"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("written to"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(made));
     // A folder that was there before stays.
     const program_run again = cdaconv({"--all", "--drive", d.drive(), "D:", out});
