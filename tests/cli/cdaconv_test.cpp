@@ -198,6 +198,15 @@ TEST_F(cdaconv_cli, damaged_dts_frame_becomes_silence_with_one_warning)
                            "at 0:00:00.23\n"),
               std::string::npos)
         << run.err;
+    // The rip log of --all keeps the warning the terminal showed.
+    const program_run all = cdaconv({"--all", "--drive", disc.drive(), "D:", out + "/all"});
+    ASSERT_EQ(all.exit_code, 0) << all.err;
+    const std::vector<uint8_t> log = read_file(out + "/all/rip.log");
+    const std::string log_text(log.begin(), log.end());
+    EXPECT_NE(log_text.find("D:\\Track01.cda: 1 damaged DTS frame replaced by silence, the first at 0:00:00.23"),
+              std::string::npos)
+        << log_text;
+    EXPECT_EQ(log_text.find("Warnings: none"), std::string::npos) << log_text;
 
     std::vector<uint8_t> padded = stream;
     padded.resize(disc.track_bytes(1).size(), 0);
