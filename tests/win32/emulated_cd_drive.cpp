@@ -135,9 +135,9 @@ void count_drive_log(cdaconv_result& result)
 
 std::string write_image(const emulated_disc& disc)
 {
-    std::vector<disc_image_track> tracks;
+    std::vector<disc_image_track> tracks = disc.content;
     uint32_t start = 0;
-    for (uint32_t sectors : disc.track_sectors) {
+    for (uint32_t sectors : disc.content.empty() ? disc.track_sectors : std::vector<uint32_t>{}) {
         disc_image_track track{sectors, nullptr};
         if (!disc.sparse)
             track = marked_track(sectors, start);
@@ -220,6 +220,23 @@ emulated_disc emulated_disc_of(const std::string& cue)
     for (size_t i = 0; i + 1 < starts.size(); ++i)
         disc.track_sectors.push_back(starts[i + 1] - starts[i]);
     return disc;
+}
+
+std::string emulated_disc_bin(const emulated_disc& disc)
+{
+    return bin_path(disc);
+}
+
+void emulated_drive_log_clear()
+{
+    DeleteFileA(log_path().c_str());
+}
+
+emulated_drive_use emulated_drive_log()
+{
+    cdaconv_result counted;
+    count_drive_log(counted);
+    return {counted.drive_opens, counted.drive_closes};
 }
 
 uint32_t emulated_disc_track_start(const emulated_disc& disc, int track)

@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "tools/disc_image/disc_image.h"
+
 struct emulated_disc {
     std::string name;                     // the image's file name, without extension
     std::vector<uint32_t> track_sectors;  // length of each track
     int first_track = 1;
     bool sparse = false;  // holes of zeros but for a marked sector every 10,000
     std::string image{};  // an existing cue sheet (Linux path) instead of a written image
+    std::vector<disc_image_track> content{};  // the tracks' sectors, when not marked ones
 };
 
 // The disc of an existing single-BIN cue sheet at `cue` (Linux path).
@@ -51,6 +54,17 @@ std::string emulated_drive_set_faults(const emulated_disc& disc, const drive_fau
 // empty string or the first difference.
 std::string compare_wav_with_disc(const std::string& wav, const emulated_disc& disc, uint64_t offset,
                                   uint64_t bytes);
+
+// The image's BIN file (Windows path).
+std::string emulated_disc_bin(const emulated_disc& disc);
+
+// The drive's opens and closes, by every process, since the log was cleared.
+struct emulated_drive_use {
+    int opens = 0;
+    int closes = 0;
+};
+void emulated_drive_log_clear();
+emulated_drive_use emulated_drive_log();
 
 // The first sector of `track` (a track number of the disc).
 uint32_t emulated_disc_track_start(const emulated_disc& disc, int track);
