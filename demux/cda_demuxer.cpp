@@ -103,7 +103,12 @@ int cda_read_packet(AVFormatContext* s, AVPacket* pkt)
     const uint32_t got = context_of(s)->reader->read_sectors(pkt->data, packet_size);
     pkt->stream_index = 0;
     pkt->size = static_cast<int>(got);
-    return got != 0 ? static_cast<int>(got) : AVERROR_EIO;
+    const int result = got != 0 ? static_cast<int>(got) : AVERROR_EIO;
+    // The framework frees no packet of a failed read: the end of the track
+    // and a refused read give the payload back through its own destructor.
+    if (result < 0 && pkt->destruct != nullptr)
+        pkt->destruct(pkt);
+    return result;
 }
 
 int cda_read_close(AVFormatContext* s)
