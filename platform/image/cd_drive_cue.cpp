@@ -156,17 +156,21 @@ struct cue_mark {
 // a file's first INDEX in that of the INDEX that ends it).
 class cue_layout {
 public:
-    cue_layout(const cd_cue_sheet& sheet, cue_disc& disc) : sheet_(sheet), disc_(disc) {}
+    cue_layout(const cd_cue_sheet& sheet, cue_disc& disc) : sheet_(sheet), disc_(disc)
+    {
+        for (size_t t = 0; t < sheet.tracks.size(); ++t)
+            for (const cd_cue_sheet_index& index : sheet.tracks[t].indexes)
+                marks_.push_back({t, &index});
+    }
 
     // Lays out the sheet's FILE `sheet_file`, opened as disc.files[file]. A
     // FILE that names the file before it again continues that file.
     std::string add_file(int sheet_file, int file, bool continuing)
     {
+        // The sheet's INDEX commands come in the order of their files.
         std::vector<cue_mark> marks;
-        for (size_t t = 0; t < sheet_.tracks.size(); ++t)
-            for (const cd_cue_sheet_index& index : sheet_.tracks[t].indexes)
-                if (index.file == sheet_file)
-                    marks.push_back({t, &index});
+        for (; next_mark_ < marks_.size() && marks_[next_mark_].index->file == sheet_file; ++next_mark_)
+            marks.push_back(marks_[next_mark_]);
         if (!continuing) {
             file_ = file;
             file_pos_ = 0;
@@ -238,6 +242,8 @@ private:
 
     const cd_cue_sheet& sheet_;
     cue_disc& disc_;
+    std::vector<cue_mark> marks_;  // every INDEX, in sheet order
+    size_t next_mark_ = 0;
     int file_ = -1;           // into disc.files
     uint64_t file_pos_ = 0;   // byte of the file the disc has reached
     int64_t frame_ = 0;       // its sheet time, in sectors
