@@ -3,7 +3,8 @@
 // contents and reads at its edges.
 //
 // The first input byte picks the kind; the rest is the file. Beside it lie
-// the data files the seeds name (disc.bin, disc.wav, disc.raw). Checked:
+// the data files the seeds name (disc.bin, disc.wav, disc.raw, and tail.bin,
+// which ends inside a sector). Checked:
 // nothing crashes or hangs; a read delivers exactly its sectors or nothing
 // and never writes behind them; a read past the lead-out is refused.
 #include <fcntl.h>
@@ -17,12 +18,12 @@
 #include "platform/cd_drive.h"
 #include "tests/fuzz/fuzz_input.h"
 
-// libcue loses its record of a sheet whose parse fails, and libcdio's cdrdao
-// parser the files it opened before an error: their own leaks. (The asan
-// tests open and release TOC and NRG images without suppressions.)
+// libcdio's cdrdao parser loses the files it opened before an error: its
+// own leak. (The asan tests open and release TOC and NRG images without
+// suppressions.)
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libcue.so\nleak:libcdio.so\n";
+    return "leak:libcdio.so\n";
 }
 
 namespace {
@@ -57,6 +58,7 @@ int prepare_folder()
         sectors[i] = static_cast<uint8_t>(i * 7 + i / 2352);
     write_file("disc.bin", sectors.data(), sectors.size());
     write_file("disc.raw", sectors.data(), sectors.size());
+    write_file("tail.bin", sectors.data(), 5 * cd_sector_bytes + 1000);
     const uint32_t bytes = uint32_t(sectors.size());
     std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
                                 16, 0, 0, 0, 1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 2, 0, 4, 0, 16, 0,

@@ -175,7 +175,32 @@ void image_seeds(const fs::path& dir, bool& ok)
     text("cue_files", 0,
          "FILE \"disc.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n"
          "    INDEX 00 00:00:09\nFILE \"disc.bin\" BINARY\n    INDEX 01 00:00:00\n"
-         "FILE \"disc.raw\" MODE1/2048\n  TRACK 03 MODE1/2048\n    INDEX 01 00:00:00\n");
+         "FILE \"disc.raw\" BINARY\n  TRACK 03 MODE1/2048\n    INDEX 01 00:00:00\n");
+    // Hidden track-one audio in a file of its own; a data file of 2048-byte
+    // sectors before the audio; PREGAP beside INDEX 00; a file ending inside
+    // a sector.
+    text("cue_hidden_track", 0,
+         "FILE \"disc.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\nFILE \"disc.bin\" BINARY\n"
+         "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 00 00:00:06\nFILE \"tail.bin\" BINARY\n"
+         "    INDEX 01 00:00:00\n    INDEX 02 00:00:05\n");
+    text("cue_data_first", 0,
+         "FILE \"disc.raw\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\nFILE \"disc.bin\" BINARY\n"
+         "  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:00:02\n  TRACK 03 AUDIO\n    PREGAP 00:00:01\n"
+         "    INDEX 00 00:00:06\n    INDEX 01 00:00:08\n    POSTGAP 00:00:01\n");
+    // CR line ends, quotes in titles, TRACK inside words, a Windows path.
+    text("cue_cr_titles", 0,
+         "TITLE \"THE B-SIDE TRACK 7 RECORDINGS\"\rPERFORMER \"Guns N' Roses\"\r"
+         "FILE \"C:\\Rips\\Album\\disc.bin\" BINARY\r  TRACK 01 AUDIO\r    TITLE \"Don't\"\r"
+         "    INDEX 01 00:00:00\r  TRACK 02 AUDIO\r    TITLE \"SOUNDTRACK\"\r    INDEX 01 00:00:04\r");
+    {
+        // UTF-16, little-endian, with its byte-order mark and CR LF.
+        const std::string sheet = "FILE \"tail.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                                  "  TRACK 02 AUDIO\r\n    INDEX 01 00:00:05\r\n";
+        std::string utf16 = "\xFF\xFE";
+        for (char c : sheet)
+            utf16 += std::string{c, '\0'};
+        text("cue_utf16", 0, utf16);
+    }
     text("toc", 1,
          "CD_DA\n// comment\nTRACK AUDIO\nFILE \"disc.raw\" 0 00:00:06\nTRACK AUDIO\nCOPY\n"
          "FILE \"disc.raw\" 00:00:06 00:00:06\n");
