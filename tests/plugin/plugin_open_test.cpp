@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/framework_faults.h"
-#include "tests/host/registered_records.h"
+#include "tests/framework/format/registered_records.h"
 #include "tests/plugin/plugin_harness.h"
 
 namespace {

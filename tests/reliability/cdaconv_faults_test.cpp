@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/cli_support.h"
+#include "tests/cdaconv/cdaconv_support.h"
 #include "tests/support/test_disc.h"
 
 namespace fs = std::filesystem;

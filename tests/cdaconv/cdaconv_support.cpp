@@ -1,0 +1,179 @@
+#include "tests/cdaconv/cdaconv_support.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path test_root()
+{
+    return fs::path(testing::TempDir()) / ("cdaconv-test-" + std::to_string(getpid()));
+}
+
+// Removes the program's temporary folders when its tests are done.
+class temporary_folders : public testing::Environment {
+public:
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(test_root(), ec);
+    }
+};
+
+[[maybe_unused]] testing::Environment* const temporary_folders_cleanup =
+    testing::AddGlobalTestEnvironment(new temporary_folders);
+
+}  // namespace
+
+running_program start_program(const std::string& program, const std::vector<std::string>& args,
+                              const std::vector<std::string>& environment)
+{
+    static int started = 0;
+    running_program child;
+    const std::string folder = fresh_folder("run-capture-" + std::to_string(++started));
+    child.out_path = folder + "/out";
+    child.err_path = folder + "/err";
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> env_text(environment);
+    for (char** e = environ; *e != nullptr; ++e)
+        env_text.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env_text)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, child.out_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, child.err_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawnp(&child.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+        child.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
+
+program_run finish_program(const running_program& child)
+{
+    program_run run;
+    if (child.pid <= 0) {
+        run.err = "cannot start the program";
+        return run;
+    }
+    int status = 0;
+    if (waitpid(child.pid, &status, 0) == child.pid && WIFEXITED(status))
+        run.exit_code = WEXITSTATUS(status);
+    const std::vector<uint8_t> out = read_file(child.out_path), err = read_file(child.err_path);
+    run.out.assign(out.begin(), out.end());
+    run.err.assign(err.begin(), err.end());
+    return run;
+}
+
+program_run run_program(const std::string& program, const std::vector<std::string>& args,
+                        const std::vector<std::string>& environment)
+{
+    return finish_program(start_program(program, args, environment));
+}
+
+std::vector<uint8_t> read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string fresh_folder(const std::string& name)
+{
+    const fs::path folder = test_root() / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder.string();
+}
+
+void cdaconv_folders::SetUp()
+{
+    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    folder = fresh_folder(name);
+    out = fresh_folder(name + "-out");
+}
+
+std::vector<std::string> folder_entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool read_sound_file(const std::string& path, sound_file& out)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr)
+        return false;
+    out.channels = info.channels;
+    out.sample_rate = info.samplerate;
+    out.format = info.format;
+    out.channel_map.assign(static_cast<size_t>(info.channels), 0);
+    if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, out.channel_map.data(),
+                   static_cast<int>(out.channel_map.size() * sizeof(int))) != SF_TRUE)
+        out.channel_map.clear();
+    out.samples.assign(static_cast<size_t>(info.frames * info.channels), 0);
+    const sf_count_t read = sf_readf_short(file, out.samples.data(), info.frames);
+    sf_close(file);
+    return read == info.frames;
+}
+
+std::vector<uint8_t> sample_bytes(const std::vector<int16_t>& samples)
+{
+    std::vector<uint8_t> bytes(samples.size() * 2);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        bytes[2 * i] = static_cast<uint8_t>(samples[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<uint8_t>((samples[i] >> 8) & 0xFF);
+    }
+    return bytes;
+}
+
+std::vector<int16_t> samples_of(const std::vector<uint8_t>& bytes)
+{
+    std::vector<int16_t> samples(bytes.size() / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    return samples;
+}
+
+double snr_db(const std::vector<int16_t>& reference, const std::vector<int16_t>& actual)
+{
+    double signal = 0, noise = 0;
+    const size_t n = std::min(reference.size(), actual.size());
+    for (size_t i = 0; i < n; ++i) {
+        const double r = reference[i], d = double(actual[i]) - r;
+        signal += r * r;
+        noise += d * d;
+    }
+    if (noise == 0)
+        return 200.0;
+    return 10.0 * std::log10(signal / noise);
+}

@@ -1,0 +1,168 @@
+// cdaconv's messages where a user would trip over them: one row a case, with
+// the exit status and the line the run must print (or must not print).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "platform/cd_geometry.h"
+#include "tests/cdaconv/cdaconv_support.h"
+#include "tests/support/sector_content.h"
+#include "tools/disc_image/disc_image.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class cdaconv_messages : public cdaconv_folders {
+public:
+    const std::string& in() const { return folder; }
+    const std::string& out_dir() const { return out; }
+
+protected:
+    void SetUp() override
+    {
+        cdaconv_folders::SetUp();
+        std::vector<disc_image_track> tracks;
+        uint32_t at = 0;
+        for (uint32_t sectors : {301u, 400u, 77u}) {
+            tracks.push_back({sectors, [at](uint32_t i, uint8_t* s) { fill_marked_sector(at + i, s); }, false});
+            at += sectors;
+        }
+        ASSERT_EQ(write_bin_cue(folder + "/disc.cue", tracks), "");
+        drive = "D:=" + folder + "/disc.cue";
+    }
+    std::string drive;
+};
+
+// Runs cdaconv; `unprivileged` runs it as nobody when the tests run as root,
+// so that a folder's permissions hold for it.
+program_run cdaconv(const std::vector<std::string>& args, bool unprivileged = false)
+{
+    if (!unprivileged || geteuid() != 0)
+        return run_program(CDACONV, args);
+    std::vector<std::string> all{"--reuid=65534", "--regid=65534", "--clear-groups", CDACONV};
+    all.insert(all.end(), args.begin(), args.end());
+    return run_program("setpriv", all);
+}
+
+struct message_row {
+    const char* name;
+    // Makes what the case needs in the test's folders; returns the arguments.
+    std::function<std::vector<std::string>(const cdaconv_messages&, const std::string& drive)> setup;
+    int exit_code;
+    std::vector<std::string> said;      // each on standard error
+    std::vector<std::string> not_said;  // none on standard error
+    bool unprivileged = false;
+    // Checks what the run left behind.
+    std::function<void(const cdaconv_messages&, const program_run&)> after = nullptr;
+};
+
+const std::string& in_of(const cdaconv_messages& f) { return f.in(); }
+const std::string& out_of(const cdaconv_messages& f) { return f.out_dir(); }
+
+const message_row message_rows[] = {
+    {"-ss in exponent form is no time",
+     [](auto&, auto& d) { return std::vector<std::string>{"--drive", d, "-ss", "1e3", "D:\\Track01.cda", "x.wav"}; },
+     2, {"cdaconv: -ss needs a time: seconds, or [[hh:]mm:]ss[.frac]"}, {}},
+    {"-ss in hexadecimal is no time",
+     [](auto&, auto& d) { return std::vector<std::string>{"--drive", d, "-ss", "0x10", "D:\\Track01.cda", "x.wav"}; },
+     2, {"cdaconv: -ss needs a time"}, {}},
+    {"--info of a disc takes no -ss",
+     [](auto&, auto& d) { return std::vector<std::string>{"--drive", d, "--info", "-ss", "1", "D:"}; },
+     2, {"cdaconv: -ss, -t and --copy go with a conversion; --info describes the whole track or disc"}, {}},
+    {"--info of a disc takes no --copy",
+     [](auto&, auto& d) { return std::vector<std::string>{"--drive", d, "--info", "--copy", "D:"}; },
+     2, {"cdaconv: -ss, -t and --copy go with a conversion"}, {}},
+    {"a track name without a number says the form expected",
+     [](auto& f, auto& d) {
+         return std::vector<std::string>{"--drive", d, "D:\\Track1.cda", out_of(f) + "/x.wav"};
+     },
+     1,
+     {"cdaconv: D:\\Track1.cda: the path names no track: the two characters before the last full stop give its "
+      "number (here \"k1\"), as in Track01.cda or Track 7.cda\n"},
+     {}},
+    {"a dangling symbolic link as OUTPUT is refused before reading",
+     [](auto& f, auto& d) {
+         fs::create_symlink(out_of(f) + "/nowhere.wav", out_of(f) + "/link.wav");
+         return std::vector<std::string>{"--drive", d, "D:\\Track02.cda", out_of(f) + "/link.wav"};
+     },
+     1, {"link.wav: output exists (a symbolic link to nothing; use -y to replace it)\n"}, {"meanwhile", "->"},
+     false,
+     [](auto& f, auto&) {
+         EXPECT_TRUE(fs::is_symlink(out_of(f) + "/link.wav"));
+         EXPECT_EQ(folder_entries(out_of(f)), std::vector<std::string>{"link.wav"});
+     }},
+    {"a read-only OUTDIR fails every track before any is read",
+     [](auto& f, auto& d) {
+         fs::create_directory(out_of(f) + "/ro");
+         fs::permissions(out_of(f) + "/ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                                fs::perms::group_exec | fs::perms::others_read |
+                                                fs::perms::others_exec);
+         return std::vector<std::string>{"--all", "--drive", d, "D:", out_of(f) + "/ro"};
+     },
+     1, {"/ro: Permission denied\n", "D: 3 audio tracks: 0 written, 3 failed\n"}, {"Track01", "rip.log"}, true,
+     [](auto& f, const program_run& run) {
+         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+         EXPECT_EQ(folder_entries(out_of(f) + "/ro"), std::vector<std::string>{});
+     }},
+    {"a FLAC file the system refuses to grow says why",
+     [](auto& f, auto& d) {
+         // The shell ignores the signal of a file past its size limit, so the
+         // write fails with EFBIG instead.
+         return std::vector<std::string>{"-c", "trap '' XFSZ; ulimit -f 64; exec \"$0\" \"$@\"", CDACONV, "--drive", d,
+                                         "D:\\Track02.cda", out_of(f) + "/big.flac"};
+     },
+     1, {"big.flac: output not writable: File too large\n"}, {"FLAC__STREAM_ENCODER"}, false,
+     [](auto& f, auto&) { EXPECT_EQ(folder_entries(out_of(f)), std::vector<std::string>{}); }},
+    {"hidden .part files of a killed run go, a running one's stay",
+     [](auto& f, auto& d) {
+         // No process has id 4,194,304 (the kernel's largest is one below);
+         // this test's own process is running.
+         std::ofstream(out_of(f) + "/.x.wav.4194304.0badf00d.part") << "left by a killed run";
+         std::ofstream(out_of(f) + "/.x.wav." + std::to_string(getpid()) + ".1234abcd.part") << "being written";
+         std::ofstream(out_of(f) + "/.notes.part") << "not of our naming";
+         return std::vector<std::string>{"--drive", d, "-t", "1", "D:\\Track01.cda", out_of(f) + "/x.wav"};
+     },
+     0, {}, {}, false,
+     [](auto& f, auto&) {
+         EXPECT_EQ(folder_entries(out_of(f)),
+                   (std::vector<std::string>{".notes.part", ".x.wav." + std::to_string(getpid()) + ".1234abcd.part",
+                                             "x.wav"}));
+     }},
+    {"--info --json of a path that is not UTF-8",
+     [](auto&, auto& d) {
+         return std::vector<std::string>{"--drive", d, "--info", "--json", "D:/\xff\xfe" "Track01.cda"};
+     },
+     0, {}, {}, false,
+     [](auto& f, const program_run& run) {
+         EXPECT_NE(run.out.find("\"D:/\\ufffd\\ufffdTrack01.cda\""), std::string::npos) << run.out;
+         std::ofstream(in_of(f) + "/info.json") << run.out;
+         const program_run parsed = run_program("python3", {"-m", "json.tool", in_of(f) + "/info.json"});
+         EXPECT_EQ(parsed.exit_code, 0) << parsed.err;
+     }},
+};
+
+}  // namespace
+
+TEST_F(cdaconv_messages, rows)
+{
+    for (const message_row& row : message_rows) {
+        SCOPED_TRACE(row.name);
+        for (const std::string& name : folder_entries(out))
+            fs::remove_all(out + "/" + name);
+        const std::vector<std::string> args = row.setup(*this, drive);
+        const bool shell = !args.empty() && args[0] == "-c";
+        const program_run run = shell ? run_program("/bin/sh", args) : cdaconv(args, row.unprivileged);
+        EXPECT_EQ(run.exit_code, row.exit_code) << run.err;
+        for (const std::string& line : row.said)
+            EXPECT_NE(run.err.find(line), std::string::npos) << "missing: " << line << "\nin: " << run.err;
+        for (const std::string& words : row.not_said)
+            EXPECT_EQ(run.err.find(words), std::string::npos) << "unwanted: " << words << "\nin: " << run.err;
+        if (row.after)
+            row.after(*this, run);
+    }
+}

@@ -1,0 +1,93 @@
+// The plain RIFF/WAVE writer (the one Windows builds use), read back by
+// libsndfile.
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+#include "abi/framework.h"
+#include "cdaconv/output/output.h"
+#include "tests/cdaconv/cdaconv_support.h"
+
+namespace {
+
+struct wav_case {
+    const char* name;
+    audio_format format;
+    uint32_t frames;
+    int expected_major;              // SF_FORMAT_WAV or SF_FORMAT_WAVEX
+    std::vector<int> expected_map;   // empty: no channel mask
+};
+
+void PrintTo(const wav_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class plain_wav_writer : public testing::TestWithParam<wav_case> {};
+
+TEST_P(plain_wav_writer, writes_what_libsndfile_reads_back)
+{
+    const wav_case& c = GetParam();
+    const std::string path = fresh_folder(std::string("wav-") + c.name) + "/out.wav";
+    std::vector<int16_t> samples(static_cast<size_t>(c.frames) * c.format.channels);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>((i * 7919) ^ (i >> 3));
+
+    std::string error;
+    std::unique_ptr<audio_output> out = audio_output_create(audio_container::wav, path.c_str(), c.format, error);
+    ASSERT_NE(out, nullptr) << error;
+    // In two writes, so the header's sizes must cover both.
+    const size_t first = c.frames / 3;
+    ASSERT_TRUE(out->write(samples.data(), first, error)) << error;
+    ASSERT_TRUE(out->write(samples.data() + first * c.format.channels, c.frames - first, error)) << error;
+    ASSERT_TRUE(out->finish(error)) << error;
+
+    sound_file back;
+    ASSERT_TRUE(read_sound_file(path, back));
+    EXPECT_EQ(back.format, c.expected_major | SF_FORMAT_PCM_16);
+    EXPECT_EQ(back.channels, c.format.channels);
+    EXPECT_EQ(back.sample_rate, c.format.sample_rate);
+    EXPECT_EQ(back.samples, samples);
+    if (!c.expected_map.empty()) {
+        EXPECT_EQ(back.channel_map, c.expected_map);
+    }
+    // RIFF size field: the whole file but its first 8 bytes.
+    const std::vector<uint8_t> bytes = read_file(path);
+    ASSERT_GE(bytes.size(), 44u);
+    EXPECT_EQ(bytes[4] | bytes[5] << 8 | bytes[6] << 16 | uint32_t(bytes[7]) << 24, bytes.size() - 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    layouts, plain_wav_writer,
+    testing::Values(
+        wav_case{"stereo", {2, 44100, CH_FRONT_LEFT | CH_FRONT_RIGHT}, 9408 / 4 * 3 + 1, SF_FORMAT_WAV, {}},
+        // An odd number of data bytes gets its pad byte.
+        wav_case{"mono_odd", {1, 48000, 0}, 1001, SF_FORMAT_WAV, {}},
+        wav_case{"surround_51_side",
+                 {6, 44100,
+                  CH_FRONT_LEFT | CH_FRONT_RIGHT | CH_FRONT_CENTER | CH_LOW_FREQUENCY | CH_SIDE_LEFT | CH_SIDE_RIGHT},
+                 2048,
+                 SF_FORMAT_WAVEX,
+                 {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_LFE,
+                  SF_CHANNEL_MAP_SIDE_LEFT, SF_CHANNEL_MAP_SIDE_RIGHT}},
+        wav_case{"quad_back",
+                 {4, 44100, CH_FRONT_LEFT | CH_FRONT_RIGHT | CH_BACK_LEFT | CH_BACK_RIGHT},
+                 100,
+                 SF_FORMAT_WAVEX,
+                 {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT}}),
+    [](const testing::TestParamInfo<wav_case>& param) { return std::string(param.param.name); });
+
+TEST(plain_wav_writer_refusals, refuses_flac_and_unwritable_paths)
+{
+    EXPECT_FALSE(audio_output_supports(audio_container::flac));
+    EXPECT_TRUE(audio_output_supports(audio_container::wav));
+    std::string error;
+    const std::string folder = fresh_folder("wav-refusals");
+    EXPECT_EQ(audio_output_create(audio_container::flac, (folder + "/x.flac").c_str(), {}, error), nullptr);
+    EXPECT_NE(error.find("FLAC"), std::string::npos) << error;
+    error.clear();
+    EXPECT_EQ(audio_output_create(audio_container::wav, (folder + "/missing/x.wav").c_str(), {}, error), nullptr);
+    EXPECT_FALSE(error.empty());
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// Opening, reading, seeking and closing inputs through registered formats.
+#include <gtest/gtest.h>
+
+#include "tests/framework/format/fake_format.h"
+
+namespace {
+
+// Registered once, in this order, for every test of this program.
+struct formats : ::testing::Environment {
+    void SetUp() override
+    {
+        fake_format<0>::registered("riff_low", "RIFF", 50);
+        fake_format<1>::registered("riff_high", "RIFF", 100);
+        fake_format<2>::registered("riff_high_later", "RIFF", 100);
+        fake_format<3>::registered("tie_first", "TIE!", 30);
+        fake_format<4>::registered("tie_second", "TIE!", 30);
+        fake_format<5>::registered("failing", "FAIL", 100);
+        fake_format<5>::state.header_result = -1234;
+        fake_format<5>::state.header_makes_stream = true;
+    }
+};
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new formats);
+
+TEST(av_open_input_file, picks_the_best_score_and_the_first_registered_on_a_tie)
+{
+    scratch_folder folder("probe");
+    using namespace std::string_literals;
+    const struct {
+        std::string content;
+        const char* format;  // null: nobody claims it
+    } cases[] = {
+        {"RIFF\x24\0\0\0CDDAfmt "s, "riff_high"},
+        {"TIE! and more"s, "tie_first"},
+        {"NONE of them"s, nullptr},
+        {"RIF"s, nullptr},
+        {""s, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder.file("input.bin", c.content);
+        AVFormatContext* s = nullptr;
+        const int ret = av_open_input_file(&s, path.c_str(), nullptr, 0, nullptr);
+        if (c.format == nullptr) {
+            EXPECT_EQ(ret, AVERROR_EINVAL) << c.content.c_str();
+            EXPECT_EQ(s, nullptr);
+            continue;
+        }
+        ASSERT_EQ(ret, 0) << c.content.c_str();
+        EXPECT_STREQ(s->iformat->name, c.format);
+        av_close_input_file(s);
+    }
+}
+
+TEST(av_open_input_file, hands_the_header_a_zero_filled_context_on_the_opened_file)
+{
+    scratch_folder folder("header");
+    const std::string path = folder.file("long.riff", "RIFF" + std::string(3000, '\x7F'));
+    auto& st = fake_format<1>::state;
+    st = fake_format_state{.signature = "RIFF", .score = 100};
+
+    AVFormatContext* s = nullptr;
+    ASSERT_EQ(av_open_input_file(&s, path.c_str(), nullptr, 0, nullptr), 0);
+    EXPECT_EQ(st.last_probe_size, 2048);
+    EXPECT_TRUE(st.probe_padding_zero);
+    EXPECT_EQ(st.headers, 1);
+    EXPECT_TRUE(st.priv_zero_filled);
+    EXPECT_TRUE(st.had_pb);
+    EXPECT_EQ(st.filename, path);
+    EXPECT_EQ(s->nb_streams, 0u);
+    av_close_input_file(s);
+    EXPECT_EQ(st.closes, 1);
+
+    // A short file is probed with what it has, still zero padded.
+    const std::string short_path = folder.file("short.riff", "RIFF1234");
+    ASSERT_EQ(av_open_input_file(&s, short_path.c_str(), nullptr, 0, nullptr), 0);
+    EXPECT_EQ(st.last_probe_size, 8);
+    EXPECT_TRUE(st.probe_padding_zero);
+    av_close_input_file(s);
+}
+
+TEST(av_open_input_file, given_format_is_used_without_probing)
+{
+    scratch_folder folder("given");
+    const std::string path = folder.file("anything.dat", "not a signature anybody knows");
+    auto& st = fake_format<4>::state;
+    const int probes_before = st.probes;
+    const int headers_before = st.headers;
+    AVFormatContext* s = nullptr;
+    ASSERT_EQ(av_open_input_file(&s, path.c_str(), av_find_input_format("tie_second"), 0, nullptr), 0);
+    EXPECT_EQ(s->iformat, &fake_format<4>::record);
+    EXPECT_EQ(st.probes, probes_before);
+    EXPECT_EQ(st.headers, headers_before + 1);
+    av_close_input_file(s);
+}
+
+TEST(av_open_input_file, failed_header_returns_its_error_and_is_not_closed)
+{
+    scratch_folder folder("failing");
+    const std::string path = folder.file("f.bin", "FAIL and a stream made before failing");
+    auto& st = fake_format<5>::state;
+    AVFormatContext* s = reinterpret_cast<AVFormatContext*>(&st);  // must be overwritten
+    EXPECT_EQ(av_open_input_file(&s, path.c_str(), nullptr, 0, nullptr), -1234);
+    EXPECT_EQ(s, nullptr);
+    EXPECT_EQ(st.headers, 1);
+    EXPECT_EQ(st.closes, 0);  // the stream it made is the framework's to free (asan checks)
+}
+
+TEST(av_open_input_file, missing_file_is_an_io_error)
+{
+    AVFormatContext* s = nullptr;
+    const char* path = "/nonexistent/folder/Track01.cda";
+    EXPECT_EQ(av_open_input_file(&s, path, nullptr, 0, nullptr), AVERROR_EIO);
+    EXPECT_EQ(av_open_input_file(&s, path, &fake_format<1>::record, 0, nullptr), AVERROR_EIO);
+    EXPECT_EQ(s, nullptr);
+}
+
+class opened_input : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fake_format<3>::state = fake_format_state{.signature = "TIE!", .score = 30};
+        path = folder.file("in.tie", "TIE! content");
+        ASSERT_EQ(av_open_input_file(&s, path.c_str(), nullptr, 0, nullptr), 0);
+        ASSERT_EQ(s->iformat, &fake_format<3>::record);
+    }
+    void TearDown() override { av_close_input_file(s); }
+
+    fake_format_state& st = fake_format<3>::state;
+    scratch_folder folder{"opened"};
+    std::string path;
+    AVFormatContext* s = nullptr;
+};
+
+TEST_F(opened_input, read_delivers_the_format_packet)
+{
+    st.packet_bytes = 100;
+    AVPacket pkt;
+    ASSERT_EQ(av_read_packet(s, &pkt), 0);
+    ASSERT_NE(pkt.data, nullptr);
+    EXPECT_EQ(pkt.size, 100);
+    EXPECT_EQ(pkt.data[99], 0x5A);
+    av_free_packet(&pkt);
+    EXPECT_EQ(pkt.data, nullptr);
+}
+
+TEST_F(opened_input, failed_read_frees_the_payload_and_returns_the_error)
+{
+    st.packet_result = AVERROR_EIO;
+    AVPacket pkt;
+    EXPECT_EQ(av_read_packet(s, &pkt), AVERROR_EIO);
+    EXPECT_EQ(pkt.data, nullptr);
+    EXPECT_EQ(pkt.size, 0);
+    av_free_packet(&pkt);  // harmless after the framework released it
+}
+
+TEST_F(opened_input, seek_passes_everything_through)
+{
+    st.seek_result = -7;
+    EXPECT_EQ(av_seek_frame(s, 3, 10'900'000, 1), -7);
+    EXPECT_EQ(st.seeks, 1);
+    EXPECT_EQ(st.seek_stream, 3);
+    EXPECT_EQ(st.seek_timestamp, 10'900'000);
+    EXPECT_EQ(st.seek_flags, 1);
+}
+
+TEST_F(opened_input, close_releases_streams_and_open_decoders)
+{
+    static AVCodec decoder = {
+        .name = "frame_maker",
+        .type = CODEC_TYPE_AUDIO,
+        .priv_data_size = 8,
+        .init = [](AVCodecContext* c) {
+            c->coded_frame = avcodec_alloc_frame();
+            return c->coded_frame != nullptr ? 0 : AVERROR_ENOMEM;
+        },
+    };
+    AVStream* stream = av_new_stream(s, 0);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(avcodec_open(stream->codec, &decoder), 0);
+    ASSERT_NE(stream->codec->coded_frame, nullptr);
+    // TearDown closes the input with the decoder still open: asan finds any leak.
+}
+
+}  // namespace
