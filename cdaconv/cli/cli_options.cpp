@@ -22,7 +22,7 @@ const char cli_usage_text[] =
     "  --json            --info as one JSON object\n"
     "  --copy            write the track's packets unchanged instead of decoding\n"
     "                    (a DTS-CD track gives a WAV holding the raw DTS stream)\n"
-    "  --drive X:=PATH   read drive X from this device or disc image (.cue)\n"
+    "  --drive X:=PATH   read drive X from this device or disc image (.cue, .toc, .nrg)\n"
     "  --plugin PATH     the input plug-in (default: cda.plg beside cdaconv)\n"
     "  -y                overwrite existing output files\n"
     "  -q                no progress or summary lines\n"

@@ -1,6 +1,7 @@
 // A plain RIFF/WAVE writer for builds without libsndfile: 16-bit PCM, with a
 // WAVE_FORMAT_EXTENSIBLE header and channel mask for more than two channels,
-// and raw interleaved PCM. FLAC needs libsndfile.
+// and raw interleaved PCM. FLAC needs libFLAC, which these builds lack too:
+// a .flac output is refused.
 #include "cdaconv/output/output.h"
 
 #include <cstdio>
