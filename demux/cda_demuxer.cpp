@@ -12,6 +12,11 @@
 
 namespace {
 
+// priv_data_size: av_open_input_stream allocates this many zero-filled bytes
+// for each opened file before read_header and frees them after read_close;
+// with 0 it would leave priv_data null. The context needs one pointer (4
+// bytes on win32, 8 on 64-bit Linux); 16 holds it on both and is the size
+// this format's descriptor has always declared.
 constexpr int cda_context_size = 16;
 static_assert(sizeof(cda_context) <= cda_context_size);
 
@@ -60,6 +65,12 @@ int cda_read_header(AVFormatContext* s, AVFormatParameters*)
     cda_context* ctx = context_of(s);
     int ret;
 
+    // pb, the framework's byte stream on the track file, is never read: the
+    // sectors come from the drive. av_open_input_file rewinds it after its
+    // probe reads, so in generation 52 this seek moves nothing; it makes
+    // sure the position the framework records right after read_header as the
+    // file's data_offset (url_ftell) is 0, whatever a converter did to the
+    // stream before the open.
     url_fseek(s->pb, 0, SEEK_SET);
 
     // A reader of its own for the DTS scan, so the streaming reader starts
@@ -67,7 +78,7 @@ int cda_read_header(AVFormatContext* s, AVFormatParameters*)
     if ((ret = cda_open_reader(ctx, s->filename)) < 0)
         return ret;
     const bool dts = cda_detect_dts(*ctx->reader);
-    url_fseek(s->pb, 0, SEEK_SET);
+    url_fseek(s->pb, 0, SEEK_SET);  // the scan read the drive, not pb: again nothing moves
     cda_destroy_reader(ctx);
 
     if ((ret = cda_open_reader(ctx, s->filename)) < 0)
@@ -98,8 +109,11 @@ int cda_read_packet(AVFormatContext* s, AVPacket* pkt)
 {
     if (av_new_packet(pkt, packet_size) < 0)
         return AVERROR_EIO;
-    // The last packet of a track may hold fewer than four sectors; a refused
-    // read gives all ones, -1 as the result.
+    // The last packet of a track may hold fewer than four sectors. A drive
+    // that refused the raw read gives read_failed, all ones: as an int that
+    // is -1 (the conversion is modular), which av_read_frame passes on as
+    // the read's error; it is not -5, so a converter that tells the two
+    // apart (cdaconv does) sees a bad read, not the end of the track.
     const uint32_t got = context_of(s)->reader->read_sectors(pkt->data, packet_size);
     pkt->stream_index = 0;
     pkt->size = static_cast<int>(got);

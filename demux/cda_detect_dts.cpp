@@ -10,9 +10,14 @@ extern "C" {
 
 namespace {
 
-// The head of a 44.1 kHz stereo 16-bit WAV header, up to the data size. It
-// holds none of the first bytes of the four DTS sync words (FF 1F FE 7F), so
-// no window that begins in it is accepted.
+// The head of a 44.1 kHz stereo 16-bit WAV header, up to the data size. The
+// scan sees the track's first sectors behind it, as a DTS-aware player sees
+// a DTS-CD track ripped to a WAV file. It holds none of the first bytes of
+// the four DTS sync words (FF 1F FE 7F), so no window that begins in it is
+// accepted and it changes no answer by itself; what it sets is the range:
+// the scan covers the buffer's first 8 sectors' worth of bytes, the header
+// and all but the last 40 bytes read, the range of the detection this
+// format has always made, so a track is DTS here exactly where it was.
 constexpr uint8_t cda_wav_header[40] = {
     'R', 'I', 'F', 'F', 0x24, 0xC0, 0xAA, 0x00,  // RIFF, chunk size 11,190,308
     'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
