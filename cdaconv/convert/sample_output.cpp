@@ -40,10 +40,8 @@ bool sample_sink::open(const AVCodecContext* context, std::string& message)
     if (request_.copy)
         format_ = audio_format{};  // raw CD-DA: 44.1 kHz stereo 16-bit
     const double rate = format_.sample_rate;
-    if (request_.start) {
-        const double fraction = *request_.start - std::floor(*request_.start);
-        skip_ = std::llround(fraction * rate);
-    }
+    if (request_.start)
+        skip_ = std::llround((*request_.start - static_cast<double>(seeked_seconds_)) * rate);
     if (request_.length)
         limit_ = std::llround(*request_.length * rate);
     std::string error;

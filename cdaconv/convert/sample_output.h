@@ -10,14 +10,16 @@
 #include "cdaconv/output/output.h"
 #include "framework/framework_host.h"
 
-// Samples on their way to the output: drops the fraction of a second that
+// Samples on their way to the output: drops the part of -ss that the seek
 // the seek could not skip, stops at -t, opens the output with the first
 // samples (when the decoder has told their format).
 class sample_sink {
 public:
-    // `written`, when given, sums the samples as they are written.
-    sample_sink(const track_request& request, output_target& target, track_checksums* written)
-        : request_(request), target_(target), written_sums_(written)
+    // `written`, when given, sums the samples as they are written;
+    // `seeked_seconds` are the whole seconds of -ss that a seek skipped.
+    sample_sink(const track_request& request, output_target& target, track_checksums* written,
+                int64_t seeked_seconds)
+        : request_(request), target_(target), written_sums_(written), seeked_seconds_(seeked_seconds)
     {
     }
 
@@ -34,6 +36,7 @@ private:
     const track_request& request_;
     output_target& target_;
     track_checksums* written_sums_;
+    int64_t seeked_seconds_;
     audio_format format_;
     int64_t skip_ = 0;
     int64_t limit_ = -1;

@@ -86,9 +86,19 @@ void track_tag(output_target& target, const disc_layout* disc, int number, const
 }
 
 // Seeks to -ss, when given.
+// Whether -ss is served by decoding from the track's start and dropping the
+// samples before it, not by a seek. The input format seeks to whole seconds
+// of CD audio, where the frames of a DTS stream do not begin: its decoder
+// would resync at the next frame and the output start late by what that
+// skipped. Decoding from the start counts every sample exactly.
+bool start_by_decoding(const track_request& request, const AVCodecContext* context)
+{
+    return request.start && !request.copy && context->codec_id == CODEC_ID_DTS;
+}
+
 bool seek_to_start(const track_request& request, AVFormatContext* format, std::string& message)
 {
-    if (!request.start)
+    if (!request.start || start_by_decoding(request, format->streams[0]->codec))
         return true;
     const int64_t target_time = std::llround(*request.start * static_cast<double>(AV_TIME_BASE));
     if (av_seek_frame(format, 0, target_time, 0) < 0) {
@@ -168,12 +178,13 @@ private:
 
 track_conversion::track_conversion(const track_request& request, opened_track& input, output_target& target)
     : request_(request), input_(input), target_(target), context_(input.stream()->codec),
-      start_seconds_(request.start ? static_cast<int64_t>(*request.start) : 0),
+      start_seconds_(request.start && !start_by_decoding(request, context_) ? static_cast<int64_t>(*request.start)
+                                                                             : 0),
       track_seconds_(static_cast<double>(input.format()->duration) / AV_TIME_BASE),
       progress_(request.track, expected_bytes(request, track_seconds_, start_seconds_), request.show_bar),
       whole_track_(!request.start && !request.length), disc_(track_disc(request, read_disc_)),
       on_disc_(disc_ != nullptr && disc_->audio_session_place(cd_track_number(request.track.c_str()), &first_, &last_)),
-      sums_(first_, last_), sink_(request, target, whole_track_ ? nullptr : &sums_),
+      sums_(first_, last_), sink_(request, target, whole_track_ ? nullptr : &sums_, start_seconds_),
       // With -t every packet goes out at once, so that reading stops exactly
       // where the requested length ends.
       block_(!request.length, first_sample_offset(request))
