@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/cdaconv/cdaconv_support.h"
 #include "tests/support/test_disc.h"
 
@@ -177,6 +179,52 @@ TEST_F(cdaconv_cli, dts_track_decodes_as_ffmpeg_decodes_it)
     const double snr = snr_db(reference.samples, ours.samples);
     EXPECT_GE(snr, 50.0);
     std::printf("against ffmpeg: %.1f dB over %zu samples\n", snr, ours.samples.size());
+}
+
+// -ss 1.5 on a DTS-CD track: the input format seeks to whole seconds, where
+// no DTS frame begins, yet the output is the track decoded from its start
+// (by ffmpeg) from sample frame 66,150 on: no offset, no sample lost.
+TEST_F(cdaconv_cli, dts_track_from_a_second_and_a_half_starts_at_frame_66150)
+{
+    const image_disc demo = disc_from_cue(CDA_DEMO_CUE);
+    const program_run run = cdaconv({"--drive", demo.drive(), "-ss", "1.5", "D:\\Track02.cda", out + "/cut.wav"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    sound_file ours, reference = ffmpeg_decode_dts(demo.track_bytes(2), folder);
+    ASSERT_TRUE(read_sound_file(out + "/cut.wav", ours));
+    ASSERT_EQ(ours.channels, reference.channels);
+    const size_t channels = static_cast<size_t>(ours.channels), start = 66150;
+    ASSERT_GT(reference.samples.size(), (start + 20000) * channels);
+    ASSERT_GT(ours.samples.size(), 20000 * channels);
+
+    // The offset at which the first channel agrees best with the reference,
+    // over a window of 8,192 frames, among offsets of up to ±1,024 frames.
+    const auto sample = [channels](const std::vector<int16_t>& v, size_t frame) {
+        return static_cast<double>(v[frame * channels]);
+    };
+    int best = 0;
+    double best_score = -2;
+    for (int offset = -1024; offset <= 1024; ++offset) {
+        double dot = 0, ours_energy = 0, reference_energy = 0;
+        for (size_t n = 4096; n < 4096 + 8192; ++n) {
+            const double a = sample(ours.samples, n);
+            const double b = sample(reference.samples, static_cast<size_t>(static_cast<int>(start + n) + offset));
+            dot += a * b;
+            ours_energy += a * a;
+            reference_energy += b * b;
+        }
+        const double score = dot / std::sqrt(ours_energy * reference_energy + 1e-9);
+        if (score > best_score) {
+            best_score = score;
+            best = offset;
+        }
+    }
+    EXPECT_EQ(best, 0) << "correlation " << best_score;
+    const std::vector<int16_t> expected(reference.samples.begin() + static_cast<std::ptrdiff_t>(start * channels),
+                                        reference.samples.end());
+    EXPECT_EQ(ours.samples.size(), expected.size());
+    const double snr = snr_db(expected, ours.samples);
+    EXPECT_GE(snr, 50.0);
+    std::printf("from frame 66,150 against ffmpeg: %.1f dB\n", snr);
 }
 
 // A DTS-CD track from a scratched disc: one frame whose header is damaged
