@@ -280,10 +280,29 @@ bool track_conversion::finish(std::string& message)
 {
     if (!block_.flush(sink_, context_, message, true))
         return false;
-    // A start at or past the end of the track leaves nothing to convert.
+    // A start at or past the end of the track leaves nothing to convert. The
+    // track's length is told as exactly as -ss: from the table of contents
+    // when the run has it (the stream's duration is whole seconds only).
     if (request_.start && sink_.frames_written() == 0 && !(request_.length && *request_.length <= 0)) {
-        message = request_.track + ": -ss " + cli_clock(*request_.start, true) +
-                  " is past the end of the track (" + cli_clock(track_seconds_) + " long)";
+        const disc_track* track = disc_ != nullptr ? disc_->track(cd_track_number(request_.track.c_str())) : nullptr;
+        const std::string start = cli_clock(*request_.start, true);
+        if (track == nullptr) {
+            message = request_.track + ": -ss " + start + " leaves nothing to convert (the track lasts " +
+                      cli_clock(track_seconds_) + " in whole seconds)";
+        } else {
+            const double length = static_cast<double>(track->length) / cd_sectors_per_second;
+            std::string shown_start = start, shown_length = cli_clock(length, true);
+            // Hundredths that read alike get their thousandth, so that a start
+            // past the end never reads as the length itself.
+            if (shown_start == shown_length) {
+                shown_start += static_cast<char>('0' + static_cast<int64_t>(*request_.start * 1000 + 1e-6) % 10);
+                shown_length += static_cast<char>('0' + static_cast<int64_t>(length * 1000 + 1e-6) % 10);
+            }
+            message = request_.track + ": -ss " + shown_start +
+                      (*request_.start >= length ? " is past the end of the track (" + shown_length + " long)"
+                                                 : " leaves no whole frame before the end of the track (" +
+                                                       shown_length + " long)");
+        }
         return false;
     }
     // A DTS track of which no frame decodes is no track; damaged frames
