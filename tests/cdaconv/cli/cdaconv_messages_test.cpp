@@ -133,6 +133,22 @@ const message_row message_rows[] = {
                    (std::vector<std::string>{".notes.part", ".x.wav." + std::to_string(getpid()) + ".1234abcd.part",
                                              "x.wav"}));
      }},
+    // Track 3 is 77 sectors, 1.0266... seconds.
+    {"-ss past the end gives the track's length as exactly as the start",
+     [](auto& f, auto& d) {
+         return std::vector<std::string>{"--drive", d, "-ss", "1.05", "D:\\Track03.cda", out_of(f) + "/x.wav"};
+     },
+     1, {"cdaconv: D:\\Track03.cda: -ss 0:00:01.05 is past the end of the track (0:00:01.02 long)\n"}, {}},
+    {"-ss just past the end, alike in hundredths",
+     [](auto& f, auto& d) {
+         return std::vector<std::string>{"--drive", d, "-ss", "1.027", "D:\\Track03.cda", out_of(f) + "/x.wav"};
+     },
+     1, {"cdaconv: D:\\Track03.cda: -ss 0:00:01.027 is past the end of the track (0:00:01.026 long)\n"}, {}},
+    {"-ss just before the end converts what is left",
+     [](auto& f, auto& d) {
+         return std::vector<std::string>{"--drive", d, "-ss", "1.026", "D:\\Track03.cda", out_of(f) + "/x.wav"};
+     },
+     0, {"D:\\Track03.cda -> "}, {"past the end"}},
     {"--info --json of a path that is not UTF-8",
      [](auto&, auto& d) {
          return std::vector<std::string>{"--drive", d, "--info", "--json", "D:/\xff\xfe" "Track01.cda"};
