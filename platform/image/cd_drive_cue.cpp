@@ -13,6 +13,7 @@
 #include "platform/cd_source_check.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -251,12 +252,30 @@ private:
     int running_ = -1;        // the track whose sectors the disc is at  // the track whose sectors the disc is at
 };
 
+// "04" for 4: a track number as a sheet writes it.
+std::string cue_two_digits(int number)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", number);
+    return text;
+}
+
 // Opens the data files of the sheet and lays out the disc.
 std::string cue_lay_out(const cd_cue_sheet& sheet, const std::string& sheet_path, cue_disc& disc)
 {
     if (sheet.tracks.front().number + int(sheet.tracks.size()) - 1 > 99)
         return std::to_string(sheet.tracks.size()) + " tracks numbered from " +
                std::to_string(sheet.tracks.front().number) + ": past track 99";
+    // The disc numbers its tracks on from the first; a sheet that skips a
+    // number (TRACK 01, 02, 04) has its later tracks renumbered, said once.
+    for (size_t t = 1; t < sheet.tracks.size(); ++t) {
+        const int as_read = sheet.tracks.front().number + int(t);
+        if (sheet.tracks[t].number != as_read) {
+            disc.add_note("note: TRACK " + cue_two_digits(sheet.tracks[t].number) + " and the tracks after it read as "
+                          "track " + std::to_string(as_read) + " on (the sheet's track numbers are not consecutive)");
+            break;
+        }
+    }
     cue_layout layout(sheet, disc);
     for (size_t f = 0; f < sheet.files.size(); ++f) {
         const cd_cue_sheet_file& sheet_file = sheet.files[f];
