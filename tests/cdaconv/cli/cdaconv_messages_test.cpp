@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "platform/cd_geometry.h"
 #include "tests/cdaconv/cdaconv_support.h"
@@ -149,6 +150,24 @@ const message_row message_rows[] = {
          return std::vector<std::string>{"--drive", d, "-ss", "1.026", "D:\\Track03.cda", out_of(f) + "/x.wav"};
      },
      0, {"D:\\Track03.cda -> "}, {"past the end"}},
+    {"a sheet that skips a track number says how its tracks are read",
+     [](auto& f, auto&) {
+         std::ifstream in(in_of(f) + "/disc.cue");
+         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+         const size_t at = text.find("TRACK 03");
+         EXPECT_NE(at, std::string::npos) << text;
+         if (at != std::string::npos)
+             text.replace(at, 8, "TRACK 04");
+         std::ofstream(in_of(f) + "/skips.cue") << text;
+         return std::vector<std::string>{"--drive", "D:=" + in_of(f) + "/skips.cue", "--info", "D:"};
+     },
+     0,
+     {"note: TRACK 04 and the tracks after it read as track 3 on (the sheet's track numbers are not "
+      "consecutive)\n"},
+     {}, false,
+     [](auto&, const program_run& run) {
+         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+     }},
     {"--info --json of a path that is not UTF-8",
      [](auto&, auto& d) {
          return std::vector<std::string>{"--drive", d, "--info", "--json", "D:/\xff\xfe" "Track01.cda"};
