@@ -119,6 +119,40 @@ TEST_F(cdaconv_output, second_interrupt_ends_at_once_without_the_temporary_file)
     EXPECT_EQ(folder_entries(out), std::vector<std::string>{});
 }
 
+// SIGKILL leaves the hidden temporary file behind; the next run into that
+// folder removes it, while the temporary of a run that is still going (held
+// stopped meanwhile) stays untouched and becomes its file.
+TEST_F(cdaconv_output, temporary_of_a_killed_run_goes_at_the_next_run_a_live_one_stays)
+{
+    const running_program killed = start({"D:\\Track01.cda", out + "/killed.wav"});
+    ASSERT_TRUE(wait_for_temporary());
+    ASSERT_EQ(kill(killed.pid, SIGKILL), 0);
+    finish_program(killed);
+    const std::vector<std::string> left = folder_entries(out);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].starts_with(".killed.wav.")) << left[0];
+
+    const running_program held = start({"D:\\Track01.cda", out + "/held.wav"});
+    std::string held_temporary;
+    for (int i = 0; i < 60000 && held_temporary.empty(); ++i) {
+        for (const std::string& name : folder_entries(out))
+            if (name.starts_with(".held.wav."))
+                held_temporary = name;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(held_temporary.empty());
+    ASSERT_EQ(kill(held.pid, SIGSTOP), 0);
+
+    const program_run next = run_program(CDACONV, {"--drive", drive, "-t", "1", "D:\\Track01.cda", out + "/next.wav"});
+    EXPECT_EQ(next.exit_code, 0) << next.err;
+    EXPECT_EQ(folder_entries(out), (std::vector<std::string>{held_temporary, "next.wav"}));
+
+    ASSERT_EQ(kill(held.pid, SIGCONT), 0);
+    const program_run done = finish_program(held);
+    EXPECT_EQ(done.exit_code, 0) << done.err;
+    EXPECT_EQ(folder_entries(out), (std::vector<std::string>{"held.wav", "next.wav"}));
+}
+
 TEST_F(cdaconv_output, file_size_limit_is_a_write_error_that_leaves_nothing)
 {
     const program_run run = run_program(
