@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -323,13 +324,12 @@ cd_linux_disc* cd_cue_disc_open(const char* cue_path, std::string* reason)
         *reason = problem;
         return nullptr;
     }
-    auto* disc = new cue_disc;
+    auto disc = std::make_unique<cue_disc>();  // freed when the lay-out fails or throws
     disc->first_track = sheet.tracks.front().number;
     problem = cue_lay_out(sheet, cue_path, *disc);
     if (!problem.empty()) {
         *reason = std::string(cue_path) + ": " + problem;
-        delete disc;
         return nullptr;
     }
-    return disc;
+    return disc.release();
 }

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -53,10 +54,17 @@ cd_linux_disc* linux_open_source(const char* source, std::string* reason)
     return nullptr;
 }
 
+// The plug-in opens drives through this from the framework's callbacks, and
+// nothing may throw across those: an image backend that runs out of memory
+// (std::bad_alloc from its strings and tables) is a drive that does not open.
 cd_drive_handle linux_open(void*, const char* device_path)
 {
-    std::string reason;
-    return cd_linux_drive_open(device_path, &reason);
+    try {
+        std::string reason;
+        return cd_linux_drive_open(device_path, &reason);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 bool linux_read_toc(void*, cd_drive_handle drive, cd_toc* toc)
