@@ -1,0 +1,86 @@
+// cdaconv.exe's messages under wine with the emulated drive, one row a
+// case: usage errors, a track name without a number, -ss past the end, and
+// the stale temporary files of a killed run (the process check of Windows).
+#include "tests/win32/emulated_cd_drive.h"
+
+#include "platform/win32/windows_api.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Track 1 is 1,200 sectors: 16 seconds exactly.
+const emulated_disc disc{"messages", {1200, 3000}};
+
+class messages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(emulated_drive_insert(disc), "");
+        folder = emulated_drive_folder() + "\\messages-out";
+        CreateDirectoryA(folder.c_str(), nullptr);
+    }
+    void TearDown() override
+    {
+        for (const std::string& name : files_in(folder + "\\"))
+            DeleteFileW(utf16(folder + "\\" + name).c_str());
+        RemoveDirectoryA(folder.c_str());
+    }
+
+    std::string folder;
+};
+
+struct message_row {
+    const char* name;
+    std::vector<std::string> arguments;  // OUT stands for the output folder
+    int exit_code;
+    std::string said;  // in the output
+};
+
+const message_row rows[] = {
+    {"-ss in exponent form", {"-ss", "1e3", "D:\\Track01.cda", "OUT\\x.wav"}, 2, "cdaconv: -ss needs a time"},
+    {"-ss in hexadecimal", {"-ss", "0x10", "D:\\Track01.cda", "OUT\\x.wav"}, 2, "cdaconv: -ss needs a time"},
+    {"--info takes no -ss", {"--info", "-ss", "1", "D:"}, 2, "cdaconv: -ss, -t and --copy go with a conversion"},
+    {"--info takes no --copy", {"--info", "--copy", "D:\\Track01.cda"}, 2,
+     "cdaconv: -ss, -t and --copy go with a conversion"},
+    {"a track name without a number", {"D:\\Track1.cda", "OUT\\x.wav"}, 1,
+     "the path names no track: the two characters before the last full stop give its number (here \"k1\")"},
+    {"-ss past the end", {"-ss", "16.5", "D:\\Track01.cda", "OUT\\x.wav"}, 1,
+     "cdaconv: D:\\Track01.cda: -ss 0:00:16.50 is past the end of the track (0:00:16.00 long)"},
+};
+
+}  // namespace
+
+TEST_F(messages, rows)
+{
+    for (const message_row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> arguments = row.arguments;
+        for (std::string& argument : arguments)
+            if (argument.starts_with("OUT"))
+                argument.replace(0, 3, folder);
+        const cdaconv_result run = run_cdaconv(arguments);
+        EXPECT_EQ(run.exit_code, row.exit_code) << run.output;
+        EXPECT_NE(run.output.find(row.said), std::string::npos) << run.output;
+        EXPECT_EQ(files_in(folder + "\\"), std::vector<std::string>{});
+    }
+}
+
+// A hidden temporary file whose process is gone goes at the next run into
+// its folder; one whose process runs (this test's own) stays.
+TEST_F(messages, stale_temporary_files_go_and_live_ones_stay)
+{
+    const std::string live = ".x.wav." + std::to_string(GetCurrentProcessId()) + ".1234abcd.part";
+    std::ofstream(folder + "\\.x.wav.4194304.0badf00d.part") << "left by a killed run";
+    std::ofstream(folder + "\\" + live) << "being written";
+    const cdaconv_result run = run_cdaconv({"-q", "-t", "1", "D:\\Track01.cda", folder + "\\x.wav"});
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    std::vector<std::string> left = files_in(folder + "\\");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{live, "x.wav"}));
+}
