@@ -10,19 +10,16 @@
 #include "platform/image/cd_cue_sheet.h"
 #include "platform/image/cd_image_file.h"
 #include "platform/image/cd_image_name.h"
-#include "platform/cd_source_check.h"
+#include "platform/image/cd_image_text.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace {
 
-constexpr uint64_t cue_sheet_limit = 1 << 20;
 // The logical sector of the last address a table of contents can give.
 constexpr int64_t cue_disc_sector_limit = int64_t(cd_msf_last_address) - cd_lead_in_sectors;
 
@@ -111,21 +108,6 @@ int64_t cue_disc::missing_sector(uint32_t sector, uint32_t count) const
             return at;
     }
     return -1;
-}
-
-std::string cue_read_sheet(const char* path, std::string* text)
-{
-    if (std::string refusal = cd_source_refusal(path); !refusal.empty())
-        return refusal;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::string("cannot open ") + path + ": " + std::strerror(errno);
-    text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::string("cannot read ") + path;
-    if (text->size() > cue_sheet_limit)
-        return std::string(path) + ": a cue sheet of more than 1 MiB";
-    return {};
 }
 
 // The format of a FILE's type keyword; false for types no disc image holds
@@ -317,7 +299,7 @@ cd_linux_disc* cd_cue_disc_open(const char* cue_path, std::string* reason)
 {
     std::string text;
     cd_cue_sheet sheet;
-    std::string problem = cue_read_sheet(cue_path, &text);
+    std::string problem = cd_image_text_read(cue_path, "cue sheet", &text);
     if (problem.empty() && !(problem = cd_cue_sheet_parse(text, &sheet)).empty())
         problem = std::string(cue_path) + ": " + problem;
     if (!problem.empty()) {

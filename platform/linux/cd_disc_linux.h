@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/cd_disc_text.h"
 #include "platform/cd_toc.h"
 
 class cd_linux_disc {
@@ -29,16 +30,21 @@ public:
     const std::vector<std::string>& notes() const { return notes_; }
     void add_note(std::string line) { notes_.push_back(std::move(line)); }
 
+    // The catalog number, ISRCs and CD-Text the source holds.
+    const cd_disc_text& text() const { return text_; }
+    cd_disc_text& text() { return text_; }
+
 private:
     std::vector<std::string> notes_;
+    cd_disc_text text_;
 };
 
 // Each opener returns null and says why in *reason when the source cannot be
 // read.
 cd_linux_disc* cd_cue_disc_open(const char* cue_path, std::string* reason);
 cd_linux_disc* cd_libcdio_device_open(const char* device, std::string* reason);
-cd_linux_disc* cd_libcdio_toc_open(const char* toc_path, std::string* reason);
-cd_linux_disc* cd_libcdio_nrg_open(const char* nrg_path, std::string* reason);
+cd_linux_disc* cd_toc_disc_open(const char* toc_path, std::string* reason);
+cd_linux_disc* cd_nrg_disc_open(const char* nrg_path, std::string* reason);
 
 // libcdio's image parsers keep process-wide state: one parse at a time. The
 // platform library is one shared object per process, so the plug-in and the

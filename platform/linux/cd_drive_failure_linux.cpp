@@ -3,6 +3,7 @@
 // backends' own reasons are those of a second open.
 #include "platform/cd_drive_failure.h"
 #include "platform/linux/cd_disc_linux.h"
+#include "platform/cd_disc_text.h"
 #include "platform/linux/cd_drive_linux.h"
 
 #include <cdio/cdio.h>
@@ -88,4 +89,15 @@ __attribute__((visibility("default"))) std::vector<std::string> cd_drive_image_n
     std::vector<std::string> notes = static_cast<cd_linux_disc*>(disc)->notes();
     cd_linux_drive_close(disc);
     return notes;
+}
+
+__attribute__((visibility("default"))) cd_disc_text cd_drive_disc_text(const char* device_path)
+{
+    std::string reason;
+    void* disc = cd_linux_drive_open(device_path, &reason);
+    if (disc == nullptr)
+        return {};
+    cd_disc_text text = static_cast<cd_linux_disc*>(disc)->text();
+    cd_linux_drive_close(disc);
+    return text;
 }

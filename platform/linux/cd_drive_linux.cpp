@@ -46,9 +46,9 @@ cd_linux_disc* linux_open_source(const char* source, std::string* reason)
     if (linux_has_extension(source, "cue"))
         return cd_cue_disc_open(source, reason);
     if (linux_has_extension(source, "toc"))
-        return cd_libcdio_toc_open(source, reason);
+        return cd_toc_disc_open(source, reason);
     if (linux_has_extension(source, "nrg"))
-        return cd_libcdio_nrg_open(source, reason);
+        return cd_nrg_disc_open(source, reason);
     *reason = std::string(source) + ": not a disc image this reads (a .cue sheet, .toc or .nrg image) "
                                     "nor an optical drive";
     return nullptr;

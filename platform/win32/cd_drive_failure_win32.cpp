@@ -1,6 +1,7 @@
 // Why a drive of the Windows build cannot be opened: what the system says
 // when the device path is opened the way the drive backend opens it.
 #include "platform/cd_drive_failure.h"
+#include "platform/cd_disc_text.h"
 
 #include <string>
 
@@ -40,6 +41,12 @@ int64_t cd_drive_missing_sector(const char*, uint32_t, uint32_t)
 
 // Nor an image whose reading needs a word.
 std::vector<std::string> cd_drive_image_notes(const char*)
+{
+    return {};
+}
+
+// The drive's CD-Text is not read on Windows yet.
+cd_disc_text cd_drive_disc_text(const char*)
 {
     return {};
 }

@@ -18,14 +18,6 @@
 #include "platform/cd_drive.h"
 #include "tests/fuzz/fuzz_input.h"
 
-// libcdio's cdrdao parser loses the files it opened before an error: its
-// own leak. (The asan tests open and release TOC and NRG images without
-// suppressions.)
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libcdio.so\n";
-}
-
 namespace {
 
 constexpr uint8_t guard = 0x5A;
@@ -41,7 +33,8 @@ void write_file(const char* name, const void* data, size_t size)
 
 // A scratch folder with the data files the seeds name; returns its
 // descriptor. The image files are written in it, and it is the current
-// folder while the drive opens (libcdio opens a TOC's files from there).
+// folder while the drive opens, so a reader that looked there instead of
+// the image's folder would find them too.
 int prepare_folder()
 {
     static int folder = -1;

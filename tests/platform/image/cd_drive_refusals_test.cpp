@@ -2,6 +2,7 @@
 // nothing, and names the cause.
 #include "platform/cd_drive.h"
 #include "platform/linux/cd_drive_linux.h"
+#include "tests/support/image_writers.h"
 #include "tests/support/param_name.h"
 #include "tests/support/test_disc.h"
 
@@ -28,33 +29,17 @@ void be(std::string& s, uint64_t v, int n)
         s += char(v >> (8 * i));
 }
 
-// An NRG footer: a CUEX chunk of `tracks` audio tracks, END!, and NER5
+// A disc-at-once NRG image of `tracks` one-sector audio tracks, its footer
 // pointing at `chunk_offset` (the chunks' true offset unless given).
 std::string nrg(int tracks, int64_t chunk_offset = -1)
 {
-    std::string file(size_t(tracks) * 10 * cd_sector_bytes, '\0');
-    const uint64_t start = file.size();
-    std::string cuex;
-    auto entry = [&](int track, int32_t lsn) {
-        cuex += char(0x01);
-        cuex += char(track);
-        cuex += char(0x01);
-        cuex += char(0);
-        be(cuex, uint32_t(lsn), 4);
-    };
-    entry(0, -150);
-    for (int t = 1; t <= tracks; ++t) {
-        entry(t, (t - 1) * 10 - 150 * (t == 1));
-        entry(t, (t - 1) * 10);
-    }
-    entry(0xAA, tracks * 10);
-    file += "CUEX";
-    be(file, cuex.size(), 4);
-    file += cuex + "END!";
-    be(file, 0, 4);
-    file += "NER5";
-    be(file, chunk_offset < 0 ? start : uint64_t(chunk_offset), 8);
-    return file;
+    nrg_spec spec;
+    spec.tracks.assign(size_t(tracks), nrg_track_spec{1, 0, false, ""});
+    image_bytes file = nrg_build(spec).file;
+    if (chunk_offset >= 0)
+        for (int i = 0; i < 8; ++i)
+            file[file.size() - 1 - size_t(i)] = uint8_t(uint64_t(chunk_offset) >> (8 * i));
+    return std::string(file.begin(), file.end());
 }
 
 struct refusal_case {
@@ -91,21 +76,15 @@ std::vector<refusal_case> refusal_cases()
          {{"disc.cue", "FILE \"" + std::string(2000, 'a') + "\" BINARY\n"}}, "no TRACK"},
         {"toc naming a wave file", "disc.toc",
          {{"disc.toc", "CD_DA\nTRACK AUDIO\nFILE \"a.wav\" 0\n"}, {"a.wav", "RIFF"}}, "WAVE"},
-        {"toc with swap", "disc.toc",
-         {{"disc.toc", "CD_DA\nTRACK AUDIO\nFILE \"a.raw\" SWAP 0\n"}, {"a.raw", "x"}}, "SWAP"},
-        // libcdio's cdrdao parser divides by the sector size of a TRACK
-        // without a mode (SIGFPE); a NUL byte ends its line before the mode.
+        // A TRACK without a mode, or one whose mode a NUL byte hides, is
+        // refused with the line.
         {"toc holding a nul byte", "disc.toc",
          {{"disc.toc", "CD_DA\nTRACK \0AUDIO\nFILE \"a.raw\" 0\n"s}, {"a.raw", "x"}},
-         "binary content"},
+         "line 2: a NUL byte"},
         {"toc track without a mode", "disc.toc",
          {{"disc.toc", "CD_DA\nTRACK AUDIO\nFILE \"a.raw\" 0\nTRACK // AUDIO\nFILE \"a.raw\" 0\n"},
           {"a.raw", "x"}},
-         "TRACK without a mode (AUDIO, MODE1, ...) on line 4"},
-        {"toc track past the parser's line", "disc.toc",
-         {{"disc.toc", "CD_DA\n//" + std::string(509, 'a') + "TRACK\nFILE \"a.raw\" 0\n"},
-          {"a.raw", "x"}},
-         "line 2 is longer than the 511 characters"},
+         "line 4: TRACK without its mode (AUDIO, MODE1, ...)"},
         {"damaged nrg footer", "disc.nrg", {{"disc.nrg", std::string(64, 'x') + "NER5\xFF\xFF\xFF\xFF\0\0\0\x10"}},
          "damaged NRG"},
         {"nrg offset outside the file", "disc.nrg", {{"disc.nrg", nrg(2, 1 << 30)}}, "damaged NRG"},

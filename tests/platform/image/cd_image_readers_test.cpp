@@ -1,0 +1,178 @@
+// The readers of Nero images and cdrdao TOC files through the platform
+// drive: the table of contents and every sector against the generator's
+// disc, silence in the gaps of a track-at-once image whatever the caller's
+// buffer held, and the catalog number, ISRCs and CD-Text kept.
+#include "platform/cd_disc_text.h"
+#include "platform/cd_drive.h"
+#include "platform/cd_drive_failure.h"
+#include "tests/support/image_writers.h"
+#include "tests/support/test_disc.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const device = "\\\\.\\R:";
+
+void write_bytes(const fs::path& path, const image_bytes& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The drive's table of contents: each track's start, then the lead-out.
+std::vector<int32_t> toc_starts(const cd_drive& drive, cd_drive_handle h)
+{
+    cd_toc toc{};
+    if (!drive.ops->read_toc(drive.env, h, &toc))
+        return {};
+    std::vector<int32_t> starts;
+    for (int i = 0; i <= toc.last_track - toc.first_track + 1; ++i)
+        starts.push_back(cd_toc_entry_sector(toc.entries[i]));
+    return starts;
+}
+
+// Every audio sector the generator laid out, read four at a time into a
+// buffer full of another pattern.
+void expect_disc(const cd_drive& drive, cd_drive_handle h, const nrg_image& image, const nrg_spec& spec)
+{
+    for (size_t t = 0; t < spec.tracks.size(); ++t) {
+        if (spec.tracks[t].data)
+            continue;
+        for (int32_t s = image.starts[t]; s < image.starts[t + 1]; s += 4) {
+            const uint32_t n = uint32_t(std::min(4, image.starts[t + 1] - s));
+            image_bytes got(n * cd_sector_bytes, 0xA5);
+            uint32_t delivered = 0;
+            ASSERT_TRUE(drive.ops->read_raw(drive.env, h, uint32_t(s), n, got.data(), &delivered)) << s;
+            ASSERT_EQ(delivered, n * cd_sector_bytes);
+            ASSERT_TRUE(std::equal(got.begin(), got.end(), image.disc.begin() + long(s) * cd_sector_bytes))
+                << "track " << t + 1 << " sector " << s;
+        }
+    }
+    uint32_t delivered = 0;
+    image_bytes one(cd_sector_bytes);
+    EXPECT_FALSE(drive.ops->read_raw(drive.env, h, uint32_t(image.starts.back()), 1, one.data(), &delivered));
+}
+
+// Opens the drive of an NRG image written at `path` and checks its table of
+// contents and every audio sector against the generator's.
+void expect_nrg(const fs::path& path, const nrg_spec& spec)
+{
+    const nrg_image image = nrg_build(spec);
+    write_bytes(path, image.file);
+    const drive_mapping d('R', path.string());
+    const cd_drive drive = cd_platform_drive();
+    cd_drive_handle h = drive.ops->open(drive.env, device);
+    ASSERT_NE(h, nullptr) << cd_drive_open_failure(device);
+    EXPECT_EQ(toc_starts(drive, h), image.starts);
+    expect_disc(drive, h, image, spec);
+    drive.ops->release(drive.env, h);
+}
+
+TEST(image_readers, nrg_of_80_tracks)
+{
+    nrg_spec spec;
+    for (int t = 0; t < 80; ++t)
+        spec.tracks.push_back({uint32_t(3 + t % 5), uint32_t(t % 3), false, ""});
+    expect_nrg(test_scratch_dir() / "eighty.nrg", spec);
+}
+
+TEST(image_readers, track_at_once_gaps_are_silence)
+{
+    for (const bool old_footer : {false, true}) {
+        SCOPED_TRACE(old_footer ? "ETNF" : "ETN2");
+        nrg_spec spec;
+        spec.tracks = {{10, 0, false, ""}, {12, 0, false, ""}, {9, 0, false, ""}};
+        spec.track_at_once = true;
+        spec.old_footer = old_footer;
+        const nrg_image image = nrg_build(spec);
+        EXPECT_EQ(image.starts, (std::vector<int32_t>{0, 160, 322, 331}));
+        const fs::path path = test_scratch_dir() / "tao.nrg";
+        expect_nrg(path, spec);
+        const drive_mapping d('R', path.string());
+        const cd_drive drive = cd_platform_drive();
+        cd_drive_handle h = drive.ops->open(drive.env, device);
+        ASSERT_NE(h, nullptr);
+        // A read across a gap's edges: the track's last sector, 150 of silence, the next one's first.
+        image_bytes got(152 * cd_sector_bytes, 0xA5);
+        uint32_t delivered = 0;
+        ASSERT_TRUE(drive.ops->read_raw(drive.env, h, 9, 152, got.data(), &delivered));
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), image.disc.begin() + 9 * long(cd_sector_bytes)));
+        EXPECT_EQ(std::count(got.begin() + cd_sector_bytes, got.end() - cd_sector_bytes, 0), 150 * 2352);
+        drive.ops->release(drive.env, h);
+    }
+}
+
+TEST(image_readers, nrg_catalog_isrc_and_cd_text)
+{
+    nrg_spec spec;
+    spec.tracks = {{5, 0, false, "USABC0100001"}, {5, 2, false, "USABC0100002"}};
+    spec.mcn = "0123456789012";
+    spec.with_text = true;
+    spec.text = cd_text_packs({{0x80, 0, "Caf\xE9 Songs"}, {0x81, 0, "A Band"}, {0x80, 1, "A rather long first title"},
+                               {0x80, 2, "Two"}, {0x81, 1, "A Band"}, {0x81, 2, "Guest"}},
+                              2);
+    const fs::path path = test_scratch_dir() / "text.nrg";
+    write_bytes(path, nrg_build(spec).file);
+    const drive_mapping d('R', path.string());
+    const cd_disc_text text = cd_drive_disc_text(device);
+    EXPECT_EQ(text.catalog, "0123456789012");
+    EXPECT_EQ(text.text.title, "Caf\xC3\xA9 Songs");
+    EXPECT_EQ(text.text.performer, "A Band");
+    ASSERT_EQ(text.tracks.size(), 2u);
+    EXPECT_EQ(text.tracks[0].isrc, "USABC0100001");
+    EXPECT_EQ(text.tracks[1].isrc, "USABC0100002");
+    EXPECT_EQ(text.tracks[0].text.title, "A rather long first title");
+    EXPECT_EQ(text.tracks[1].text.title, "Two");
+    EXPECT_EQ(text.tracks[1].text.performer, "Guest");
+    EXPECT_TRUE(cd_drive_image_notes(device).empty());
+}
+
+// cdrdao read-cd's layout: one big-endian data file, the INDEX 00 gap at the
+// start of each later track (START), CD-Text with its language map.
+TEST(image_readers, toc_of_read_cd)
+{
+    const image_bytes disc = seeded_audio(930, 5);
+    const fs::path dir = test_scratch_dir() / "read_cd";
+    write_bytes(dir / "data.bin", byte_swapped(disc));
+    std::ofstream(dir / "disc.toc")
+        << "CD_DA\nCATALOG \"0123456789012\"\n"
+           "CD_TEXT {\n  LANGUAGE_MAP {\n    0 : EN\n    1 : 9\n  }\n"
+           "  LANGUAGE 0 {\n    TITLE \"The \\\"Live\\\" Album\"\n    PERFORMER \"A Band\"\n"
+           "    GENRE { 0, 1, 0}\n  }\n  LANGUAGE 1 {\n    TITLE \"Other\"\n  }\n}\n"
+           "TRACK AUDIO\nNO COPY\nNO PRE_EMPHASIS\nTWO_CHANNEL_AUDIO\nISRC \"USABC0100001\"\n"
+           "CD_TEXT {\n  LANGUAGE 0 {\n    TITLE \"One\"\n    PERFORMER \"A Band\"\n  }\n}\n"
+           "FILE \"data.bin\" 0 00:04:00\n"
+           "TRACK AUDIO\nCOPY\nFILE \"data.bin\" 00:04:00 00:04:20\nSTART 00:00:20\n"
+           "TRACK AUDIO\nFILE \"data.bin\" 00:08:20 00:04:10\nSTART 00:00:30\n";
+    const drive_mapping d('R', (dir / "disc.toc").string());
+    const cd_drive drive = cd_platform_drive();
+    cd_drive_handle h = drive.ops->open(drive.env, device);
+    ASSERT_NE(h, nullptr) << cd_drive_open_failure(device);
+    EXPECT_EQ(toc_starts(drive, h), (std::vector<int32_t>{0, 320, 650, 930}));
+    image_bytes last(280 * cd_sector_bytes, 0xA5);
+    uint32_t delivered = 0;
+    ASSERT_TRUE(drive.ops->read_raw(drive.env, h, 650, 280, last.data(), &delivered)) << "the last track whole";
+    EXPECT_TRUE(std::equal(last.begin(), last.end(), disc.begin() + 650 * long(cd_sector_bytes)));
+    drive.ops->release(drive.env, h);
+
+    const cd_disc_text text = cd_drive_disc_text(device);
+    EXPECT_EQ(text.catalog, "0123456789012");
+    EXPECT_EQ(text.text.title, "The \"Live\" Album");
+    EXPECT_EQ(text.text.performer, "A Band");
+    ASSERT_EQ(text.tracks.size(), 3u);
+    EXPECT_EQ(text.tracks[0].isrc, "USABC0100001");
+    EXPECT_EQ(text.tracks[0].text.title, "One");
+    EXPECT_EQ(text.tracks[1].text.title, "");
+}
+
+}  // namespace
