@@ -1,0 +1,343 @@
+// Disc images as Nero and cdrdao write them, each ripped whole with
+// cdaconv --all: every row gives each audio track's exact bytes, as the
+// generator laid them out, or exit status 1 and the one line that says why.
+// The lines an image is read with (a name read as another, damaged CD-Text
+// left out) reach standard error and the rip log.
+#include "tests/cdaconv/cdaconv_support.h"
+#include "tests/support/image_writers.h"
+#include "tests/support/param_name.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "platform/cd_geometry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void write_bytes(const std::string& path, const image_bytes& bytes)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void write_text(const std::string& path, const std::string& text)
+{
+    write_bytes(path, image_bytes(text.begin(), text.end()));
+}
+
+image_bytes slice(const image_bytes& disc, uint32_t first, uint32_t end)
+{
+    return image_bytes(disc.begin() + long(first) * cd_sector_bytes, disc.begin() + long(end) * cd_sector_bytes);
+}
+
+image_bytes joined(std::vector<image_bytes> parts)
+{
+    image_bytes all;
+    for (const image_bytes& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// What a row expects of the rip.
+struct image_outcome {
+    std::string image;                  // the drive's source, from the row's folder
+    std::vector<image_bytes> tracks;    // audio track n's bytes at [n - 1]; empty for a data track
+    std::string refusal;                // part of the one line of a refused image
+    std::string note;                   // a line expected on stderr and in the rip log
+    std::string cwd;                    // the folder cdaconv runs in, from the row's folder
+};
+
+struct image_row {
+    const char* label;
+    std::function<image_outcome(const std::string& folder)> build;
+};
+
+void PrintTo(const image_row& row, std::ostream* os)
+{
+    *os << row.label;
+}
+
+// The tracks of a generated Nero image as a rip gives them: from each
+// track's INDEX 01 to the next's.
+image_outcome nrg_row(const std::string& folder, const nrg_spec& spec, const std::string& note = {})
+{
+    const nrg_image nrg = nrg_build(spec);
+    write_bytes(folder + "/disc.nrg", nrg.file);
+    image_outcome o{"disc.nrg", {}, {}, note, {}};
+    for (size_t t = 0; t + 1 < nrg.starts.size(); ++t)
+        o.tracks.push_back(spec.tracks[t].data ? image_bytes{}
+                                               : slice(nrg.disc, uint32_t(nrg.starts[t]), uint32_t(nrg.starts[t + 1])));
+    return o;
+}
+
+nrg_spec three_tracks(bool tao, bool old_footer)
+{
+    nrg_spec s;
+    s.tracks = {{320, 0, false, "USABC0100001"}, {300, 40, false, ""}, {310, 75, false, ""}};
+    s.track_at_once = tao;
+    s.old_footer = old_footer;
+    s.mcn = "0123456789012";
+    s.seed = 7;
+    return s;
+}
+
+nrg_spec with_text(image_bytes text)
+{
+    nrg_spec s = three_tracks(false, false);
+    s.with_text = true;
+    s.text = std::move(text);
+    return s;
+}
+
+image_bytes good_text()
+{
+    return cd_text_packs({{0x80, 0, "An Album"}, {0x81, 0, "A Band"}, {0x80, 1, "One"}, {0x80, 2, "Two"},
+                          {0x80, 3, "Three"}},
+                         3);
+}
+
+std::string damaged_text_note(const std::string& folder, const std::string& why)
+{
+    return "warning: " + folder + "/disc.nrg: the CD-Text (CDTX chunk) is damaged (" + why + "); it is ignored";
+}
+
+// A cdrdao read-cd TOC: one data file of big-endian samples; tracks 2 and
+// 3 (the last) begin with the INDEX 00 gap read into them, which START
+// marks; CD-Text with the language map read-cd always writes.
+const char* const read_cd_toc =
+    "CD_DA\n\nCATALOG \"0123456789012\"\n\n"
+    "CD_TEXT {\n  LANGUAGE_MAP {\n    0 : EN\n  }\n\n  LANGUAGE 0 {\n"
+    "    TITLE \"The \\\"Live\\\" Album\"\n    PERFORMER \"A Band\"\n"
+    "    SIZE_INFO { 0,  1,  3,  0,  8,  4,  0,  0,  0,  0,  0,  0,\n"
+    "                0,  0,  0,  0,  0,  0,  0,  0, 11,  0,  0,  0,\n"
+    "                9,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0}\n  }\n}\n\n"
+    "// Track 1\nTRACK AUDIO\nNO COPY\nNO PRE_EMPHASIS\nTWO_CHANNEL_AUDIO\nISRC \"USABC0100001\"\n"
+    "CD_TEXT {\n  LANGUAGE 0 {\n    TITLE \"One\"\n    PERFORMER \"A Band\"\n  }\n}\n"
+    "FILE \"data.bin\" 0 00:04:00\n\n"
+    "// Track 2\nTRACK AUDIO\nNO COPY\nNO PRE_EMPHASIS\nTWO_CHANNEL_AUDIO\n"
+    "FILE \"data.bin\" 00:04:00 00:04:20\nSTART 00:00:20\n\n"
+    "// Track 3\nTRACK AUDIO\nNO COPY\nNO PRE_EMPHASIS\nTWO_CHANNEL_AUDIO\n"
+    "FILE \"data.bin\" 00:08:20 00:04:10\nSTART 00:00:30\n";
+
+// The disc of read_cd_toc: 300 + 320 + 310 sectors; tracks start at 0,
+// 320 and 650; the lead-out at 930.
+image_bytes read_cd_disc()
+{
+    return seeded_audio(930, 21);
+}
+
+image_outcome read_cd_tracks(const image_bytes& disc, const std::string& image)
+{
+    return {image, {slice(disc, 0, 320), slice(disc, 320, 650), slice(disc, 650, 930)}, {}, {}, {}};
+}
+
+image_outcome refused(const std::string& image, const std::string& line)
+{
+    return {image, {}, line, {}, {}};
+}
+
+std::vector<image_row> image_rows()
+{
+    return {
+        // Nero images.
+        {"nrg disc-at-once", [](const std::string& f) { return nrg_row(f, three_tracks(false, false)); }},
+        {"nrg disc-at-once old footer", [](const std::string& f) { return nrg_row(f, three_tracks(false, true)); }},
+        {"nrg track-at-once gaps read as silence",
+         [](const std::string& f) { return nrg_row(f, three_tracks(true, false)); }},
+        {"nrg track-at-once old footer", [](const std::string& f) { return nrg_row(f, three_tracks(true, true)); }},
+        {"nrg hidden first track audio",
+         [](const std::string& f) {
+             nrg_spec s = three_tracks(false, false);
+             s.tracks[0].pregap = 60;
+             return nrg_row(f, s);
+         }},
+        {"nrg data track first",
+         [](const std::string& f) {
+             nrg_spec s = three_tracks(false, false);
+             s.tracks[0].data = true;
+             return nrg_row(f, s);
+         }},
+        {"nrg with cd-text", [](const std::string& f) { return nrg_row(f, with_text(good_text())); }},
+        {"nrg cd-text of one pack",
+         [](const std::string& f) {
+             const image_bytes t = good_text();
+             return nrg_row(f, with_text(image_bytes(t.begin(), t.begin() + 18)),
+                            damaged_text_note(f, "packs without their size information"));
+         }},
+        {"nrg cd-text without size information",
+         [](const std::string& f) {
+             const image_bytes t = good_text();
+             return nrg_row(f, with_text(image_bytes(t.begin(), t.end() - 3 * 18)),
+                            damaged_text_note(f, "packs without their size information"));
+         }},
+        {"nrg cd-text not whole packs",
+         [](const std::string& f) {
+             image_bytes t = good_text();
+             t.resize(t.size() + 7, 0);
+             return nrg_row(f, with_text(t),
+                            damaged_text_note(f, "a length of " + std::to_string(t.size()) +
+                                                     " bytes, not whole 18-byte packs"));
+         }},
+        {"nrg footer outside the file",
+         [](const std::string& f) {
+             image_bytes file = nrg_build(three_tracks(false, false)).file;
+             for (int i = 0; i < 4; ++i)
+                 file[file.size() - 8 + size_t(i)] = 0xFF;
+             write_bytes(f + "/disc.nrg", file);
+             return refused("disc.nrg", "damaged NRG image: the footer points outside the file's chunk list");
+         }},
+        {"nrg of two sessions",
+         [](const std::string& f) {
+             image_bytes file = nrg_build(three_tracks(false, false)).file;
+             // A second SINF chunk in the place of MTYP.
+             for (size_t i = 0; i + 4 <= file.size(); ++i)
+                 if (std::equal(file.begin() + long(i), file.begin() + long(i) + 4, "MTYP"))
+                     std::copy_n("SINF", 4, file.begin() + long(i));
+             write_bytes(f + "/disc.nrg", file);
+             return refused("disc.nrg", "damaged NRG image: an image of several sessions is not read");
+         }},
+
+        // cdrdao TOC files.
+        {"toc of cdrdao read-cd",
+         [](const std::string& f) {
+             const image_bytes disc = read_cd_disc();
+             write_bytes(f + "/data.bin", byte_swapped(disc));
+             write_text(f + "/disc.toc", read_cd_toc);
+             return read_cd_tracks(disc, "disc.toc");
+         }},
+        {"toc data file from the toc's folder",
+         [](const std::string& f) {
+             const image_bytes disc = read_cd_disc();
+             write_bytes(f + "/rip/data.bin", byte_swapped(disc));
+             write_bytes(f + "/elsewhere/data.bin", byte_swapped(seeded_audio(930, 99)));
+             write_text(f + "/rip/disc.toc", read_cd_toc);
+             image_outcome o = read_cd_tracks(disc, "rip/disc.toc");
+             o.cwd = "elsewhere";
+             return o;
+         }},
+        {"toc another machine's absolute name",
+         [](const std::string& f) {
+             const image_bytes disc = read_cd_disc();
+             write_bytes(f + "/data.bin", byte_swapped(disc));
+             std::string toc = read_cd_toc;
+             for (size_t at; (at = toc.find("\"data.bin\"")) != std::string::npos;)
+                 toc.replace(at, 10, "\"/media/cdrom/rips/data.bin\"");
+             write_text(f + "/disc.toc", toc);
+             image_outcome o = read_cd_tracks(disc, "disc.toc");
+             o.note = "note: FILE \"/media/cdrom/rips/data.bin\" read as data.bin beside the sheet";
+             return o;
+         }},
+        {"toc files per track swap wave silence",
+         [](const std::string& f) {
+             // Track 1: raw little-endian (SWAP), the last file's length
+             // left out; track 2: a PREGAP of silence, then a WAVE file;
+             // track 3: 1000 samples, then SILENCE, padded to a sector.
+             const image_bytes one = seeded_audio(300, 31), two = seeded_audio(310, 32), three = seeded_audio(300, 33);
+             write_bytes(f + "/01.raw", one);
+             write_bytes(f + "/02.WAV", wave_file(two));
+             write_bytes(f + "/03.raw", byte_swapped(three));
+             write_text(f + "/disc.toc",
+                        "CD_DA\nTRACK AUDIO\nFILE \"01.raw\" SWAP 0\n"
+                        "TRACK AUDIO\nPREGAP 00:00:10\nAUDIOFILE \"02.WAV\" 0 00:04:10\n"
+                        "TRACK AUDIO\nFILE \"03.raw\" #4 0 1000\nSILENCE 00:04:00\n");
+             image_bytes third(three.begin() + 4, three.begin() + 4 + 4000);
+             third.resize(4000 + 300 * 2352, 0);
+             third.resize((third.size() + 2351) / 2352 * 2352, 0);
+             return image_outcome{"disc.toc",
+                                  {joined({one, image_bytes(10 * 2352, 0)}), two, third}, {}, {}, {}};
+         }},
+        {"toc data track first",
+         [](const std::string& f) {
+             const image_bytes audio = seeded_audio(330, 41);
+             image_bytes data(size_t(200) * 2048, 0x5A);
+             write_bytes(f + "/data.bin", joined({data, byte_swapped(audio)}));
+             write_text(f + "/disc.toc",
+                        "CD_ROM\nTRACK MODE1\nDATAFILE \"data.bin\" 00:02:50 // length in bytes: 409600\n"
+                        "TRACK AUDIO\nPREGAP 00:02:00\nFILE \"data.bin\" #409600 0\n");
+             return image_outcome{"disc.toc", {{}, audio}, {}, {}, {}};
+         }},
+        {"toc nul byte after track",
+         [](const std::string& f) {
+             write_bytes(f + "/data.bin", seeded_audio(300, 1));
+             write_text(f + "/disc.toc", std::string("CD_DA\nTRACK \0AUDIO\nFILE \"data.bin\" 0\n", 36));
+             return refused("disc.toc", "disc.toc: line 2: a NUL byte (a TOC file is text)");
+         }},
+        {"toc nul byte in a file line without a length",
+         [](const std::string& f) {
+             write_bytes(f + "/data.bin", seeded_audio(300, 1));
+             write_text(f + "/disc.toc", std::string("CD_DA\nTRACK AUDIO\nFILE \"data.bin\" 0\0\n", 36));
+             return refused("disc.toc", "disc.toc: line 3: a NUL byte (a TOC file is text)");
+         }},
+        {"toc data file missing beside it",
+         [](const std::string& f) {
+             write_bytes(f + "/elsewhere/data.bin", seeded_audio(300, 1));
+             write_text(f + "/disc.toc", "CD_DA\nTRACK AUDIO\nFILE \"data.bin\" 0\n");
+             image_outcome o = refused("disc.toc", "line 3: no file data.bin beside the TOC file");
+             o.cwd = "elsewhere";
+             return o;
+         }},
+        {"toc longer than its file",
+         [](const std::string& f) {
+             write_bytes(f + "/data.bin", seeded_audio(300, 1));
+             write_text(f + "/disc.toc", "CD_DA\nTRACK AUDIO\nFILE \"data.bin\" 0 00:04:01\n");
+             return refused("disc.toc", "line 3: data.bin holds 705600 bytes from byte 0; the TOC reads 707952");
+         }},
+    };
+}
+
+class image_table : public ::testing::TestWithParam<image_row> {};
+
+TEST_P(image_table, rips_the_discs_audio_or_refuses_in_one_line)
+{
+    const image_row& row = GetParam();
+    const std::string folder = fresh_folder("image_table_" + param_name(row.label));
+    const std::string out = folder + "/out";
+    const image_outcome want = row.build(folder);
+    const fs::path was = fs::current_path();
+    fs::create_directories(folder + "/" + want.cwd);
+    fs::current_path(folder + "/" + want.cwd);
+    const program_run run = run_program(CDACONV, {"--drive", "D:=" + folder + "/" + want.image, "--all", "D:", out});
+    fs::current_path(was);
+
+    if (!want.refusal.empty()) {
+        EXPECT_EQ(run.exit_code, 1) << run.err;
+        EXPECT_NE(run.err.find(want.refusal), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_FALSE(fs::exists(out)) << "nothing left behind";
+        return;
+    }
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    for (size_t t = 0; t < want.tracks.size(); ++t) {
+        const std::string name = (t < 9 ? "Track0" : "Track") + std::to_string(t + 1) + ".wav";
+        if (want.tracks[t].empty()) {
+            EXPECT_FALSE(fs::exists(out + "/" + name)) << "data track " << t + 1;
+            continue;
+        }
+        sound_file got;
+        ASSERT_TRUE(read_sound_file(out + "/" + name, got)) << name;
+        EXPECT_TRUE(got.samples == samples_of(want.tracks[t]))
+            << name << ": " << got.samples.size() << " samples, " << want.tracks[t].size() / 2 << " expected";
+    }
+    const std::vector<uint8_t> log_bytes = read_file(out + "/rip.log");
+    const std::string log(log_bytes.begin(), log_bytes.end());
+    if (want.note.empty()) {
+        EXPECT_EQ(run.err.find("note:"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("warning:"), std::string::npos) << run.err;
+    } else {
+        EXPECT_NE(run.err.find(want.note + "\n"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find(want.note), run.err.rfind(want.note)) << "once";
+        EXPECT_NE(log.find(want.note), std::string::npos) << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(images, image_table, ::testing::ValuesIn(image_rows()),
+                         [](const auto& param_info) { return param_name(param_info.param.label); });
+
+}  // namespace
