@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/image_writers.h"
 #include "tests/fuzz/dts_poison.h"
 
 namespace fs = std::filesystem;
@@ -204,44 +205,36 @@ void image_seeds(const fs::path& dir, bool& ok)
     text("toc", 1,
          "CD_DA\n// comment\nTRACK AUDIO\nFILE \"disc.raw\" 0 00:00:06\nTRACK AUDIO\nCOPY\n"
          "FILE \"disc.raw\" 00:00:06 00:00:06\n");
-    // NRG: four sectors, then CUEX (two tracks), DAOX, END! and the NER5 footer.
-    std::vector<uint8_t> nrg(4 * 2352, 0);
-    auto be = [&](uint64_t v, int n) {
-        for (int i = n - 1; i >= 0; --i)
-            nrg.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    text("toc_read_cd", 1,
+         "CD_DA\nCATALOG \"0123456789012\"\nCD_TEXT {\n  LANGUAGE_MAP {\n    0 : EN\n  }\n  LANGUAGE 0 {\n"
+         "    TITLE \"A \\\"B\\\" C\"\n    SIZE_INFO { 0, 1, 3, 0, 8 }\n  }\n}\n"
+         "TRACK AUDIO\nNO COPY\nISRC \"USABC0100001\"\nCD_TEXT { LANGUAGE 0 { TITLE \"One\" } }\n"
+         "FILE \"disc.raw\" 0 00:00:04\nTRACK AUDIO\nFILE \"disc.raw\" 00:00:04 00:00:04\nSTART 00:00:01\n"
+         "TRACK AUDIO\nFILE \"disc.raw\" 00:00:08 00:00:04\nSTART 00:00:02\n");
+    text("toc_files", 1,
+         "CD_ROM\nTRACK MODE1\nDATAFILE \"disc.bin\" 00:00:02\nZERO MODE1 00:00:01\n"
+         "TRACK AUDIO\nPREGAP 00:00:01\nFILE \"disc.raw\" SWAP #8 0 1000\nSILENCE 300\n"
+         "TRACK AUDIO\nAUDIOFILE \"disc.wav\" 00:00:02\nINDEX 00:00:01\n");
+    // NRG images: disc-at-once with CD-Text, track-at-once in both footers.
+    auto nrg = [&](const std::string& name, nrg_spec spec) {
+        spec.lead_in = spec.old_footer ? spec.lead_in : 0;
+        std::vector<uint8_t> seed{2};
+        const image_bytes file = nrg_build(spec).file;
+        seed.insert(seed.end(), file.begin(), file.end());
+        ok = write(dir, name, seed) && ok;
     };
-    auto chunk = [&](const char* id, uint32_t len) {
-        nrg.insert(nrg.end(), id, id + 4);
-        be(len, 4);
-    };
-    const uint64_t chunks = nrg.size();
-    chunk("CUEX", 6 * 8);
-    const int32_t lsns[6][2] = {{0, -150}, {1, -150}, {1, 0}, {2, 2}, {2, 2}, {0xAA, 4}};
-    for (const auto& e : lsns) {
-        nrg.push_back(0x01);
-        nrg.push_back(static_cast<uint8_t>(e[0]));
-        nrg.push_back(0x01);
-        nrg.push_back(0);
-        be(uint32_t(e[1]), 4);
-    }
-    chunk("DAOX", 22 + 2 * 42);
-    be(22 + 2 * 42, 4);
-    nrg.insert(nrg.end(), 13 + 3, 0);
-    nrg.push_back(1);
-    nrg.push_back(2);
-    for (int t = 0; t < 2; ++t) {
-        nrg.insert(nrg.end(), 12, 0);
-        nrg.insert(nrg.end(), {0, 0x09, 0x30, 0, 0, 0});  // block size 2352, audio
-        be(uint64_t(t) * 2 * 2352, 8);
-        be(uint64_t(t) * 2 * 2352, 8);
-        be(uint64_t(t + 1) * 2 * 2352, 8);
-    }
-    chunk("END!", 0);
-    nrg.insert(nrg.end(), {'N', 'E', 'R', '5'});
-    be(chunks, 8);
-    std::vector<uint8_t> seed{2};
-    seed.insert(seed.end(), nrg.begin(), nrg.end());
-    ok = write(dir, "nrg", seed) && ok;
+    nrg_spec dao;
+    dao.tracks = {{2, 0, false, "USABC0100001"}, {2, 1, false, ""}, {2, 0, true, ""}};
+    dao.mcn = "0123456789012";
+    dao.with_text = true;
+    dao.text = cd_text_packs({{0x80, 0, "Album"}, {0x81, 0, "Band"}, {0x80, 1, "One"}, {0x80, 2, "Two"}}, 3);
+    nrg("nrg_dao_text", dao);
+    nrg_spec tao;
+    tao.tracks = {{2, 0, false, ""}, {3, 0, false, ""}};
+    tao.track_at_once = true;
+    nrg("nrg_tao", tao);
+    tao.old_footer = true;
+    nrg("nrg_tao_old_footer", tao);
 }
 
 }  // namespace
