@@ -68,9 +68,10 @@ void track_checksum_hex(uint32_t value, char out[9]);
 // of contents alone.
 
 struct disc_ids {
-    // AccurateRip: the sum of the audio session's track starts and its
-    // lead-out; the sum of each start (at least 1) times its track's index,
-    // the lead-out counted as one more track; and the freedb id.
+    // AccurateRip: the number of audio tracks; the sum of their starts and
+    // the disc's lead-out; the sum of each start (at least 1) times the
+    // audio track's index from 1, the lead-out counted as one more track;
+    // and the freedb id over all tracks.
     int accuraterip_tracks = 0;
     uint32_t accuraterip_id1 = 0;
     uint32_t accuraterip_id2 = 0;

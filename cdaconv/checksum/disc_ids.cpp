@@ -36,15 +36,20 @@ disc_ids disc_ids_of(const disc_layout& disc)
     disc_ids ids;
     if (disc.tracks.empty())
         return ids;
-    const size_t count = disc.audio_session_tracks();
+    // AccurateRip sums the audio tracks alone, counted from 1 (a mixed-mode
+    // disc's data track 1 and an Enhanced CD's closing data track are left
+    // out), with the disc's own lead-out, after any data track.
     const auto weight = [](int32_t sector) { return static_cast<uint32_t>(sector > 0 ? sector : 1); };
-    for (size_t i = 0; i < count; ++i) {
-        ids.accuraterip_id1 += static_cast<uint32_t>(disc.tracks[i].start);
-        ids.accuraterip_id2 += weight(disc.tracks[i].start) * static_cast<uint32_t>(i + 1);
+    uint32_t count = 0;
+    for (const disc_track& t : disc.tracks) {
+        if (t.data)
+            continue;
+        ++count;
+        ids.accuraterip_id1 += static_cast<uint32_t>(t.start);
+        ids.accuraterip_id2 += weight(t.start) * count;
     }
-    const int32_t lead_out = disc.audio_session_lead_out();
-    ids.accuraterip_id1 += static_cast<uint32_t>(lead_out);
-    ids.accuraterip_id2 += weight(lead_out) * static_cast<uint32_t>(count + 1);
+    ids.accuraterip_id1 += static_cast<uint32_t>(disc.lead_out);
+    ids.accuraterip_id2 += weight(disc.lead_out) * (count + 1);
     ids.accuraterip_tracks = static_cast<int>(count);
     ids.freedb = freedb_id(disc);
     ids.musicbrainz = disc_musicbrainz_id(disc);
