@@ -248,6 +248,19 @@ std::vector<sheet_case> sheet_cases()
     }
     // Sheets with more than 1,000 bytes after their last quote.
     cases.push_back(single_bin("30 tracks after the last quote", std::vector<size_t>(30, 20), "", "", 13));
+    {  // toc2cue's layout: no indentation, a blank line before each track.
+        sheet_case c = single_bin("toc2cue layout", std::vector<size_t>(20, 15), "", "", 20);
+        std::string flat;
+        for (size_t at = 0; at < c.sheet.size();) {
+            const size_t end = c.sheet.find('\n', at);
+            std::string line = c.sheet.substr(at, end - at);
+            line.erase(0, line.find_first_not_of(' '));
+            flat += (line.rfind("TRACK", 0) == 0 ? "\n" : "") + line + "\n";
+            at = end + 1;
+        }
+        c.sheet = flat;
+        cases.push_back(std::move(c));
+    }
     {  // One WAVE for 18 tracks, INDEX 00 gaps inside it, as a ripper writes it.
         const bytes pcm = noise(14, 18 * 30 * sector);
         sheet_case c = row("18 tracks of one wave", "PERFORMER \"Someone\"\nFILE \"album.wav\" WAVE\n",
@@ -374,6 +387,30 @@ std::vector<long> json_numbers(const std::string& json, const std::string& key)
     return values;
 }
 
+// The AccurateRip disc id of a disc by the published rules: the audio tracks'
+// count and two sums over their starts and the lead-out, then the freedb id
+// over all tracks.
+std::string accuraterip_id(const std::vector<expected_track>& tracks, int32_t lead_out)
+{
+    uint32_t n = 0, a = 0, b = 0, digits = 0;
+    for (const expected_track& t : tracks) {
+        for (uint32_t sec = uint32_t(t.start + 150) / 75; sec > 0; sec /= 10)
+            digits += sec % 10;
+        if (!t.audio)
+            continue;
+        ++n;
+        a += uint32_t(t.start);
+        b += uint32_t(std::max(t.start, 1)) * n;
+    }
+    a += uint32_t(lead_out);
+    b += uint32_t(lead_out) * (n + 1);
+    const uint32_t length = uint32_t(lead_out + 150) / 75 - uint32_t(tracks.front().start + 150) / 75;
+    const uint32_t freedb = (digits % 255) << 24 | length << 8 | uint32_t(tracks.size());
+    char id[40];
+    std::snprintf(id, sizeof id, "%03u-%08x-%08x-%08x", unsigned(n), unsigned(a), unsigned(b), unsigned(freedb));
+    return id;
+}
+
 class cue_sheets : public ::testing::TestWithParam<sheet_case> {};
 
 TEST_P(cue_sheets, disc_and_audio_are_the_images)
@@ -410,6 +447,8 @@ TEST_P(cue_sheets, disc_and_audio_are_the_images)
     EXPECT_EQ(json_numbers(info.out, "number"), numbers);
     EXPECT_EQ(json_numbers(info.out, "start"), starts);
     EXPECT_EQ(json_numbers(info.out, "lead_out"), std::vector<long>{c.lead_out});
+    EXPECT_NE(info.out.find("\"accuraterip_id\": \"" + accuraterip_id(c.tracks, c.lead_out) + "\""), std::string::npos)
+        << info.out;
     for (const expected_track& t : c.tracks)
         EXPECT_NE(info.out.find("{\"number\": " + std::to_string(t.number) + ", \"type\": \"" +
                                 (t.audio ? "audio" : "data") + "\""),
