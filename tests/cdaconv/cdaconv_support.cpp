@@ -11,8 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -95,12 +93,6 @@ program_run run_program(const std::string& program, const std::vector<std::strin
                         const std::vector<std::string>& environment)
 {
     return finish_program(start_program(program, args, environment));
-}
-
-std::vector<uint8_t> read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string fresh_folder(const std::string& name)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_files.h"
+
 struct program_run {
     int exit_code = -1;  // -1 when it did not exit normally
     std::string out;
@@ -29,8 +31,6 @@ running_program start_program(const std::string& program, const std::vector<std:
                               const std::vector<std::string>& environment = {});
 // Waits for it to end and collects what it wrote.
 program_run finish_program(const running_program& child);
-
-std::vector<uint8_t> read_file(const std::string& path);
 
 // A folder of its own under the test's temporary folder, emptied.
 std::string fresh_folder(const std::string& name);

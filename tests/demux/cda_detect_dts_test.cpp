@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "cdrom/cd_track_reader.h"
 #include "tests/demux/guarded_drive.h"
 #include "tests/support/scripted_drive.h"
+#include "tests/support/test_files.h"
 #include "tools/dts_pack/dts_packing.h"
 
 namespace {
@@ -21,14 +20,6 @@ using bytes = std::vector<uint8_t>;
 constexpr uint32_t scan_bytes = 8 * cd_sector_bytes;  // what the detection reads
 constexpr uint32_t last_found = 18762;                // last data offset a header is found at
 constexpr int32_t track_sectors = 3000;
-
-bytes fixture(const std::string& name)
-{
-    const std::string path = std::string(CDA_FIXTURE_DIR) + "/" + name;
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << "missing fixture " << path;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The samples of the music-like source: its WAV file's data chunk.
 bytes pcm_music()

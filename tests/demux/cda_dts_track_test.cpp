@@ -3,18 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "tests/plugin/plugin_harness.h"
+#include "tests/support/test_files.h"
 
 namespace {
-
-bytes fixture(const char* name)
-{
-    std::ifstream in(std::string(CDA_FIXTURE_DIR) + "/" + name, std::ios::binary);
-    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A track holding `stream` from its first sector, zeros after its end.
 disc_image_track dts_track(const bytes& stream)

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <list>
 #include <mutex>
 #include <string>
@@ -15,16 +13,11 @@
 
 #include "framework/framework_host.h"
 #include "tests/support/test_disc.h"
+#include "tests/support/test_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<uint8_t> fixture(const std::string& name)
-{
-    std::ifstream in(fs::path(CDA_FIXTURE_DIR) / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Opens the track, reads 40 packets, seeks to 2.5 s, reads to the end, and
 // decodes every packet with the stream's decoder; the decoded bytes.

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "framework/framework_host.h"
 #include "tests/reliability/interpose.h"
 #include "tests/support/test_disc.h"
+#include "tests/support/test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -60,12 +60,6 @@ track_run run_track(const char* path)
         av_free_packet(&pkt);
     av_close_input_file(ctx);
     return run;
-}
-
-std::vector<uint8_t> fixture(const char* name)
-{
-    std::ifstream in(fs::path(CDA_FIXTURE_DIR) / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 class fault_road : public ::testing::Test {

@@ -16,6 +16,7 @@
 
 #include "platform/cd_geometry.h"
 #include "tests/support/param_name.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -371,12 +372,6 @@ size_t line_count(const std::string& text)
     return size_t(std::count(text.begin(), text.end(), '\n'));
 }
 
-std::string file_text(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The values of `"key": N` in `json`, in order.
 std::vector<long> json_numbers(const std::string& json, const std::string& key)
 {
@@ -479,7 +474,7 @@ TEST_P(cue_sheets, disc_and_audio_are_the_images)
     if (!c.line.empty()) {
         EXPECT_NE(rip.err.find("cdaconv: " + c.line), std::string::npos) << rip.err;
     }
-    const std::string log = file_text(out + "/rip.log");
+    const std::string log = read_text(out + "/rip.log");
     if (!c.note.empty()) {
         EXPECT_NE(rip.err.find(c.note + "\n"), std::string::npos) << rip.err;
         EXPECT_NE(log.find(c.note), std::string::npos) << log;

@@ -7,14 +7,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "framework/framework_host.h"
 #include "tests/framework/codec/dts_noise.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -24,15 +23,6 @@ using pcm = std::vector<int16_t>;
 constexpr int kPacketBytes = 9408;
 constexpr int kFrameSamples = 512;  // per channel, in every fixture
 
-bytes read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << "cannot open " << path;
-    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bytes fixture(const std::string& name) { return read_file(std::string(CDA_FIXTURE_DIR) + "/" + name); }
-
 // ffmpeg's decoding of the fixture `name`, interleaved 16-bit samples.
 const pcm& reference(const std::string& name)
 {
@@ -40,6 +30,7 @@ const pcm& reference(const std::string& name)
     auto it = cache.find(name);
     if (it == cache.end()) {
         const bytes raw = read_file(std::string(DTS_REFERENCE_DIR) + "/" + name + ".s16");
+        EXPECT_FALSE(raw.empty()) << "no reference decoding of " << name;
         pcm samples(raw.size() / 2);
         std::memcpy(samples.data(), raw.data(), samples.size() * 2);
         it = cache.emplace(name, std::move(samples)).first;

@@ -2,6 +2,7 @@
 #include "tools/disc_image/disc_image.h"
 
 #include "tests/support/test_disc.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,17 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace {
-
-std::string read_file(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class disc_image : public ::testing::Test {
 protected:
@@ -31,13 +23,13 @@ TEST_F(disc_image, writes_tracks_back_to_back_with_their_cue_indexes)
     const std::string cue = (dir / "disc.cue").string();
     ASSERT_EQ(write_bin_cue(cue, {marked_track(301, 0), {1000, nullptr}, marked_track(77, 1301)}), "");
 
-    EXPECT_EQ(read_file(dir / "disc.cue"),
+    EXPECT_EQ(read_text(dir / "disc.cue"),
               "FILE \"disc.bin\" BINARY\n"
               "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
               "  TRACK 02 AUDIO\n    INDEX 01 00:04:01\n"
               "  TRACK 03 AUDIO\n    INDEX 01 00:17:26\n");
 
-    const std::string bin = read_file(dir / "disc.bin");
+    const std::string bin = read_text(dir / "disc.bin");
     ASSERT_EQ(bin.size(), size_t(301 + 1000 + 77) * 2352);
     for (uint32_t s : {0u, 300u, 1301u, 1377u}) {
         const std::vector<uint8_t> expect = marked_sectors(s, 1);
