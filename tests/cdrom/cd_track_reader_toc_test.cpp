@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/param_name.h"
 #include "tests/support/scripted_drive.h"
 
 namespace {
@@ -31,6 +32,20 @@ struct path_case {
     const char* device;
     int32_t track;
 };
+
+// The path as a C literal would give it, its control characters escaped.
+std::string path_text(const char* path)
+{
+    std::string text;
+    for (const char* p = path; *p != '\0'; ++p)
+        text += *p == '\t' ? std::string("\\t") : std::string(1, *p);
+    return text;
+}
+
+void PrintTo(const path_case& c, std::ostream* os)
+{
+    *os << '"' << path_text(c.path) << "\" -> " << c.device << ", track " << c.track;
+}
 
 class track_path_rules : public ::testing::TestWithParam<path_case> {};
 
@@ -63,7 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
                       path_case{"E:\\Music.d\\Track05", "\\\\.\\E:", 0},      // only the folder's stop
                       path_case{"E:\\Music.10\\Track05", "\\\\.\\E:", 0},
                       path_case{"D", "\\\\.\\D", 0},
-                      path_case{"", "\\\\.\\", 0}));
+                      path_case{"", "\\\\.\\", 0}),
+    [](const auto& param_info) {
+        return *param_info.param.path == '\0' ? std::string("empty") : param_name(param_info.param.path);
+    });
 
 // ---- Table of contents --------------------------------------------------------
 
@@ -94,6 +112,11 @@ struct toc_case {
     cd_toc_status status;
     int32_t first_sector, last_sector, seconds;
 };
+
+void PrintTo(const toc_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class track_reader_toc_cases : public ::testing::TestWithParam<toc_case> {};
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "tests/plugin/plugin_harness.h"
+#include "tests/support/param_name.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -93,7 +94,8 @@ TEST_P(cda_dts_track, is_declared_dts_and_decodes_through_the_framework)
 }
 
 INSTANTIATE_TEST_SUITE_P(packings, cda_dts_track,
-                         ::testing::Values("dts_stereo_le14.bin", "dts_stereo_be16.bin", "dts_stereo_be14.bin"));
+                         ::testing::Values("dts_stereo_le14.bin", "dts_stereo_be16.bin", "dts_stereo_be14.bin"),
+                         [](const auto& param_info) { return param_name(param_info.param); });
 
 // The same stream starting after the track's first eight sectors is not
 // looked for: the track stays CODEC_ID_CDA.

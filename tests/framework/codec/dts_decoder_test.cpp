@@ -132,6 +132,11 @@ struct packing_case {
     size_t packet;
 };
 
+void PrintTo(const packing_case& c, std::ostream* os)
+{
+    *os << c.file << " in packets of " << c.packet << " bytes";
+}
+
 class dts_decoder_packings : public testing::TestWithParam<packing_case> {};
 
 TEST_P(dts_decoder_packings, decodes_like_ffmpeg)

@@ -117,6 +117,12 @@ std::vector<image_case> read_cases()
     };
 }
 
+// A case as GoogleTest names its parameter: by its label.
+void PrintTo(const image_case& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class image_reads : public ::testing::TestWithParam<image_case> {};
 
 TEST_P(image_reads, toc_and_every_sector_are_the_discs)

@@ -94,6 +94,12 @@ std::vector<refusal_case> refusal_cases()
     };
 }
 
+// A case as GoogleTest names its parameter: by its label.
+void PrintTo(const refusal_case& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class refused_sources : public ::testing::TestWithParam<refusal_case> {};
 
 TEST_P(refused_sources, open_fails_naming_the_cause)
