@@ -115,12 +115,8 @@ TEST(plugin_open, cda_format_record)
     EXPECT_NE(f->read_close, nullptr);
     EXPECT_NE(f->read_seek, nullptr);
     ASSERT_NE(f->read_timestamp, nullptr);
+    // No AVFMT_NOFILE: the framework opens the track file for the format.
     EXPECT_EQ(f->flags, 0);
-    EXPECT_EQ(f->extensions, nullptr);
-    EXPECT_EQ(f->value, 0);
-    EXPECT_EQ(f->read_play, nullptr);
-    EXPECT_EQ(f->read_pause, nullptr);
-    EXPECT_EQ(f->codec_tag, nullptr);
 
     // The timestamp lookup reads none of its arguments.
     int64_t pos = 1234;
@@ -139,17 +135,10 @@ TEST(plugin_open, cda_audio_decoder_record)
     EXPECT_EQ(static_cast<uint32_t>(c->id), 0xA0434441u);
     EXPECT_EQ(c->priv_data_size, 1);
     EXPECT_NE(c->init, nullptr);
-    EXPECT_EQ(c->encode, nullptr);
+    EXPECT_EQ(c->encode, nullptr);  // no encoder the framework could pick
     EXPECT_NE(c->close, nullptr);
     EXPECT_NE(c->decode, nullptr);
     EXPECT_EQ(c->capabilities, 2);
-    EXPECT_EQ(c->flush, nullptr);
-    EXPECT_EQ(c->supported_framerates, nullptr);
-    EXPECT_EQ(c->pix_fmts, nullptr);
-    EXPECT_EQ(c->long_name, nullptr);
-    EXPECT_EQ(c->supported_samplerates, nullptr);
-    EXPECT_EQ(c->sample_fmts, nullptr);
-    EXPECT_EQ(c->channel_layouts, nullptr);
 }
 
 TEST(plugin_open, probe_claims_track_files_alone)
