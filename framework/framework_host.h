@@ -26,6 +26,7 @@
 #pragma once
 
 #include "abi/framework.h"
+#include "platform/cd_toc.h"
 
 inline constexpr int FF_INPUT_BUFFER_PADDING_SIZE = 16;
 
@@ -66,6 +67,14 @@ AVFORMAT_API void av_free_packet(AVPacket* pkt);
 // bytes read, 0 at the end, negative on error. url_fseek (abi/framework.h)
 // returns the new position or a negative error.
 AVFORMAT_API int get_buffer(ByteIOContext* s, unsigned char* buf, int size);
+
+// From now on the track files of drive `letter` ("D" or "d") that this
+// framework serves itself (see the conventions above) come from `toc`, a
+// table of contents the converter has read from that drive, rather than
+// from a reading of the drive per file: a converter that reads the disc
+// once a run hands its reading on. A null `toc` goes back to reading the
+// drive. Other letters than A to Z are ignored.
+AVFORMAT_API void host_track_files_from_toc(char letter, const cd_toc* toc);
 
 // ---- codec library ---------------------------------------------------------
 

@@ -1,5 +1,6 @@
 // Byte streams: url_fseek and reads over a file or a platform track file.
 #include "framework/format/byte_io.h"
+#include "framework/format/track_file_tables.h"
 
 #include <cstdio>
 #include <new>
@@ -20,7 +21,12 @@ int byte_io_open(const char* path, ByteIOContext** out)
         return AVERROR_ENOMEM;
     s->file.open(path, std::ios::in | std::ios::binary);
     if (!s->file.is_open()) {
-        if (!cd_track_file_for_path(path, cd_platform_drive(), s->memory)) {
+        // A table of contents the converter handed over spares a reading
+        // of the drive per file.
+        bool found = false;
+        if (!track_file_from_handed_table(path, s->memory, &found))
+            found = cd_track_file_for_path(path, cd_platform_drive(), s->memory);
+        if (!found) {
             delete s;
             return AVERROR_EIO;
         }
