@@ -29,10 +29,10 @@ cd_drive real_drive()
     return drive;
 }
 
-cd_drive_handle model_open(void*, const char* device_path)
+cd_drive_handle model_open(void*, const char* device_path, std::string* why)
 {
     const cd_drive d = real_drive();
-    return d.ops->open(d.env, device_path);
+    return d.ops->open(d.env, device_path, why);
 }
 
 bool model_read_toc(void*, cd_drive_handle h, cd_toc* toc)
@@ -55,7 +55,26 @@ void model_release(void*, cd_drive_handle h)
     d.ops->release(d.env, h);
 }
 
-constexpr cd_drive_ops model_ops = {model_open, model_read_toc, model_read_raw, model_release};
+std::vector<std::string> model_notes(void*, cd_drive_handle h)
+{
+    const cd_drive d = real_drive();
+    return d.ops->notes != nullptr ? d.ops->notes(d.env, h) : std::vector<std::string>{};
+}
+
+int64_t model_missing_sector(void*, cd_drive_handle h, uint32_t sector, uint32_t count)
+{
+    const cd_drive d = real_drive();
+    return d.ops->missing_sector != nullptr ? d.ops->missing_sector(d.env, h, sector, count) : -1;
+}
+
+cd_disc_text model_text(void*, cd_drive_handle h)
+{
+    const cd_drive d = real_drive();
+    return d.ops->text != nullptr ? d.ops->text(d.env, h) : cd_disc_text{};
+}
+
+constexpr cd_drive_ops model_ops = {model_open,    model_read_toc, model_read_raw,
+                                    model_release, model_notes,    model_missing_sector, model_text};
 
 struct report_at_exit {
     ~report_at_exit()

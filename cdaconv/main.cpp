@@ -52,14 +52,20 @@ int described(bool ok, const std::string& message)
     return cli_exit_ok;
 }
 
-// The notes of the image in the run's drive, on standard error (and, for
-// --all, in the rip log).
-std::vector<std::string> show_image_notes(const cli_options& options)
+// The run's one reading of its drive: the drive of the track, or the one
+// --info and --all name. Null when the path names no drive. Its notes go to
+// standard error; its table of contents serves the framework's track files.
+const disc_layout* read_run_disc(const cli_options& options, const track_path& track, disc_layout& disc)
 {
-    std::vector<std::string> notes = drive_image_notes(options.track[0]);
-    for (const std::string& note : notes)
+    if (track.letter == 0)
+        return nullptr;
+    const bool whole_disc = options.mode == cli_mode::disc_info || options.mode == cli_mode::all;
+    disc = drive_read_disc(track.letter, whole_disc);
+    for (const std::string& note : disc.notes)
         std::fprintf(stderr, "%s\n", note.c_str());
-    return notes;
+    if (disc.readable())
+        host_track_files_from_toc(track.letter, &disc.toc);
+    return &disc;
 }
 
 }  // namespace
@@ -93,16 +99,20 @@ int main(int argc, char** argv)
     std::string message;
     if (!load_framework(options, message))
         return cli_fail(message);
-    const std::vector<std::string> notes = show_image_notes(options);
+    const track_path track = track_path_of(options.track);
+    disc_layout read;
+    const disc_layout* disc = read_run_disc(options, track, read);
     switch (options.mode) {
     case cli_mode::info:
-        return described(describe_track(options.track, options.json, message), message);
+        return described(describe_track(track, disc, options.json, message), message);
     case cli_mode::disc_info:
-        return described(describe_disc(options.track, options.json, message), message);
+        return described(describe_disc(*disc, options.json, message), message);
     case cli_mode::all:
-        return rip_all(options, notes);
+        return rip_all(options, *disc);
     default: {
-        const track_outcome outcome = convert_track(cli_track_request(options, options.track, options.output), message);
+        track_request request = cli_track_request(options, track, options.output);
+        request.disc = disc;
+        const track_outcome outcome = convert_track(request, message);
         return outcome == track_outcome::done ? cli_exit_ok : cli_fail(message);
     }
     }

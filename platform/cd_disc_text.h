@@ -37,8 +37,3 @@ struct cd_disc_text {
         return catalog.empty() && blank(text);
     }
 };
-
-// The catalog number, ISRCs and CD-Text of the disc in the drive of the
-// device path "\\.\X:", as it opens now; empty when it opens not or holds
-// none.
-cd_disc_text cd_drive_disc_text(const char* device_path);

@@ -1,5 +1,6 @@
 // Raw access to a CD-ROM drive: the four operations through which the
-// plug-in's track reader and the framework read a disc.
+// plug-in's track reader and the framework read a disc, and two a disc
+// image may add for the user.
 //
 // A backend is a table of operations plus an opaque environment pointer that
 // is handed back to every operation (null for the platform's own backend, a
@@ -9,7 +10,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "platform/cd_disc_text.h"
 #include "platform/cd_geometry.h"
 #include "platform/cd_toc.h"
 
@@ -17,8 +21,10 @@ using cd_drive_handle = void*;  // an opened drive; null means none
 
 struct cd_drive_ops {
     // Opens the drive named by a device path such as "\\.\D:".
-    // Returns null when the drive cannot be opened.
-    cd_drive_handle (*open)(void* env, const char* device_path);
+    // Returns null when the drive cannot be opened, and then, when `why` is
+    // not null, says why there in one line ("no such file: x.cue ..."):
+    // the reason of this attempt, so nobody opens the drive again to ask.
+    cd_drive_handle (*open)(void* env, const char* device_path, std::string* why);
 
     // Fills *toc with the disc's table of contents. Returns false when the
     // drive gives none (no disc, not a CD drive, request refused).
@@ -33,6 +39,17 @@ struct cd_drive_ops {
 
     // Releases a handle returned by open.
     void (*release)(void* env, cd_drive_handle drive);
+
+    // Optional (null for a drive, which has nothing of the kind to say).
+    // The lines a disc image has for the user on how it is read (a data
+    // file found under another name, a damaged part left out).
+    std::vector<std::string> (*notes)(void* env, cd_drive_handle drive);
+    // The first of `count` sectors from `sector` that lies before the
+    // lead-out but for which the image holds no data (a data file shorter
+    // than its cue sheet says), or -1: each has data.
+    int64_t (*missing_sector)(void* env, cd_drive_handle drive, uint32_t sector, uint32_t count);
+    // The catalog number, the ISRCs and the CD-Text the disc's source gives.
+    cd_disc_text (*text)(void* env, cd_drive_handle drive);
 };
 
 struct cd_drive {

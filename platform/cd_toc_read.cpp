@@ -46,9 +46,10 @@ cd_toc_status cd_toc_track(const cd_toc& toc, int32_t number, cd_toc_span* span)
         return cd_toc_status::data_track;
     if (first < 0)
         return cd_toc_status::before_program_area;
+    const int32_t lead_out = cd_toc_entry_sector(cd_toc_lead_out(toc));
+    if (first >= lead_out || next > lead_out)
+        return cd_toc_status::past_lead_out;
     if (next <= first)
         return cd_toc_status::no_sectors;
-    if (next > cd_toc_entry_sector(cd_toc_lead_out(toc)))
-        return cd_toc_status::past_lead_out;
     return cd_toc_status::ok;
 }

@@ -20,7 +20,7 @@ enum class cd_toc_status : uint8_t {
     not_on_disc,          // the number lies outside the disc's first..last track
     before_program_area,  // the track starts before 0:02:00
     no_sectors,           // the track ends where it starts, or before
-    past_lead_out,        // the track ends past the disc's lead-out
+    past_lead_out,        // the track starts at the disc's lead-out or ends past it
     data_track,           // the track holds data (control bit 0x04), not audio
 };
 

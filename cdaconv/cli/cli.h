@@ -51,4 +51,4 @@ inline constexpr int cli_exit_usage = 2;
 int cli_fail(const std::string& message);
 
 // The request for converting `track` to `output` with the options' settings.
-track_request cli_track_request(const cli_options& options, std::string track, std::string output);
+track_request cli_track_request(const cli_options& options, track_path track, std::string output);

@@ -3,7 +3,7 @@
 
 #include "cdaconv/os/os.h"
 
-track_request cli_track_request(const cli_options& options, std::string track, std::string output)
+track_request cli_track_request(const cli_options& options, track_path track, std::string output)
 {
     track_request request;
     request.track = std::move(track);

@@ -27,7 +27,7 @@ struct track_report {
 };
 
 struct track_request {
-    std::string track;   // D:\Track01.cda
+    track_path track;    // D:\Track01.cda, parsed once
     std::string output;  // file or "-"
     audio_container container = audio_container::wav;
     std::optional<double> start;   // seconds
@@ -36,7 +36,7 @@ struct track_request {
     bool overwrite = false;
     bool show_bar = false;   // progress bar on standard error
     bool summary = true;     // one line when done
-    const disc_layout* disc = nullptr;  // the disc, when already read
+    const disc_layout* disc = nullptr;  // the run's reading of the track's drive; null: the path names none
     track_report* report = nullptr;     // filled in when the track is written
 };
 
@@ -59,7 +59,8 @@ track_outcome convert_track(const track_request& request, std::string& message);
 // Prints what the track holds to standard output, as text or one JSON
 // object, with the checksums of its packets (read through, not decoded).
 // Returns false with `message` when it cannot be opened or read.
-bool describe_track(const std::string& track, bool json, std::string& message);
+// `disc` is the run's reading of its drive (null when the path names none).
+bool describe_track(const track_path& track, const disc_layout* disc, bool json, std::string& message);
 
 // Owns an opened input; saying in words why an open failed.
 class opened_track {
@@ -74,8 +75,9 @@ public:
     opened_track& operator=(const opened_track&) = delete;
 
     // Opens `path` with the registered formats; on failure returns false
-    // with a message that names what is missing.
-    bool open(const std::string& path, std::string& message);
+    // with a message that names what is missing, from the run's reading of
+    // the drive (`disc`, null when the path names none).
+    bool open(const track_path& path, const disc_layout* disc, std::string& message);
 
     AVFormatContext* format() const { return format_; }
     AVStream* stream() const { return format_->streams[0]; }
@@ -86,8 +88,6 @@ private:
 
 // What a read of `path` refused at sector `refused` of the track, `at`
 // (h:mm:ss.cc) in the track, means: that the disc image ends inside the
-// track, where the drive shows it, else "read refused at ...".
-std::string track_read_refusal(const std::string& path, int64_t refused, const std::string& at);
-
-// "X:\TrackNN.cda" for a drive "X:".
-std::string track_file_path(const std::string& drive, int number);
+// track, where the reading of the drive shows it, else "read refused at ...".
+std::string track_read_refusal(const track_path& path, const disc_layout* disc, int64_t refused,
+                               const std::string& at);

@@ -102,7 +102,7 @@ bool seek_to_start(const track_request& request, AVFormatContext* format, std::s
         return true;
     const int64_t target_time = std::llround(*request.start * static_cast<double>(AV_TIME_BASE));
     if (av_seek_frame(format, 0, target_time, 0) < 0) {
-        message = request.track + ": seek to " + cli_clock(*request.start, true) + " refused";
+        message = request.track.text + ": seek to " + cli_clock(*request.start, true) + " refused";
         return false;
     }
     return true;
@@ -115,16 +115,6 @@ int64_t expected_bytes(const track_request& request, double track_seconds, int64
     if (request.length)
         expected = std::min(expected, *request.length + 1);
     return static_cast<int64_t>(expected * cd_bytes_per_second);
-}
-
-// The disc of the track: the one the request brings, else read from its
-// drive into `read`; null when the drive gives none.
-const disc_layout* track_disc(const track_request& request, disc_layout& read)
-{
-    if (request.disc != nullptr)
-        return request.disc;
-    std::string no_disc;
-    return disc_read_layout(disc_drive_of(request.track), read, no_disc) ? &read : nullptr;
 }
 
 // One opened track on its way to its output: its packets read, decoded (or
@@ -162,7 +152,6 @@ private:
     progress_meter progress_;
     // Checksums need the whole track: a cut gets the CRC32 of its samples.
     bool whole_track_;
-    disc_layout read_disc_;
     const disc_layout* disc_;
     bool first_ = false;
     bool last_ = false;
@@ -181,9 +170,9 @@ track_conversion::track_conversion(const track_request& request, opened_track& i
       start_seconds_(request.start && !start_by_decoding(request, context_) ? static_cast<int64_t>(*request.start)
                                                                              : 0),
       track_seconds_(static_cast<double>(input.format()->duration) / AV_TIME_BASE),
-      progress_(request.track, expected_bytes(request, track_seconds_, start_seconds_), request.show_bar),
-      whole_track_(!request.start && !request.length), disc_(track_disc(request, read_disc_)),
-      on_disc_(disc_ != nullptr && disc_->audio_session_place(cd_track_number(request.track.c_str()), &first_, &last_)),
+      progress_(request.track.text, expected_bytes(request, track_seconds_, start_seconds_), request.show_bar),
+      whole_track_(!request.start && !request.length), disc_(request.disc != nullptr && request.disc->readable() ? request.disc : nullptr),
+      on_disc_(disc_ != nullptr && disc_->audio_session_place(request.track.number, &first_, &last_)),
       sums_(first_, last_), sink_(request, target, whole_track_ ? nullptr : &sums_, start_seconds_),
       // With -t every packet goes out at once, so that reading stops exactly
       // where the requested length ends.
@@ -195,7 +184,7 @@ bool track_conversion::read_packets(std::string& message)
 {
     while (!sink_.full()) {
         if (cli_interrupted()) {
-            message = request_.track + ": interrupted at " + time_read();
+            message = request_.track.text + ": interrupted at " + time_read();
             return false;
         }
         read_packet pkt;
@@ -205,7 +194,7 @@ bool track_conversion::read_packets(std::string& message)
         if (result == AVERROR_EIO)
             break;
         if (result < 0) {
-            message = request_.track + ": " + read_failure(result);
+            message = request_.track.text + ": " + read_failure(result);
             return false;
         }
         if (!take_packet(pkt.packet, message))
@@ -222,7 +211,7 @@ std::string track_conversion::read_failure(int result) const
     if (result == AVERROR_ENOMEM)
         return "out of memory reading at " + at;
     const int64_t sector = start_seconds_ * cd_sectors_per_second + bytes_read_ / cd_sector_bytes;
-    return track_read_refusal(request_.track, sector, at) +
+    return track_read_refusal(request_.track, request_.disc, sector, at) +
            (result == -1 ? "" : " (error " + std::to_string(result) + ")");
 }
 
@@ -257,13 +246,13 @@ bool track_conversion::decode_packet(const uint8_t* data, int size, std::string&
         int out_size = AVCODEC_MAX_AUDIO_FRAME_SIZE;
         const int used = avcodec_decode_audio2(context_, block_.free_end(), &out_size, data, left);
         if (used < 0) {
-            message = request_.track + ": decode error at " + time_read() + " (error " + std::to_string(used) + ")";
+            message = request_.track.text + ": decode error at " + time_read() + " (error " + std::to_string(used) + ")";
             return false;
         }
         // The decoder tells the stream's layout with its first samples; a
         // file holds one layout, so a change after that cannot be written.
         if (context_->channels != channels_before && (!block_.empty() || target_.is_open())) {
-            message = request_.track + ": the channel count changed at " + time_read();
+            message = request_.track.text + ": the channel count changed at " + time_read();
             return false;
         }
         if (out_size > 0)
@@ -284,10 +273,10 @@ bool track_conversion::finish(std::string& message)
     // track's length is told as exactly as -ss: from the table of contents
     // when the run has it (the stream's duration is whole seconds only).
     if (request_.start && sink_.frames_written() == 0 && !(request_.length && *request_.length <= 0)) {
-        const disc_track* track = disc_ != nullptr ? disc_->track(cd_track_number(request_.track.c_str())) : nullptr;
+        const disc_track* track = disc_ != nullptr ? disc_->track(request_.track.number) : nullptr;
         const std::string start = cli_clock(*request_.start, true);
         if (track == nullptr) {
-            message = request_.track + ": -ss " + start + " leaves nothing to convert (the track lasts " +
+            message = request_.track.text + ": -ss " + start + " leaves nothing to convert (the track lasts " +
                       cli_clock(track_seconds_) + " in whole seconds)";
         } else {
             const double length = static_cast<double>(track->length) / cd_sectors_per_second;
@@ -298,7 +287,7 @@ bool track_conversion::finish(std::string& message)
                 shown_start += static_cast<char>('0' + static_cast<int64_t>(*request_.start * 1000 + 1e-6) % 10);
                 shown_length += static_cast<char>('0' + static_cast<int64_t>(length * 1000 + 1e-6) % 10);
             }
-            message = request_.track + ": -ss " + shown_start +
+            message = request_.track.text + ": -ss " + shown_start +
                       (*request_.start >= length ? " is past the end of the track (" + shown_length + " long)"
                                                  : " leaves no whole frame before the end of the track (" +
                                                        shown_length + " long)");
@@ -309,7 +298,7 @@ bool track_conversion::finish(std::string& message)
     // among good ones became silence, which a warning line reports.
     dts_decoded_ = !request_.copy && host_dts_decode_report(context_, &dts_) == 0;
     if (dts_decoded_ && dts_.frames_decoded == 0) {
-        message = request_.track + ": no DTS frame of the track could be decoded" +
+        message = request_.track.text + ": no DTS frame of the track could be decoded" +
                   (dts_.frames_concealed > 0 ? " (" + std::to_string(dts_.frames_concealed) + " damaged)" : "");
         return false;
     }
@@ -317,9 +306,9 @@ bool track_conversion::finish(std::string& message)
     // says it does lost its tail on the way (a disc image's file cut after
     // the disc was opened): it is no track to pass for whole.
     const disc_track* track =
-        whole_track_ && disc_ != nullptr ? disc_->track(cd_track_number(request_.track.c_str())) : nullptr;
+        whole_track_ && disc_ != nullptr ? disc_->track(request_.track.number) : nullptr;
     if (track != nullptr && bytes_read_ < int64_t(track->length) * cd_sector_bytes) {
-        message = request_.track + ": read failed: the track ended at " + track_time_at(0, bytes_read_) + " of " +
+        message = request_.track.text + ": read failed: the track ended at " + track_time_at(0, bytes_read_) + " of " +
                   track_time_at(0, int64_t(track->length) * cd_sector_bytes) +
                   " (the disc changed after its table of contents was read)";
         return false;
@@ -334,14 +323,14 @@ bool track_conversion::finish(std::string& message)
     report_.whole_track = whole_track_;
     report_.accuraterip = whole_track_ && on_disc_;
     if (request_.container == audio_container::flac)
-        track_tag(target_, disc_, cd_track_number(request_.track.c_str()), report_);
+        track_tag(target_, disc_, request_.track.number, report_);
     std::string error;
     if (!target_.commit(error)) {
         message = request_.output + ": " + error;
         return false;
     }
     if (const std::string warning = dts_warning(); !warning.empty())
-        report_.warnings.push_back(request_.track + ": " + warning);
+        report_.warnings.push_back(request_.track.text + ": " + warning);
     return true;
 }
 
@@ -351,13 +340,13 @@ void track_conversion::print_summary()
     if (request_.summary) {
         const audio_format& format = report_.format;
         std::fprintf(stderr, "%s -> %s: %s, %lld frames of %d Hz %d ch%s, read at %.1fx, %s\n",
-                     request_.track.c_str(), request_.output.c_str(),
+                     request_.track.text.c_str(), request_.output.c_str(),
                      cli_clock(static_cast<double>(report_.frames) / format.sample_rate, true).c_str(),
                      static_cast<long long>(report_.frames), format.sample_rate, format.channels,
                      request_.copy ? " (copied packets)" : "", report_.speed, track_checksum_text(report_).c_str());
     }
     if (const std::string warning = dts_warning(); !warning.empty())
-        std::fprintf(stderr, "cdaconv: %s: warning: %s\n", request_.track.c_str(), warning.c_str());
+        std::fprintf(stderr, "cdaconv: %s: warning: %s\n", request_.track.text.c_str(), warning.c_str());
 }
 
 std::string track_conversion::dts_warning() const
@@ -389,8 +378,8 @@ std::string track_checksum_text(const track_report& report)
 track_outcome convert_track(const track_request& request, std::string& message)
 {
     opened_track input;
-    if (!input.open(request.track, message)) {
-        message = request.track + ": " + message;
+    if (!input.open(request.track, request.disc, message)) {
+        message = request.track.text + ": " + message;
         return track_outcome::not_opened;
     }
     output_target target(request.output, request.container, request.overwrite);
@@ -400,7 +389,7 @@ track_outcome convert_track(const track_request& request, std::string& message)
     }
     opened_decoder decoder;
     if (!request.copy && !decoder.open(input.stream()->codec, message)) {
-        message = request.track + ": " + message;
+        message = request.track.text + ": " + message;
         return track_outcome::failed;
     }
     if (!seek_to_start(request, input.format(), message))

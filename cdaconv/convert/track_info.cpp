@@ -48,17 +48,17 @@ std::string info_layout(uint64_t layout)
     return text;
 }
 
-// The checksums of the track's packets, read through from its start.
-bool info_checksums(const std::string& track, track_report& report, std::string& message)
+// The checksums of the track's packets, read through from its start (the
+// input is moved back there: the first frames may have been decoded).
+bool info_checksums(opened_track& input, const track_path& track, const disc_layout* disc, track_report& report,
+                    std::string& message)
 {
-    opened_track input;
-    if (!input.open(track, message))
+    if (av_seek_frame(input.format(), 0, 0, 0) < 0) {
+        message = "seek to the track's start refused";
         return false;
-    disc_layout disc;
-    std::string no_disc;
+    }
     bool first = false, last = false;
-    report.accuraterip = disc_read_layout(disc_drive_of(track), disc, no_disc) &&
-                         disc.audio_session_place(cd_track_number(track.c_str()), &first, &last);
+    report.accuraterip = disc != nullptr && disc->readable() && disc->audio_session_place(track.number, &first, &last);
     track_checksums sums(first, last);
     for (int64_t bytes = 0;;) {
         if (cli_interrupted()) {
@@ -85,11 +85,11 @@ bool info_checksums(const std::string& track, track_report& report, std::string&
 
 }  // namespace
 
-bool describe_track(const std::string& track, bool json, std::string& message)
+bool describe_track(const track_path& track, const disc_layout* disc, bool json, std::string& message)
 {
     opened_track input;
-    if (!input.open(track, message)) {
-        message = track + ": " + message;
+    if (!input.open(track, disc, message)) {
+        message = track.text + ": " + message;
         return false;
     }
     AVFormatContext* format = input.format();
@@ -100,8 +100,8 @@ bool describe_track(const std::string& track, bool json, std::string& message)
     const double duration = static_cast<double>(format->duration) / AV_TIME_BASE;
     const int64_t seconds = format->duration / AV_TIME_BASE;
     track_report report;
-    if (!info_checksums(track, report, message)) {
-        message = track + ": " + message;
+    if (!info_checksums(input, track, disc, report, message)) {
+        message = track.text + ": " + message;
         return false;
     }
     const std::string codec_name = codec != nullptr ? codec->name : "none";
@@ -113,7 +113,7 @@ bool describe_track(const std::string& track, bool json, std::string& message)
         track_checksum_hex(report.checksums.accuraterip_v2, v2);
         json_writer out;
         out.begin_object()
-            .member("track", track)
+            .member("track", track.text)
             .member("format", format->iformat->name)
             .member("codec", codec_name)
             .member("codec_id", static_cast<int64_t>(static_cast<unsigned>(context->codec_id)))
@@ -130,7 +130,7 @@ bool describe_track(const std::string& track, bool json, std::string& message)
         std::fputs(out.end_object().text().c_str(), stdout);
         return true;
     }
-    std::printf("Track:       %s\n", track.c_str());
+    std::printf("Track:       %s\n", track.text.c_str());
     std::printf("Format:      %s (%s)\n", format->iformat->name,
                 format->iformat->long_name != nullptr ? format->iformat->long_name : "");
     std::printf("Codec:       %s (id 0x%X)%s\n", codec_name.c_str(), static_cast<unsigned>(context->codec_id),

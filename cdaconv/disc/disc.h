@@ -7,10 +7,12 @@
 
 #include "cdaconv/cli/cli.h"
 
-// Prints the disc in `drive` ("D:"): its tracks, lead-out and identifiers.
-bool describe_disc(const std::string& drive, bool json, std::string& message);
+// Prints the disc (the run's reading of its drive): its tracks, lead-out
+// and identifiers. False with `message` when the drive gave no disc.
+bool describe_disc(const disc_layout& disc, bool json, std::string& message);
 
 // --all: every track file the drive shows, in disc order, into the folder of
-// `options`; a track that fails is reported and the next one ripped. The
-// notes of the drive's image go into the rip log. Returns the exit status.
-int rip_all(const cli_options& options, const std::vector<std::string>& notes);
+// `options`; a track that fails is reported and the next one ripped. `disc`
+// is the run's reading of the drive; its image's notes go into the rip log.
+// Returns the exit status.
+int rip_all(const cli_options& options, const disc_layout& disc);

@@ -1,10 +1,9 @@
 // cdaconv --info D:: the disc's table of contents, which tracks carry DTS
-// (as the input plug-in detects it when the track is opened), and the
+// (the plug-in's detection, on the one reading of the drive), and the
 // disc's identifiers.
 #include <cstdio>
 #include <string>
 
-#include "cdaconv/convert/convert.h"
 #include "cdaconv/disc/disc.h"
 #include "cdaconv/disc/disc_listing.h"
 #include "cdaconv/text/text.h"
@@ -23,28 +22,17 @@ std::string listing_msf(int32_t sectors)
     return text;
 }
 
-// What the framework makes of an audio track: its stream's codec id.
-listing_content listing_probe(const std::string& drive, const disc_track& track)
-{
-    if (track.data)
-        return listing_content::data;
-    opened_track input;
-    std::string message;
-    if (!input.open(track_file_path(drive, track.number), message))
-        return listing_content::unreadable;
-    return input.stream()->codec->codec_id == CODEC_ID_DTS ? listing_content::dts : listing_content::pcm;
-}
-
-const char* listing_dts_word(listing_content content)
+const char* listing_dts_word(track_content content)
 {
     switch (content) {
-    case listing_content::dts:
+    case track_content::dts:
         return "yes";
-    case listing_content::pcm:
+    case track_content::pcm:
         return "no";
-    case listing_content::unreadable:
+    case track_content::unreadable:
+    case track_content::not_looked:
         return "?";
-    case listing_content::data:
+    case track_content::data:
         break;
     }
     return "-";
@@ -52,16 +40,7 @@ const char* listing_dts_word(listing_content content)
 
 }  // namespace
 
-std::vector<listing_content> disc_track_contents(const std::string& drive, const disc_layout& disc)
-{
-    std::vector<listing_content> content;
-    for (const disc_track& t : disc.tracks)
-        content.push_back(listing_probe(drive, t));
-    return content;
-}
-
-std::string disc_table_text(const disc_layout& disc, const std::vector<listing_content>& content,
-                            const disc_ids& ids)
+std::string disc_table_text(const disc_layout& disc, const disc_ids& ids)
 {
     std::string text = "track  type    start    length   start     length    DTS\n";
     char line[160];
@@ -69,7 +48,7 @@ std::string disc_table_text(const disc_layout& disc, const std::vector<listing_c
         const disc_track& t = disc.tracks[i];
         std::snprintf(line, sizeof line, "%5d  %-5s %7d %9d   %-8s  %-8s  %s\n", t.number, t.data ? "data" : "audio",
                       static_cast<int>(t.start), static_cast<int>(t.length), listing_msf(t.start).c_str(),
-                      listing_msf(t.length).c_str(), listing_dts_word(content[i]));
+                      listing_msf(t.length).c_str(), listing_dts_word(t.content));
         text += line;
     }
     std::snprintf(line, sizeof line, "lead-out     %7d             %s\n", static_cast<int>(disc.lead_out),
@@ -81,13 +60,14 @@ std::string disc_table_text(const disc_layout& disc, const std::vector<listing_c
     return text;
 }
 
-bool describe_disc(const std::string& drive, bool json, std::string& message)
+bool describe_disc(const disc_layout& disc, bool json, std::string& message)
 {
-    disc_layout disc;
-    if (!disc_read_layout(drive, disc, message))
+    if (!disc.readable()) {
+        message = disc.failure();
         return false;
+    }
+    const std::string drive = disc.drive();
     const disc_ids ids = disc_ids_of(disc);
-    const std::vector<listing_content> content = disc_track_contents(drive, disc);
 
     if (json) {
         json_writer out;
@@ -101,8 +81,8 @@ bool describe_disc(const std::string& drive, bool json, std::string& message)
                 .member("start_msf", listing_msf(t.start))
                 .member("length", static_cast<int64_t>(t.length))
                 .member("length_msf", listing_msf(t.length));
-            if (content[i] == listing_content::pcm || content[i] == listing_content::dts)
-                out.member("dts", content[i] == listing_content::dts);
+            if (t.content == track_content::pcm || t.content == track_content::dts)
+                out.member("dts", t.content == track_content::dts);
             else
                 out.null_member("dts");
             out.end_object();
@@ -120,6 +100,6 @@ bool describe_disc(const std::string& drive, bool json, std::string& message)
         return true;
     }
     std::printf("Drive %s, %zu track%s\n%s", drive.c_str(), disc.tracks.size(), disc.tracks.size() == 1 ? "" : "s",
-                disc_table_text(disc, content, ids).c_str());
+                disc_table_text(disc, ids).c_str());
     return true;
 }

@@ -79,12 +79,12 @@ void rip_tracks(const cli_options& options, const std::vector<int>& tracks, cons
     for (size_t tried = 0; tried < tracks.size() && !cli_interrupted(); ++tried) {
         const std::string output = rip_track_output(options, tracks[tried]);
         std::string message;
-        track_request request = cli_track_request(options, track_file_path(options.track, tracks[tried]), output);
+        track_request request = cli_track_request(options, track_path_on(disc->letter, tracks[tried]), output);
         track_report report;
         request.disc = disc;
         request.report = &report;
         const track_outcome outcome = convert_track(request, message);
-        log.track(request.track, output, outcome == track_outcome::done, message, report);
+        log.track(request.track.text, output, outcome == track_outcome::done, message, report);
         for (const std::string& warning : report.warnings)
             log.warning(warning);
         if (outcome == track_outcome::done) {
@@ -134,18 +134,13 @@ void rip_print_summary(const cli_options& options, const rip_tally& tally, const
 
 }  // namespace
 
-int rip_all(const cli_options& options, const std::vector<std::string>& notes)
+int rip_all(const cli_options& options, const disc_layout& disc)
 {
-    const char letter = options.track[0];
     std::vector<int> tracks;
     std::string cause;
-    if (!track_list_drive(letter, tracks, cause))
+    if (!track_list_drive(disc, tracks, cause))
         return cli_fail(options.track + " " + cause);
-    // The table of contents, read once for the data tracks and the disc's layout.
-    cd_toc toc{};
-    std::string no_disc;
-    const bool have_toc = drive_read_toc(letter, toc, no_disc);
-    const std::vector<int> data = have_toc ? drive_data_tracks(toc) : std::vector<int>{};
+    const std::vector<int> data = disc.data_tracks();
     if (!data.empty() && !options.quiet)
         std::fprintf(stderr, "%s skipping %s\n", options.track.c_str(), data_track_text(data).c_str());
     if (tracks.empty())
@@ -168,15 +163,14 @@ int rip_all(const cli_options& options, const std::vector<std::string>& notes)
     rip_log log(options.output, options.overwrite);
     if (const std::string problem = log.check(); !problem.empty())
         return cli_fail(log.path() + ": " + problem);
-    disc_layout disc;
-    const bool have_disc = have_toc && disc_layout_from_toc(toc, options.track, disc, no_disc);
-    log.disc(options.track, rip_drive_source(options), have_disc ? &disc : nullptr, no_disc);
-    for (const std::string& note : notes)
+    const bool have_disc = disc.readable();
+    log.disc(options.track, rip_drive_source(options), have_disc ? &disc : nullptr, disc.failure());
+    for (const std::string& note : disc.notes)
         log.warning(note);
     if (!data.empty())
         log.warning(data_track_text(data) + " skipped");
 
-    rip_tracks(options, tracks, have_disc ? &disc : nullptr, log, tally);
+    rip_tracks(options, tracks, &disc, log, tally);
     rip_close(options, made_folder, log, tally);
     if (!options.quiet)
         rip_print_summary(options, tally, data, !(tally.written == 0 && made_folder));

@@ -40,7 +40,7 @@ void rip_log::disc(const std::string& drive, const std::string& source, const di
         return;
     }
     head_ += "Disc:  " + std::to_string(disc->tracks.size()) + " track" + (disc->tracks.size() == 1 ? "" : "s") +
-             "\n\nTable of contents\n" + disc_table_text(*disc, disc_track_contents(drive, *disc), disc_ids_of(*disc));
+             "\n\nTable of contents\n" + disc_table_text(*disc, disc_ids_of(*disc));
 }
 
 void rip_log::track(const std::string& track, const std::string& output, bool written, const std::string& failure,

@@ -1,21 +1,11 @@
 #include "cdaconv/drive/drive.h"
 
-#include "platform/cd_track_path.h"
-
 namespace {
 
 // A second session's lead-in and lead-out and the gap between sessions.
 constexpr int32_t disc_session_gap = 11400;
 
 }  // namespace
-
-const disc_track* disc_layout::track(int number) const
-{
-    for (const disc_track& t : tracks)
-        if (t.number == number)
-            return &t;
-    return nullptr;
-}
 
 size_t disc_layout::audio_session_tracks() const
 {
@@ -47,39 +37,25 @@ bool disc_layout::audio_session_place(int number, bool* first, bool* last) const
     return false;
 }
 
-std::string disc_drive_of(const std::string& track_path)
+disc_layout disc_layout_from_toc(char letter, const cd_toc& toc)
 {
-    const char letter = cd_path_drive_letter(track_path.c_str());
-    return letter != 0 ? std::string(1, letter) + ":" : std::string();
-}
-
-bool disc_read_layout(const std::string& drive, disc_layout& out, std::string& message)
-{
-    cd_toc toc{};
-    if (drive.empty() || !drive_read_toc(drive[0], toc, message))
-        return false;
-    return disc_layout_from_toc(toc, drive, out, message);
-}
-
-bool disc_layout_from_toc(const cd_toc& toc, const std::string& drive, disc_layout& out, std::string& message)
-{
-    const int count = toc.last_track - toc.first_track + 1;
-    out = {};
-    for (int i = 0; i <= count; ++i) {
-        const cd_toc_entry& entry = toc.entries[i];
-        const int32_t sector = cd_toc_entry_sector(entry);
-        if (i > 0)
-            out.tracks.back().length = sector - out.tracks.back().start;
-        if (i == count) {
-            out.lead_out = sector;
-            break;
-        }
-        out.tracks.push_back({entry.track_number, sector, 0, (entry.control_adr & cd_toc_control_data) != 0});
+    disc_layout disc;
+    disc.letter = letter;
+    disc.toc = toc;
+    disc.status = cd_toc_names_tracks(toc) ? cd_toc_status::ok : cd_toc_status::no_tracks;
+    if (!disc.readable())
+        return disc;
+    disc.lead_out = cd_toc_entry_sector(cd_toc_lead_out(toc));
+    for (int number = toc.first_track; number <= toc.last_track; ++number) {
+        disc_track t;
+        t.number = number;
+        cd_toc_span span;
+        t.status = cd_toc_track(toc, number, &span);
+        t.start = span.first_sector;
+        t.length = span.last_sector - span.first_sector + 1;
+        t.data = t.status == cd_toc_status::data_track;
+        t.indexes = {t.start};
+        disc.tracks.push_back(t);
     }
-    for (const disc_track& t : out.tracks)
-        if (t.length < 0 || t.start < 0) {
-            message = "the disc in drive " + drive + " has tracks out of order in its table of contents";
-            return false;
-        }
-    return true;
+    return disc;
 }

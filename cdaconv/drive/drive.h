@@ -1,6 +1,9 @@
-// The disc in a drive, as cdaconv sees it through the platform's drive
-// interface: its table of contents and layout, the track files the drive
-// shows, and the causes of a refusal in words.
+// The disc in a drive, as cdaconv sees it: read once a run through the
+// platform's drive interface (one open of the drive), judged by the
+// platform's table-of-contents rules, and kept as one model of the disc
+// from which the listing, the lengths, the ids, the log and the refusals
+// are all computed. Also the track files the drive shows, and the track
+// path parsed once.
 #pragma once
 
 #include <cstdint>
@@ -9,23 +12,82 @@
 #include <vector>
 
 #include "platform/cd_toc.h"
+#include "platform/cd_toc_read.h"
 
-// The disc in a drive as its table of contents gives it: the tracks, where
-// they start and how long they are, and the lead-out. Read through the
-// platform's drive interface, with no track opened.
+// A track file's path, parsed once by the track path rules: D:\Track01.cda
+// is track 1 of drive D, device \\.\D:.
+struct track_path {
+    std::string text;        // as given
+    char letter = 0;         // the drive, upper case; 0 when the path names none
+    int32_t number = 0;      // 0 when the path names no track
+    char device[7] = "";     // "\\.\D:"
+
+    // "D:", or empty when the path names no drive.
+    std::string drive() const { return letter != 0 ? std::string(1, letter) + ":" : std::string(); }
+};
+
+track_path track_path_of(const std::string& text);
+
+// "X:\TrackNN.cda" of drive `letter`.
+track_path track_path_on(char letter, int number);
+
+// What a track holds, where the reading looked (--info D:).
+enum class track_content { not_looked, data, pcm, dts, unreadable };
 
 struct disc_track {
     int number = 0;
     int32_t start = 0;   // logical sector
     int32_t length = 0;  // sectors, up to the next track or the lead-out
     bool data = false;
+    // Whether the track can be served, by the platform's rules.
+    cd_toc_status status = cd_toc_status::ok;
+    // The first sector of the track for which the disc image holds no data
+    // (a data file shorter than its sheet), or -1.
+    int64_t missing_from = -1;
+    track_content content = track_content::not_looked;
+    // Filled where a backend gives them; empty (or false) where none does yet.
+    std::vector<int32_t> indexes;  // logical sectors of index 00 (if any) and 01, 02, ...
+    bool pre_emphasis = false;
+    bool copy_permitted = false;
+    std::string isrc;
+    std::string title;
+    std::string performer;
 };
 
 struct disc_layout {
+    char letter = 0;  // the drive, upper case
+    // ok once the drive opened and its table of contents passed the rules;
+    // else why not, with the drive's own words for no_drive.
+    cd_toc_status status = cd_toc_status::not_opened;
+    std::string reason;
+    cd_toc toc{};                    // as the drive gave it
     std::vector<disc_track> tracks;  // disc order
     int32_t lead_out = 0;            // logical sector
+    std::string catalog;             // the disc's media catalog number, where known
+    std::string title;
+    std::string performer;
+    // What the disc image says about how it is read, one line each.
+    std::vector<std::string> notes;
+
+    bool readable() const { return status == cd_toc_status::ok; }
+    // "D:".
+    std::string drive() const { return std::string(1, letter) + ":"; }
+    // The line that says why the disc cannot be read ("no disc in drive D: ...").
+    std::string failure() const;
 
     const disc_track* track(int number) const;
+    // Why track `number` cannot be served, in one line; empty when it can.
+    std::string refusal(int number) const;
+    // "tracks 1-3" or "track 3": the track numbers the table of contents names.
+    std::string track_range() const;
+    // The data tracks, in disc order.
+    std::vector<int> data_tracks() const;
+    // Where the disc image ends inside track `number`, in sectors from the
+    // track's start, after a read was refused at sector `refused` of the
+    // track (the read asked for at most one packet); none when the image
+    // holds the sectors of that read.
+    std::optional<int64_t> image_end(int number, int64_t refused) const;
+
     // The tracks of the audio session: all but a data track that closes an
     // enhanced CD. Its audio ends 11,400 sectors before the data track (the
     // gap between the sessions), or at the data track where it lies closer.
@@ -36,48 +98,19 @@ struct disc_layout {
     bool audio_session_place(int number, bool* first, bool* last) const;
 };
 
-// Reads the table of contents of drive "D:". Returns false with a message
-// when the drive or its disc cannot be read.
-bool disc_read_layout(const std::string& drive, disc_layout& out, std::string& message);
+// Reads the disc in drive `letter` (upper case) through one open of the
+// drive: its table of contents, what its image says and, with `look_inside`,
+// what each audio track holds (the plug-in's DTS detection on the track's
+// first sectors, read through the same open). A drive or disc that cannot
+// be read gives a layout whose status and failure() say why.
+disc_layout drive_read_disc(char letter, bool look_inside = false);
 
-// The same from a table of contents already read from drive "D:".
-bool disc_layout_from_toc(const cd_toc& toc, const std::string& drive, disc_layout& out, std::string& message);
-
-// The drive ("D:") of a track file's path, upper case; empty when the path
-// names none.
-std::string disc_drive_of(const std::string& track_path);
-
-// Reads the table of contents of the disc in drive `letter` (upper case).
-// False with the one-line cause: why the drive does not open, or that it
-// holds no disc.
-bool drive_read_toc(char letter, cd_toc& toc, std::string& cause);
-
-// What the disc image in drive `letter` says about how it is read (a data
-// file found under another name, a damaged part left out), one line each.
-std::vector<std::string> drive_image_notes(char letter);
-
-// "tracks 1-3" or "track 3": the track numbers the table of contents names.
-std::string drive_track_range(const cd_toc& toc);
-
-// The data tracks of the disc, in disc order.
-std::vector<int> drive_data_tracks(const cd_toc& toc);
-
-// Why track `number` of the disc in drive `letter` cannot be served, from the
-// table of contents; empty when the table shows no cause.
-std::string drive_track_refusal(const cd_toc& toc, char letter, int number);
-
-// Where the disc image in drive `letter` ends inside track `number`, in
-// sectors from the track's start, after a read of the track was refused at
-// sector `refused` (from the track's start): the table of contents has its
-// lead-out inside the track, or the image holds no data for a sector of the
-// refused read (a data file shorter than its cue sheet). None when the
-// refusal is something else.
-std::optional<int64_t> drive_image_end(char letter, const cd_toc& toc, int number, int64_t refused);
+// The same from a table of contents already read (tests, and the disc of a
+// drive whose image adds nothing).
+disc_layout disc_layout_from_toc(char letter, const cd_toc& toc);
 
 // The track files a drive shows, as a converter lists them: the .cda files
-// of the drive's root on Windows, the framework's track files elsewhere.
-// One file per platform (track_list_posix.cpp, track_list_win32.cpp).
-
-// The track numbers of drive `letter`'s track files, in disc order. False
-// with the one-line cause when the drive cannot be listed.
-bool track_list_drive(char letter, std::vector<int>& tracks, std::string& cause);
+// of the drive's root on Windows, one for each audio track of the disc
+// elsewhere. One file per platform (track_list_posix.cpp, track_list_win32.cpp).
+// False with the one-line cause when the drive cannot be listed.
+bool track_list_drive(const disc_layout& disc, std::vector<int>& tracks, std::string& cause);

@@ -1,31 +1,13 @@
+// The disc model's words: why a disc or a track cannot be served, from the
+// platform's table-of-contents rules, and where an image ends.
 #include "cdaconv/drive/drive.h"
 
+#include <cstdio>
+
 #include "cdaconv/text/text.h"
-#include "platform/cd_drive.h"
-#include "platform/cd_drive_failure.h"
 #include "platform/cd_track_path.h"
-#include "platform/cd_unique_drive.h"
 
 namespace {
-
-std::string drive_name(char letter)
-{
-    return std::string(1, letter) + ":";
-}
-
-// The entry of track `number` (its start) and the one after it (its end);
-// null when the table names no such track.
-const cd_toc_entry* track_entry(const cd_toc& toc, int number)
-{
-    if (!cd_toc_names_tracks(toc) || number < toc.first_track || number > toc.last_track)
-        return nullptr;
-    return &toc.entries[number - toc.first_track];
-}
-
-const cd_toc_entry& lead_out(const cd_toc& toc)
-{
-    return toc.entries[toc.last_track - toc.first_track + 1];
-}
 
 std::string disc_time(int32_t sector)
 {
@@ -34,90 +16,103 @@ std::string disc_time(int32_t sector)
 
 }  // namespace
 
-bool drive_read_toc(char letter, cd_toc& toc, std::string& cause)
+track_path track_path_of(const std::string& text)
 {
-    char device[7];
-    cd_device_path(drive_name(letter).c_str(), device);
-    const cd_drive drive = cd_platform_drive();
-    const cd_unique_drive opened(drive, device);
-    if (!opened) {
-        cause = cd_drive_open_failure(device);
-        return false;
-    }
-    if (!drive.ops->read_toc(drive.env, opened.get(), &toc)) {
-        cause = "no disc in drive " + drive_name(letter) + " (it gives no table of contents)";
-        return false;
-    }
-    if (!cd_toc_names_tracks(toc)) {
-        cause = "the disc in drive " + drive_name(letter) + " has an unusable table of contents";
-        return false;
-    }
-    return true;
+    track_path path;
+    path.text = text;
+    cd_device_path(text.c_str(), path.device);
+    path.letter = cd_device_drive_letter(path.device);
+    path.number = cd_track_number(text.c_str());
+    return path;
 }
 
-std::vector<std::string> drive_image_notes(char letter)
+track_path track_path_on(char letter, int number)
 {
-    char device[7];
-    cd_device_path(drive_name(letter).c_str(), device);
-    return cd_drive_image_notes(device);
+    char name[32];
+    std::snprintf(name, sizeof name, "%c:\\Track%02d.cda", letter, number);
+    return track_path_of(name);
 }
 
-std::string drive_track_range(const cd_toc& toc)
+std::string disc_layout::failure() const
+{
+    switch (status) {
+    case cd_toc_status::ok:
+        return {};
+    case cd_toc_status::no_drive:
+        return reason;
+    case cd_toc_status::unreadable_toc:
+        return "no disc in drive " + drive() + " (it gives no table of contents)";
+    case cd_toc_status::no_tracks:
+        return "the disc in drive " + drive() + " has an unusable table of contents";
+    default:
+        return std::string("drive ") + drive() + ": " + cd_toc_status_text(status);
+    }
+}
+
+const disc_track* disc_layout::track(int number) const
+{
+    for (const disc_track& t : tracks)
+        if (t.number == number)
+            return &t;
+    return nullptr;
+}
+
+std::string disc_layout::refusal(int number) const
+{
+    if (!readable())
+        return failure();
+    const std::string name = "track " + std::to_string(number);
+    const disc_track* t = track(number);
+    const cd_toc_status verdict = t != nullptr ? t->status : cd_toc_track(toc, number, nullptr);
+    switch (verdict) {
+    case cd_toc_status::ok:
+        return {};
+    case cd_toc_status::no_track:
+        return "the path names no track (a track file is named like Track01.cda)";
+    case cd_toc_status::not_on_disc:
+        return "no " + name + " on the disc in drive " + drive() + " (it has " + track_range() + ")";
+    case cd_toc_status::data_track:
+        return name + " is a data track, not audio";
+    case cd_toc_status::before_program_area:
+        return "the table of contents places " + name + " before the disc's program area (at " +
+               disc_time(t->start) + ")";
+    case cd_toc_status::no_sectors:
+        return "the table of contents gives " + name + " no sectors";
+    case cd_toc_status::past_lead_out:
+        if (t->start >= lead_out)
+            return "the disc image ends before " + name + " (at " + disc_time(lead_out) + ", " + name +
+                   " would start at " + disc_time(t->start) + ")";
+        return "the table of contents ends " + name + " past the disc's lead-out (at " + disc_time(lead_out) + ")";
+    default:
+        return name + ": " + cd_toc_status_text(verdict);
+    }
+}
+
+std::string disc_layout::track_range() const
 {
     if (toc.first_track == toc.last_track)
         return "track " + std::to_string(toc.first_track);
     return "tracks " + std::to_string(toc.first_track) + "-" + std::to_string(toc.last_track);
 }
 
-std::vector<int> drive_data_tracks(const cd_toc& toc)
+std::vector<int> disc_layout::data_tracks() const
 {
-    std::vector<int> tracks;
-    for (int number = toc.first_track; track_entry(toc, number) != nullptr; ++number)
-        if ((track_entry(toc, number)->control_adr & cd_toc_control_data) != 0)
-            tracks.push_back(number);
-    return tracks;
+    std::vector<int> numbers;
+    for (const disc_track& t : tracks)
+        if (t.data)
+            numbers.push_back(t.number);
+    return numbers;
 }
 
-std::string drive_track_refusal(const cd_toc& toc, char letter, int number)
+std::optional<int64_t> disc_layout::image_end(int number, int64_t refused) const
 {
-    const std::string track = "track " + std::to_string(number);
-    const cd_toc_entry* entry = track_entry(toc, number);
-    if (entry == nullptr)
-        return "no " + track + " on the disc in drive " + drive_name(letter) + " (it has " +
-               drive_track_range(toc) + ")";
-    if ((entry->control_adr & cd_toc_control_data) != 0)
-        return track + " is a data track, not audio";
-    const int32_t start = cd_toc_entry_sector(entry[0]);
-    const int32_t end = cd_toc_entry_sector(entry[1]);
-    if (start < 0)
-        return "the table of contents places " + track + " before the disc's program area (at " +
-               disc_time(start) + ")";
-    const int32_t disc_end = cd_toc_entry_sector(lead_out(toc));
-    if (start >= disc_end)
-        return "the disc image ends before " + track + " (at " + disc_time(disc_end) + ", " + track +
-               " would start at " + disc_time(start) + ")";
-    if (end <= start)
-        return "the table of contents gives " + track + " no sectors";
-    return {};
-}
-
-std::optional<int64_t> drive_image_end(char letter, const cd_toc& toc, int number, int64_t refused)
-{
-    const cd_toc_entry* entry = track_entry(toc, number);
-    if (entry == nullptr)
-        return std::nullopt;
-    const int32_t start = cd_toc_entry_sector(entry[0]);
-    const int32_t end = cd_toc_entry_sector(entry[1]);
-    const int32_t disc_end = cd_toc_entry_sector(lead_out(toc));
-    if (disc_end >= start && disc_end < end)
-        return disc_end - start;
-    if (start < 0 || refused < 0 || start + refused >= end)
+    const disc_track* t = track(number);
+    if (t == nullptr || t->missing_from < 0 || refused < 0)
         return std::nullopt;
     // The refused read asked for at most one packet of sectors.
-    char device[7];
-    cd_device_path(drive_name(letter).c_str(), device);
-    const int64_t missing = cd_drive_missing_sector(device, static_cast<uint32_t>(start + refused), 4);
-    if (missing < 0)
+    constexpr int64_t packet_sectors = 4;
+    const int64_t missing = t->missing_from - t->start;
+    if (missing >= refused + packet_sectors)
         return std::nullopt;
-    return missing - start;
+    return missing;
 }

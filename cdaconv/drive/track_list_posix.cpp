@@ -4,12 +4,13 @@
 
 #include "framework/format/track_file.h"
 
-bool track_list_drive(char letter, std::vector<int>& tracks, std::string& cause)
+bool track_list_drive(const disc_layout& disc, std::vector<int>& tracks, std::string& cause)
 {
-    cd_toc toc{};
-    if (!drive_read_toc(letter, toc, cause))
+    if (!disc.readable()) {
+        cause = disc.failure();
         return false;
-    const std::vector<int32_t> files = cd_track_file_tracks(toc);
+    }
+    const std::vector<int32_t> files = cd_track_file_tracks(disc.toc);
     tracks.assign(files.begin(), files.end());
     return true;
 }

@@ -6,16 +6,17 @@
 #include "platform/cd_track_path.h"
 #include "platform/win32/windows_api.h"
 
-bool track_list_drive(char letter, std::vector<int>& tracks, std::string& cause)
+bool track_list_drive(const disc_layout& disc, std::vector<int>& tracks, std::string& cause)
 {
-    const wchar_t pattern[] = {static_cast<wchar_t>(letter), L':', L'\\', L'*', L'.', L'c', L'd', L'a', 0};
+    const wchar_t pattern[] = {static_cast<wchar_t>(disc.letter), L':', L'\\', L'*', L'.', L'c', L'd', L'a', 0};
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(pattern, &found);
     if (search == INVALID_HANDLE_VALUE) {
-        // No track files: say what the drive itself says.
-        cd_toc toc{};
-        if (!drive_read_toc(letter, toc, cause))
+        // No track files: say what the reading of the drive said.
+        if (!disc.readable()) {
+            cause = disc.failure();
             return false;
+        }
         tracks.clear();
         return true;
     }

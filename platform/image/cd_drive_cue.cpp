@@ -100,12 +100,14 @@ bool cue_disc::read_raw(uint32_t sector, uint32_t count, void* buffer, uint32_t*
 
 int64_t cue_disc::missing_sector(uint32_t sector, uint32_t count) const
 {
-    for (int64_t at = sector; at < int64_t(sector) + count && at < lead_out; ++at) {
-        const bool present = std::any_of(segments.begin(), segments.end(), [at](const cue_segment& seg) {
-            return seg.disc_start <= at && at < seg.disc_start + seg.sectors;
+    // From segment to segment: a whole track is asked about at once.
+    for (int64_t at = sector; at < int64_t(sector) + count && at < lead_out;) {
+        const auto seg = std::find_if(segments.begin(), segments.end(), [at](const cue_segment& s) {
+            return s.disc_start <= at && at < s.disc_start + s.sectors;
         });
-        if (!present)
+        if (seg == segments.end())
             return at;
+        at = seg->disc_start + seg->sectors;
     }
     return -1;
 }

@@ -1,17 +1,20 @@
 // The platform's drive backend on Linux. Drive letter X of a device path
 // "\\.\X:" names its source in the environment variable CDA_DRIVE_X: a cue
 // sheet, a cdrdao TOC or NRG image, or an optical drive's device; without
-// the variable, the machine's own optical drive. Each kind is opened by its
-// own backend; anything else is refused.
+// the variable, libcdio's default drive. Each kind is opened by its own
+// backend; anything else is refused, with a reason that names the source.
 #include "platform/linux/cd_disc_linux.h"
 #include "platform/cd_drive.h"
-#include "platform/linux/cd_drive_linux.h"
 #include "platform/cd_source_check.h"
 #include "platform/cd_track_path.h"
 
+#include <cdio/cdio.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -30,38 +33,88 @@ bool linux_has_extension(const char* path, const char* extension)
     return *dot == '\0' && *extension == '\0';
 }
 
-cd_linux_disc* linux_open_source(const char* source, std::string* reason)
+// Opens `source`, the device or image of a drive; `what` says where the
+// name came from (" (CDA_DRIVE_D)") and follows it in every reason.
+cd_linux_disc* linux_open_source(const char* source, const std::string& what, std::string* reason)
 {
-    if (std::string refusal = cd_source_refusal(source); !refusal.empty()) {
-        *reason = refusal;
-        return nullptr;
-    }
     struct stat st {};
     if (::stat(source, &st) != 0) {
-        *reason = std::string("no such file: ") + source;
+        if (errno == ENOENT || errno == ENOTDIR)
+            *reason = "no such file: " + std::string(source) + what;
+        else
+            *reason = std::string(source) + what + ": " + std::strerror(errno);
         return nullptr;
     }
+    if (S_ISDIR(st.st_mode)) {
+        *reason = std::string(source) + what + " is a folder, not a disc image or a drive";
+        return nullptr;
+    }
+    if (std::string refusal = cd_source_refusal(source); !refusal.empty()) {
+        *reason = refusal + what;
+        return nullptr;
+    }
+    // Said apart from the backends' own reasons: they cannot tell a file
+    // they may not read from one they do not understand.
+    const int fd = ::open(source, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *reason = "not readable: " + std::string(source) + what + " (" + std::strerror(errno) + ")";
+        return nullptr;
+    }
+    ::close(fd);
+
+    cd_linux_disc* disc = nullptr;
     if (S_ISBLK(st.st_mode))
-        return cd_libcdio_device_open(source, reason);
-    if (linux_has_extension(source, "cue"))
-        return cd_cue_disc_open(source, reason);
-    if (linux_has_extension(source, "toc"))
-        return cd_toc_disc_open(source, reason);
-    if (linux_has_extension(source, "nrg"))
-        return cd_nrg_disc_open(source, reason);
-    *reason = std::string(source) + ": not a disc image this reads (a .cue sheet, .toc or .nrg image) "
-                                    "nor an optical drive";
-    return nullptr;
+        disc = cd_libcdio_device_open(source, reason);
+    else if (linux_has_extension(source, "cue"))
+        disc = cd_cue_disc_open(source, reason);
+    else if (linux_has_extension(source, "toc"))
+        disc = cd_toc_disc_open(source, reason);
+    else if (linux_has_extension(source, "nrg"))
+        disc = cd_nrg_disc_open(source, reason);
+    else
+        *reason = std::string(source) + ": not a disc image this reads (a .cue sheet, .toc or .nrg image) "
+                                        "nor an optical drive";
+    if (disc == nullptr)
+        *reason += what;
+    return disc;
+}
+
+// Drive letter X reads what CDA_DRIVE_X names, else libcdio's default drive.
+cd_linux_disc* linux_open_drive(const char* device_path, std::string* reason)
+{
+    const char letter = cd_device_drive_letter(device_path);
+    if (letter == 0) {
+        *reason = "not a drive: " + std::string(device_path);
+        return nullptr;
+    }
+    char variable[cd_drive_variable_size];
+    cd_drive_variable(letter, variable);
+    const char* source = std::getenv(variable);
+    if (source != nullptr && *source != '\0')
+        return linux_open_source(source, " (" + std::string(variable) + ")", reason);
+
+    char* fallback = cdio_get_default_device(nullptr);
+    if (fallback == nullptr) {
+        *reason = "no CD drive: " + std::string(variable) + " is not set and libcdio finds no drive of its own";
+        return nullptr;
+    }
+    cd_linux_disc* disc =
+        linux_open_source(fallback, " (libcdio's default drive; " + std::string(variable) + " is not set)", reason);
+    std::free(fallback);
+    return disc;
 }
 
 // The plug-in opens drives through this from the framework's callbacks, and
 // nothing may throw across those: an image backend that runs out of memory
 // (std::bad_alloc from its strings and tables) is a drive that does not open.
-cd_drive_handle linux_open(void*, const char* device_path)
+cd_drive_handle linux_open(void*, const char* device_path, std::string* why)
 {
     try {
         std::string reason;
-        return cd_linux_drive_open(device_path, &reason);
+        cd_linux_disc* disc = linux_open_drive(device_path, &reason);
+        if (disc == nullptr && why != nullptr)
+            *why = reason;
+        return disc;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -83,11 +136,29 @@ void linux_release(void*, cd_drive_handle drive)
     delete static_cast<cd_linux_disc*>(drive);
 }
 
+std::vector<std::string> linux_notes(void*, cd_drive_handle drive)
+{
+    return static_cast<cd_linux_disc*>(drive)->notes();
+}
+
+int64_t linux_missing_sector(void*, cd_drive_handle drive, uint32_t sector, uint32_t count)
+{
+    return static_cast<cd_linux_disc*>(drive)->missing_sector(sector, count);
+}
+
+cd_disc_text linux_text(void*, cd_drive_handle drive)
+{
+    return static_cast<cd_linux_disc*>(drive)->text();
+}
+
 constexpr cd_drive_ops linux_ops = {
-    linux_open,
-    linux_read_toc,
-    linux_read_raw,
-    linux_release,
+    .open = linux_open,
+    .read_toc = linux_read_toc,
+    .read_raw = linux_read_raw,
+    .release = linux_release,
+    .notes = linux_notes,
+    .missing_sector = linux_missing_sector,
+    .text = linux_text,
 };
 
 }  // namespace
@@ -117,26 +188,6 @@ void cd_toc_set_header(cd_toc& toc, uint8_t first, int tracks)
     toc.length[1] = static_cast<uint8_t>(length);
     toc.first_track = first;
     toc.last_track = static_cast<uint8_t>(first + tracks - 1);
-}
-
-void* cd_linux_drive_open(const char* device_path, std::string* reason)
-{
-    const char letter = cd_device_drive_letter(device_path);
-    if (letter == 0) {
-        *reason = std::string("no drive letter in ") + device_path;
-        return nullptr;
-    }
-    char variable[cd_drive_variable_size];
-    cd_drive_variable(letter, variable);
-    const char* source = std::getenv(variable);
-    if (source == nullptr || *source == '\0')
-        return cd_libcdio_device_open(nullptr, reason);
-    return linux_open_source(source, reason);
-}
-
-void cd_linux_drive_close(void* drive)
-{
-    delete static_cast<cd_linux_disc*>(drive);
 }
 
 __attribute__((visibility("default"))) cd_drive cd_platform_drive()

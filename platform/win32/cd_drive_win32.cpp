@@ -4,6 +4,7 @@
 #include "platform/cd_drive.h"
 
 #include <cstddef>
+#include <string>
 
 #include "platform/win32/windows_cdrom.h"
 
@@ -23,11 +24,36 @@ namespace {
 
 constexpr DWORD win32_offset_bytes_per_sector = 2048;  // DiskOffset counts 2048-byte sectors
 
-cd_drive_handle win32_open(void*, const char* device_path)
+// What the system says of a failed CreateFileA of `device_path`, taken
+// right after it (GetLastError is the thread's last error).
+std::string win32_open_failure(const char* device_path, DWORD error)
+{
+    const std::string device = device_path;
+    // "\\.\D:" names drive D:.
+    const std::string drive = device.size() > 4 ? device.substr(4) : device;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        return "no drive " + drive;
+    char text[256] = "";
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                                        0, text, sizeof text, nullptr);
+    std::string reason(text, length);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.' ||
+                               reason.back() == ' '))
+        reason.pop_back();
+    if (reason.empty())
+        reason = "error " + std::to_string(error);
+    return "drive " + drive + ": " + reason;
+}
+
+cd_drive_handle win32_open(void*, const char* device_path, std::string* why)
 {
     HANDLE drive = CreateFileA(device_path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, 0, nullptr);
-    return drive == INVALID_HANDLE_VALUE ? nullptr : drive;
+    if (drive != INVALID_HANDLE_VALUE)
+        return drive;
+    if (why != nullptr)
+        *why = win32_open_failure(device_path, GetLastError());
+    return nullptr;
 }
 
 bool win32_read_toc(void*, cd_drive_handle drive, cd_toc* toc)
@@ -63,6 +89,11 @@ constexpr cd_drive_ops win32_ops = {
     .read_toc = win32_read_toc,
     .read_raw = win32_read_raw,
     .release = win32_release,
+    // A drive is a drive: no image whose reading needs a word or whose data stops.
+    .notes = nullptr,
+    .missing_sector = nullptr,
+    // The drive's CD-Text is not read on Windows yet.
+    .text = nullptr,
 };
 
 }  // namespace

@@ -13,6 +13,9 @@ const cd_drive_ops guarded_drive::ops = {
     .read_toc = op_read_toc,
     .read_raw = op_read_raw,
     .release = op_release,
+    .notes = nullptr,
+    .missing_sector = nullptr,
+    .text = nullptr,
 };
 
 void guarded_drive::unpoison()
@@ -23,10 +26,10 @@ void guarded_drive::unpoison()
     poisoned_size_ = 0;
 }
 
-cd_drive_handle guarded_drive::op_open(void* env, const char* device_path)
+cd_drive_handle guarded_drive::op_open(void* env, const char* device_path, std::string* why)
 {
     const cd_drive inner = static_cast<guarded_drive*>(env)->disc_.drive();
-    return inner.ops->open(inner.env, device_path);
+    return inner.ops->open(inner.env, device_path, why);
 }
 
 bool guarded_drive::op_read_toc(void* env, cd_drive_handle drive, cd_toc* toc)

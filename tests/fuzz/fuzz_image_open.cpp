@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ::setenv("CDA_DRIVE_F", name, 1);
 
     const cd_drive drive = cd_platform_drive();
-    cd_drive_handle h = drive.ops->open(drive.env, "\\\\.\\F:");
+    cd_drive_handle h = drive.ops->open(drive.env, "\\\\.\\F:", nullptr);
     FUZZ_CHECK(::fchdir(outside) == 0);
     ::close(outside);
     if (h == nullptr)

@@ -66,16 +66,17 @@ cd_toc_status expected_status(const fuzz_drive& d, const std::string& path)
     if (n < first || n > last)
         return cd_toc_status::not_on_disc;
     // A data track is no audio; an audio track lies within the program
-    // area, has sectors and ends by the lead-out.
+    // area, before the lead-out, and has sectors.
     const cd_toc_entry* start = &d.toc.entries[n - first];
     if (start[0].control_adr & 0x04)
         return cd_toc_status::data_track;
     if (entry_sector(start[0]) < 0)
         return cd_toc_status::before_program_area;
+    const int32_t lead_out = entry_sector(d.toc.entries[last - first + 1]);
+    if (entry_sector(start[0]) >= lead_out || entry_sector(start[1]) > lead_out)
+        return cd_toc_status::past_lead_out;
     if (entry_sector(start[1]) <= entry_sector(start[0]))
         return cd_toc_status::no_sectors;
-    if (entry_sector(start[1]) > entry_sector(d.toc.entries[last - first + 1]))
-        return cd_toc_status::past_lead_out;
     return cd_toc_status::ok;
 }
 

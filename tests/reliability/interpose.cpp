@@ -159,10 +159,10 @@ namespace {
 
 // The platform's drive, wrapped: opens and releases are counted, reads go
 // through the fault plan.
-cd_drive_handle counted_open(void*, const char* device_path)
+cd_drive_handle counted_open(void*, const char* device_path, std::string* why)
 {
     const cd_drive drive = real_drive();
-    cd_drive_handle h = drive.ops->open(drive.env, device_path);
+    cd_drive_handle h = drive.ops->open(drive.env, device_path, why);
     if (h != nullptr)
         ++opens;
     return h;
@@ -215,7 +215,26 @@ void counted_release(void*, cd_drive_handle h)
     drive.ops->release(drive.env, h);
 }
 
-constexpr cd_drive_ops counted_ops = {counted_open, counted_read_toc, counted_read_raw, counted_release};
+std::vector<std::string> counted_notes(void*, cd_drive_handle h)
+{
+    const cd_drive drive = real_drive();
+    return drive.ops->notes != nullptr ? drive.ops->notes(drive.env, h) : std::vector<std::string>{};
+}
+
+int64_t counted_missing_sector(void*, cd_drive_handle h, uint32_t sector, uint32_t count)
+{
+    const cd_drive drive = real_drive();
+    return drive.ops->missing_sector != nullptr ? drive.ops->missing_sector(drive.env, h, sector, count) : -1;
+}
+
+cd_disc_text counted_text(void*, cd_drive_handle h)
+{
+    const cd_drive drive = real_drive();
+    return drive.ops->text != nullptr ? drive.ops->text(drive.env, h) : cd_disc_text{};
+}
+
+constexpr cd_drive_ops counted_ops = {counted_open,    counted_read_toc, counted_read_raw,
+                                      counted_release, counted_notes,    counted_missing_sector, counted_text};
 
 }  // namespace
 

@@ -8,6 +8,9 @@ const cd_drive_ops scripted_drive::ops = {
     scripted_drive::op_read_toc,
     scripted_drive::op_read_raw,
     scripted_drive::op_release,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 void scripted_set_entry(cd_toc& toc, int index, uint8_t track, int64_t sector)
@@ -88,14 +91,17 @@ bool scripted_drive::refuses(uint32_t sector, uint32_t count)
     return refuse;
 }
 
-cd_drive_handle scripted_drive::op_open(void* env, const char* device_path)
+cd_drive_handle scripted_drive::op_open(void* env, const char* device_path, std::string* why)
 {
     auto* d = static_cast<scripted_drive*>(env);
     std::lock_guard lock(d->mutex_);
     if (device_path == nullptr || std::strlen(device_path) > 6)
         return d->misused("open of a device path longer than \\\\.\\X:"), nullptr;
-    if (d->fail_open || (!d->accepted_device.empty() && d->accepted_device != device_path))
+    if (d->fail_open || (!d->accepted_device.empty() && d->accepted_device != device_path)) {
+        if (why != nullptr)
+            *why = "the scripted drive does not open " + std::string(device_path);
         return nullptr;
+    }
     ++d->opens;
     d->handles_.push_back(d->next_handle_);
     return reinterpret_cast<cd_drive_handle>(d->next_handle_++);

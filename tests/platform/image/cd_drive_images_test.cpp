@@ -2,7 +2,6 @@
 // platform drive: the table of contents and every sector checked against a
 // disc laid out by hand from the source samples.
 #include "platform/cd_drive.h"
-#include "platform/linux/cd_drive_linux.h"
 #include "tests/support/param_name.h"
 #include "tests/support/test_disc.h"
 
@@ -139,7 +138,7 @@ TEST_P(image_reads, toc_and_every_sector_are_the_discs)
     const drive_mapping d('D', (dir / c.sheet_name).string());
 
     const cd_drive drive = cd_platform_drive();
-    cd_drive_handle h = drive.ops->open(drive.env, "\\\\.\\D:");
+    cd_drive_handle h = drive.ops->open(drive.env, "\\\\.\\D:", nullptr);
     ASSERT_NE(h, nullptr);
     cd_toc toc{};
     ASSERT_TRUE(drive.ops->read_toc(drive.env, h, &toc));

@@ -1,7 +1,6 @@
 // Sources that are no disc this reads: each open fails at once, writes
 // nothing, and names the cause.
 #include "platform/cd_drive.h"
-#include "platform/linux/cd_drive_linux.h"
 #include "tests/support/image_writers.h"
 #include "tests/support/param_name.h"
 #include "tests/support/test_disc.h"
@@ -114,11 +113,9 @@ TEST_P(refused_sources, open_fails_naming_the_cause)
 
     ::testing::internal::CaptureStderr();
     std::string reason;
-    void* disc = cd_linux_drive_open("\\\\.\\D:", &reason);
     const cd_drive drive = cd_platform_drive();
-    cd_drive_handle h = drive.ops->open(drive.env, "\\\\.\\D:");
+    cd_drive_handle h = drive.ops->open(drive.env, "\\\\.\\D:", &reason);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(disc, nullptr);
     EXPECT_EQ(h, nullptr);
     EXPECT_NE(reason.find(c.expected), std::string::npos) << reason;
     EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
@@ -153,7 +150,8 @@ TEST(refused_sources, fifo_and_socket_are_no_disc)
         SCOPED_TRACE(source);
         const drive_mapping d('D', source);
         std::string reason;
-        EXPECT_EQ(cd_linux_drive_open("\\\\.\\D:", &reason), nullptr);
+        const cd_drive drive = cd_platform_drive();
+        EXPECT_EQ(drive.ops->open(drive.env, "\\\\.\\D:", &reason), nullptr);
         EXPECT_NE(reason.find(kind), std::string::npos) << reason;
     }
     ::close(sock);

@@ -3,7 +3,6 @@
 // folder; an absolute name that exists, as it is; another machine's absolute
 // name by its base name beside the image, with one note.
 #include "platform/cd_drive.h"
-#include "platform/cd_drive_failure.h"
 #include "tests/support/param_name.h"
 #include "tests/support/test_disc.h"
 
@@ -75,14 +74,15 @@ TEST_P(image_names, the_named_file_is_read)
     const drive_mapping d('N', (dir / "sheet/disc.cue").string());
 
     const cd_drive drive = cd_platform_drive();
-    cd_drive_handle h = drive.ops->open(drive.env, "\\\\.\\N:");
-    ASSERT_NE(h, nullptr) << cd_drive_open_failure("\\\\.\\N:");
+    std::string why;
+    cd_drive_handle h = drive.ops->open(drive.env, "\\\\.\\N:", &why);
+    ASSERT_NE(h, nullptr) << why;
     std::vector<uint8_t> got(8 * cd_sector_bytes);
     uint32_t delivered = 0;
     EXPECT_TRUE(drive.ops->read_raw(drive.env, h, 0, 8, got.data(), &delivered));
     EXPECT_EQ(got, marked_sectors(0, 8));
+    const std::vector<std::string> notes = drive.ops->notes(drive.env, h);
     drive.ops->release(drive.env, h);
-    const std::vector<std::string> notes = cd_drive_image_notes("\\\\.\\N:");
     EXPECT_EQ(notes, c.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.note});
     fs::current_path(was);
 }
@@ -105,9 +105,9 @@ TEST(image_names_refused, relative_name_missing_beside_the_image)
         fs::current_path(dir / "cwd");
         const drive_mapping d('N', (dir / "sheet/disc.cue").string());
         const cd_drive drive = cd_platform_drive();
-        EXPECT_EQ(drive.ops->open(drive.env, "\\\\.\\N:"), nullptr);
-        EXPECT_NE(cd_drive_open_failure("\\\\.\\N:").find(std::string("no file ") + name), std::string::npos)
-            << cd_drive_open_failure("\\\\.\\N:");
+        std::string why;
+        EXPECT_EQ(drive.ops->open(drive.env, "\\\\.\\N:", &why), nullptr);
+        EXPECT_NE(why.find(std::string("no file ") + name), std::string::npos) << why;
         fs::current_path(was);
     }
 }

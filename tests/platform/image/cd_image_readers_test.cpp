@@ -4,7 +4,7 @@
 // buffer held, and the catalog number, ISRCs and CD-Text kept.
 #include "platform/cd_disc_text.h"
 #include "platform/cd_drive.h"
-#include "platform/cd_drive_failure.h"
+#include "platform/cd_unique_drive.h"
 #include "tests/support/image_writers.h"
 #include "tests/support/test_disc.h"
 
@@ -21,6 +21,16 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const device = "\\\\.\\R:";
+
+// What the opened image of drive R: gives beside its table of contents.
+cd_disc_text drive_text()
+{
+    const cd_drive drive = cd_platform_drive();
+    std::string why;
+    const cd_unique_drive opened(drive, device, &why);
+    EXPECT_TRUE(opened) << why;
+    return opened ? drive.ops->text(drive.env, opened.get()) : cd_disc_text{};
+}
 
 void write_bytes(const fs::path& path, const image_bytes& bytes)
 {
@@ -71,8 +81,9 @@ void expect_nrg(const fs::path& path, const nrg_spec& spec)
     write_bytes(path, image.file);
     const drive_mapping d('R', path.string());
     const cd_drive drive = cd_platform_drive();
-    cd_drive_handle h = drive.ops->open(drive.env, device);
-    ASSERT_NE(h, nullptr) << cd_drive_open_failure(device);
+    std::string why;
+    cd_drive_handle h = drive.ops->open(drive.env, device, &why);
+    ASSERT_NE(h, nullptr) << why;
     EXPECT_EQ(toc_starts(drive, h), image.starts);
     expect_disc(drive, h, image, spec);
     drive.ops->release(drive.env, h);
@@ -100,7 +111,7 @@ TEST(image_readers, track_at_once_gaps_are_silence)
         expect_nrg(path, spec);
         const drive_mapping d('R', path.string());
         const cd_drive drive = cd_platform_drive();
-        cd_drive_handle h = drive.ops->open(drive.env, device);
+        cd_drive_handle h = drive.ops->open(drive.env, device, nullptr);
         ASSERT_NE(h, nullptr);
         // A read across a gap's edges: the track's last sector, 150 of silence, the next one's first.
         image_bytes got(152 * cd_sector_bytes, 0xA5);
@@ -124,7 +135,7 @@ TEST(image_readers, nrg_catalog_isrc_and_cd_text)
     const fs::path path = test_scratch_dir() / "text.nrg";
     write_bytes(path, nrg_build(spec).file);
     const drive_mapping d('R', path.string());
-    const cd_disc_text text = cd_drive_disc_text(device);
+    const cd_disc_text text = drive_text();
     EXPECT_EQ(text.catalog, "0123456789012");
     EXPECT_EQ(text.text.title, "Caf\xC3\xA9 Songs");
     EXPECT_EQ(text.text.performer, "A Band");
@@ -134,7 +145,10 @@ TEST(image_readers, nrg_catalog_isrc_and_cd_text)
     EXPECT_EQ(text.tracks[0].text.title, "A rather long first title");
     EXPECT_EQ(text.tracks[1].text.title, "Two");
     EXPECT_EQ(text.tracks[1].text.performer, "Guest");
-    EXPECT_TRUE(cd_drive_image_notes(device).empty());
+    const cd_drive drive = cd_platform_drive();
+    const cd_unique_drive opened(drive, device);
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(drive.ops->notes(drive.env, opened.get()).empty());
 }
 
 // cdrdao read-cd's layout: one big-endian data file, the INDEX 00 gap at the
@@ -156,8 +170,9 @@ TEST(image_readers, toc_of_read_cd)
            "TRACK AUDIO\nFILE \"data.bin\" 00:08:20 00:04:10\nSTART 00:00:30\n";
     const drive_mapping d('R', (dir / "disc.toc").string());
     const cd_drive drive = cd_platform_drive();
-    cd_drive_handle h = drive.ops->open(drive.env, device);
-    ASSERT_NE(h, nullptr) << cd_drive_open_failure(device);
+    std::string why;
+    cd_drive_handle h = drive.ops->open(drive.env, device, &why);
+    ASSERT_NE(h, nullptr) << why;
     EXPECT_EQ(toc_starts(drive, h), (std::vector<int32_t>{0, 320, 650, 930}));
     image_bytes last(280 * cd_sector_bytes, 0xA5);
     uint32_t delivered = 0;
@@ -165,7 +180,7 @@ TEST(image_readers, toc_of_read_cd)
     EXPECT_TRUE(std::equal(last.begin(), last.end(), disc.begin() + 650 * long(cd_sector_bytes)));
     drive.ops->release(drive.env, h);
 
-    const cd_disc_text text = cd_drive_disc_text(device);
+    const cd_disc_text text = drive_text();
     EXPECT_EQ(text.catalog, "0123456789012");
     EXPECT_EQ(text.text.title, "The \"Live\" Album");
     EXPECT_EQ(text.text.performer, "A Band");

@@ -154,7 +154,7 @@ TEST_F(libcdio_image, missing_or_unset_drive_gives_no_drive_and_no_output)
 TEST_F(libcdio_image, read_reaching_past_the_lead_out_is_refused)
 {
     cd_drive drive = cd_platform_drive();
-    cd_drive_handle h = drive.ops->open(drive.env, "\\\\.\\D:");
+    cd_drive_handle h = drive.ops->open(drive.env, "\\\\.\\D:", nullptr);
     ASSERT_NE(h, nullptr);
     std::vector<uint8_t> buffer(packet, guard);
     uint32_t delivered = 12345;
@@ -182,7 +182,7 @@ TEST_F(libcdio_image, bin_shorter_than_its_cue_sheet_never_yields_unwritten_byte
     EXPECT_EQ(reader.next_sector, 1101u);
 
     cd_track_reader third;
-    EXPECT_EQ(third.open_track("D:\\Track03.cda"), cd_toc_status::no_sectors);  // starts past the end
+    EXPECT_EQ(third.open_track("D:\\Track03.cda"), cd_toc_status::past_lead_out);  // starts past the end
 }
 
 TEST_F(libcdio_image, bin_ending_inside_the_last_track_shortens_it)

@@ -57,7 +57,7 @@ TEST(drive_open_memory, an_allocation_failure_is_a_drive_that_does_not_open)
         failed = false;
         countdown = n;
         cd_drive_handle h = nullptr;
-        EXPECT_NO_THROW(h = drive.ops->open(drive.env, "\\\\.\\D:")) << "allocation " << n;
+        EXPECT_NO_THROW(h = drive.ops->open(drive.env, "\\\\.\\D:", nullptr)) << "allocation " << n;
         countdown = 0;
         if (!failed) {
             ASSERT_NE(h, nullptr) << "with memory to spare";

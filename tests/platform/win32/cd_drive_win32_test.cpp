@@ -42,7 +42,7 @@ TEST(cd_drive_win32, missing_drive_does_not_open)
     ASSERT_NE(letter, 0) << "every drive letter from Q to Y is in use";
     const std::string device = std::string("\\\\.\\") + letter + ":";
     const cd_drive drive = cd_platform_drive();
-    EXPECT_EQ(drive.ops->open(drive.env, device.c_str()), nullptr);
+    EXPECT_EQ(drive.ops->open(drive.env, device.c_str(), nullptr), nullptr);
 
     cd_track_reader reader;
     const std::string track = std::string(1, letter) + ":\\Track01.cda";
@@ -61,7 +61,7 @@ TEST(cd_drive_win32, disk_that_is_no_cd_drive_gives_no_toc_and_no_sectors)
     const std::string device = std::string("\\\\.\\") + disks.front() + ":";
 
     const cd_drive drive = cd_platform_drive();
-    const cd_drive_handle handle = drive.ops->open(drive.env, device.c_str());
+    const cd_drive_handle handle = drive.ops->open(drive.env, device.c_str(), nullptr);
     ASSERT_NE(handle, nullptr) << device;
     EXPECT_NE(handle, INVALID_HANDLE_VALUE);
     cd_toc toc{};

@@ -1,6 +1,7 @@
-// The one-line causes the Linux build gives for a drive that does not open.
-#include "platform/cd_drive_failure.h"
+// The one-line causes the Linux build gives for a drive that does not open,
+// with the failed open itself, and what an opened image says of its data.
 #include "platform/cd_drive.h"
+#include "platform/cd_unique_drive.h"
 #include "tests/support/test_disc.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +18,18 @@ namespace fs = std::filesystem;
 
 class drive_failure : public ::testing::Test {
 protected:
-    // The cause for drive K: mapped to `source`, checked to be a failing open.
-    std::string cause_for(const fs::path& source)
+    // The cause the open of drive K:, mapped to `source`, gives.
+    static std::string cause_for(const fs::path& source)
     {
         const drive_mapping k('K', source.string());
-        const cd_drive drive = cd_platform_drive();
-        cd_drive_handle handle = drive.ops->open(drive.env, "\\\\.\\K:");
-        EXPECT_EQ(handle, nullptr) << source;
-        if (handle != nullptr)
-            drive.ops->release(drive.env, handle);
-        return cd_drive_open_failure("\\\\.\\K:");
+        return open_failure("\\\\.\\K:");
+    }
+    static std::string open_failure(const char* device)
+    {
+        std::string why;
+        const cd_unique_drive opened(cd_platform_drive(), device, &why);
+        EXPECT_FALSE(opened) << device;
+        return why;
     }
     const fs::path dir = test_scratch_dir();
 };
@@ -71,25 +74,27 @@ TEST_F(drive_failure, unset_variable_names_libcdios_default_drive)
     std::free(fallback);
     if (has_drive)
         GTEST_SKIP() << "this machine has an optical drive";
-    EXPECT_EQ(cd_drive_open_failure("\\\\.\\K:"),
-              "no CD drive: CDA_DRIVE_K is not set and libcdio finds no drive of its own");
-    EXPECT_EQ(cd_drive_open_failure("\\\\.\\"), "not a drive: \\\\.\\");
+    EXPECT_EQ(open_failure("\\\\.\\K:"), "no CD drive: CDA_DRIVE_K is not set and libcdio finds no drive of its own");
+    EXPECT_EQ(open_failure("\\\\.\\"), "not a drive: \\\\.\\");
 }
 
-// A BIN file shorter than its cue sheet: the sectors it lacks are named, the
-// ones it holds are not.
+// A BIN file shorter than its cue sheet: the opened image names the sectors
+// it lacks, and not the ones it holds.
 TEST_F(drive_failure, missing_sectors_of_a_short_image)
 {
-    {
-        const test_disc disc('K', {{301, nullptr}, {1000, nullptr}, {77, nullptr}});
-        EXPECT_EQ(cd_drive_missing_sector("\\\\.\\K:", 0, 1378), -1);
-        fs::resize_file(disc.bin(), (301 + 500) * cd_sector_bytes + 1000);
-        EXPECT_EQ(cd_drive_missing_sector("\\\\.\\K:", 797, 4), -1);
-        EXPECT_EQ(cd_drive_missing_sector("\\\\.\\K:", 799, 4), 802);  // 801 padded
-        // The last track takes its length from the file: the lead-out is at 1301.
-        EXPECT_EQ(cd_drive_missing_sector("\\\\.\\K:", 1301, 4), -1);
-    }
-    EXPECT_EQ(cd_drive_missing_sector("\\\\.\\K:", 0, 4), -1);
+    const test_disc disc('K', {{301, nullptr}, {1000, nullptr}, {77, nullptr}});
+    const cd_drive drive = cd_platform_drive();
+    const auto missing = [&](uint32_t sector, uint32_t count) {
+        const cd_unique_drive opened(drive, "\\\\.\\K:");
+        EXPECT_TRUE(opened);
+        return opened ? drive.ops->missing_sector(drive.env, opened.get(), sector, count) : -2;
+    };
+    EXPECT_EQ(missing(0, 1378), -1);
+    fs::resize_file(disc.bin(), (301 + 500) * cd_sector_bytes + 1000);
+    EXPECT_EQ(missing(797, 4), -1);
+    EXPECT_EQ(missing(799, 4), 802);  // 801 padded
+    // The last track takes its length from the file: the lead-out is at 1301.
+    EXPECT_EQ(missing(1301, 4), -1);
 }
 
 }  // namespace

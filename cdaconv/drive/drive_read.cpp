@@ -1,0 +1,108 @@
+// The one reading of a drive in a run: one open, the table of contents and
+// what the image says, and for the listing each audio track's first sectors
+// through the plug-in's own DTS detection, over that same open.
+#include "cdaconv/drive/drive.h"
+
+#include "cdrom/cd_track_reader.h"
+#include "demux/cda_detect_dts.h"
+#include "platform/cd_unique_drive.h"
+
+namespace {
+
+// An opened drive lent to a track reader: the reader's open takes the held
+// handle and its table-of-contents request gets the one already read, so a
+// look inside a track costs no open and no request but its sector reads.
+class lent_drive {
+public:
+    lent_drive(cd_drive inner, cd_drive_handle handle, const cd_toc& toc) : inner_(inner), handle_(handle), toc_(toc)
+    {
+    }
+    cd_drive drive() { return {&ops, this}; }
+
+private:
+    static cd_drive_handle op_open(void* env, const char*, std::string*)
+    {
+        return static_cast<lent_drive*>(env)->handle_;
+    }
+    static bool op_read_toc(void* env, cd_drive_handle, cd_toc* toc)
+    {
+        *toc = static_cast<lent_drive*>(env)->toc_;
+        return true;
+    }
+    static bool op_read_raw(void* env, cd_drive_handle handle, uint32_t sector, uint32_t count, void* buffer,
+                            uint32_t* delivered)
+    {
+        const cd_drive inner = static_cast<lent_drive*>(env)->inner_;
+        return inner.ops->read_raw(inner.env, handle, sector, count, buffer, delivered);
+    }
+    static void op_release(void*, cd_drive_handle) {}  // the lender releases it
+
+    static constexpr cd_drive_ops ops = {op_open, op_read_toc, op_read_raw, op_release, nullptr, nullptr, nullptr};
+    cd_drive inner_;
+    cd_drive_handle handle_;
+    const cd_toc& toc_;
+};
+
+// The catalog number, ISRCs and CD-Text the source gives, into the model.
+void take_text(disc_layout& disc, const cd_disc_text& text)
+{
+    disc.catalog = text.catalog;
+    disc.title = text.text.title;
+    disc.performer = text.text.performer;
+    for (size_t i = 0; i < text.tracks.size() && i < disc.tracks.size(); ++i) {
+        disc.tracks[i].isrc = text.tracks[i].isrc;
+        disc.tracks[i].title = text.tracks[i].text.title;
+        disc.tracks[i].performer = text.tracks[i].text.performer;
+    }
+}
+
+track_content look_inside(lent_drive& lent, const disc_track& track, char letter)
+{
+    if (track.data)
+        return track_content::data;
+    if (track.status != cd_toc_status::ok)
+        return track_content::unreadable;
+    cd_track_reader scan(lent.drive());
+    if (scan.open_track(track_path_on(letter, track.number).text.c_str()) != cd_toc_status::ok)
+        return track_content::unreadable;
+    return cda_detect_dts(scan) ? track_content::dts : track_content::pcm;
+}
+
+}  // namespace
+
+disc_layout drive_read_disc(char letter, bool look)
+{
+    disc_layout disc;
+    disc.letter = letter;
+    const track_path path = track_path_on(letter, 1);
+    const cd_drive drive = cd_platform_drive();
+    const cd_unique_drive opened(drive, path.device, &disc.reason);
+    if (!opened) {
+        disc.status = cd_toc_status::no_drive;
+        if (disc.reason.empty())
+            disc.reason = "drive " + disc.drive() + " does not open";
+        return disc;
+    }
+    cd_toc toc{};
+    if (const cd_toc_status table = cd_toc_read(drive, opened.get(), &toc); table != cd_toc_status::ok) {
+        disc.status = table;
+        disc.toc = toc;
+        return disc;
+    }
+    disc = disc_layout_from_toc(letter, toc);
+    if (drive.ops->notes != nullptr)
+        disc.notes = drive.ops->notes(drive.env, opened.get());
+    if (drive.ops->text != nullptr)
+        take_text(disc, drive.ops->text(drive.env, opened.get()));
+    for (disc_track& t : disc.tracks) {
+        if (drive.ops->missing_sector != nullptr && t.length > 0 && t.start >= 0)
+            t.missing_from = drive.ops->missing_sector(drive.env, opened.get(), static_cast<uint32_t>(t.start),
+                                                       static_cast<uint32_t>(t.length));
+    }
+    if (look) {
+        lent_drive lent(drive, opened.get(), disc.toc);
+        for (disc_track& t : disc.tracks)
+            t.content = look_inside(lent, t, letter);
+    }
+    return disc;
+}
