@@ -1,0 +1,70 @@
+// How often a cdaconv run opens the drive, counted by the preloaded stand-in
+// of the platform's drive, which sees every open: cdaconv's own, the
+// framework's track files' and the plug-in's readers'. A run reads the disc
+// once; each opened track costs the plug-in its scan and streaming readers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/cdaconv/cdaconv_support.h"
+#include "tests/support/test_disc.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::map<std::string, int> read_report(const fs::path& path)
+{
+    std::map<std::string, int> counts;
+    std::ifstream in(path);
+    std::string name;
+    int value = 0;
+    while (in >> name >> value)
+        counts[name] = value;
+    return counts;
+}
+
+TEST(drive_open_budget, each_run_reads_the_disc_once)
+{
+    const std::string dir = fresh_folder("drive_open_budget");
+    const std::string cue = dir + "/disc.cue";
+    constexpr int tracks = 3;
+    ASSERT_EQ(write_bin_cue(cue, marked_tracks({1000, 400, 300})), "");
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int opens;
+    } cases[] = {
+        // The run's reading, then the plug-in's scan and streaming readers.
+        {"one track", {"D:\\Track02.cda", dir + "/one.wav"}, 3},
+        {"--info TRACK", {"--info", "D:\\Track02.cda"}, 3},
+        // The reading, then two readers a track.
+        {"--all", {"--all", "D:", dir + "/all"}, 1 + 2 * tracks},
+        // One reading: the table of contents and each track's first sectors.
+        {"--info DRIVE:", {"--info", "D:"}, 1},
+        {"--info DRIVE: --json", {"--info", "--json", "D:"}, 1},
+        // A track the disc does not have: the reading alone says so.
+        {"no such track", {"D:\\Track07.cda", dir + "/none.wav"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string report = dir + "/report";
+        fs::remove(report);
+        std::vector<std::string> args = {"-q", "-y", "--drive", "D:=" + cue};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const program_run run = run_program(CDACONV, args,
+                                            {"LD_PRELOAD=" CDA_FAULT_PRELOAD, "CDA_FAULTS_REPORT=" + report,
+                                             "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1"});
+        EXPECT_EQ(run.exit_code, std::string(c.name) == "no such track" ? 1 : 0) << run.err;
+        const auto counts = read_report(report);
+        ASSERT_FALSE(counts.empty()) << "the preloaded stand-ins did not run";
+        EXPECT_EQ(counts.at("drive_opens"), c.opens);
+        EXPECT_EQ(counts.at("drive_releases"), counts.at("drive_opens"));
+    }
+}
+
+}  // namespace
