@@ -14,7 +14,12 @@ disc_layout layout(const std::vector<int32_t>& starts, const std::vector<bool>& 
     disc_layout disc;
     for (size_t i = 0; i < starts.size(); ++i) {
         const int32_t end = i + 1 < starts.size() ? starts[i + 1] : lead_out;
-        disc.tracks.push_back({int(i) + 1, starts[i], end - starts[i], data[i]});
+        disc_track t;
+        t.number = int(i) + 1;
+        t.start = starts[i];
+        t.length = end - starts[i];
+        t.data = data[i];
+        disc.tracks.push_back(t);
     }
     disc.lead_out = lead_out;
     return disc;
