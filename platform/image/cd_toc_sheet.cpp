@@ -9,6 +9,8 @@
 namespace {
 
 constexpr uint64_t toc_number_limit = uint64_t(1) << 40;
+// More than a disc's 255:59:74, little enough that no byte count overflows.
+constexpr uint64_t toc_minutes_limit = 9999;
 
 enum class tok { end, word, string, number, msf, open, close, colon, comma, hash };
 
@@ -167,6 +169,8 @@ private:
                     return false;
                 if (seconds >= 60 || frames >= cd_sectors_per_second)
                     return fail("a time whose seconds or frames are out of range (mm:ss:ff, ss < 60, ff < 75)");
+                if (first > toc_minutes_limit)
+                    return fail("a time of more than " + std::to_string(toc_minutes_limit) + " minutes");
                 t.kind = tok::msf;
                 t.value = (first * 60 + seconds) * cd_sectors_per_second + frames;
             } else {
