@@ -2,8 +2,9 @@
 // footer at the file's end points to ("NER5" and a 64-bit offset, or "NERO"
 // and a 32-bit one). A disc-at-once image (DAOX or DAOI chunk) gives each
 // track's data as byte offsets of its INDEX 00, INDEX 01 and end, the disc
-// running on without gaps from track 1's INDEX 00; a CUEX chunk gives the
-// same addresses as sectors and is held against them. A track-at-once image
+// running on without gaps from track 1's INDEX 00 (the lead-in's gap, in
+// the image); a CUEX chunk gives the same addresses as sectors and is held
+// against them, and without one track 1's INDEX 01 is sector 0. A track-at-once image
 // (ETN2 or ETNF) gives each track's data and its sector counted without the
 // 150-sector gaps the burner left before every track after the first: the
 // gaps hold no data and read as silence. CDTX holds CD-Text packs.
@@ -240,6 +241,8 @@ private:
             if ((index1 - index0) % size != 0 || (end - index1) % size != 0)
                 return which + "its data is not whole sectors";
             const int64_t pregap = int64_t((index1 - index0) / size), body = int64_t((end - index1) / size);
+            if (t == 0 && cue_index1.empty())
+                lba = -pregap;  // without CUEX, track 1 starts the program area
             if (!cue_index1.empty() && cue_index1[t] != lba + pregap)
                 return which + "the CUEX and DAO chunks place it at different sectors";
             if (lba + pregap < 0)

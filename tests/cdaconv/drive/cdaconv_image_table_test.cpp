@@ -149,6 +149,12 @@ std::vector<image_row> image_rows()
         // Nero images.
         {"nrg disc-at-once", [](const std::string& f) { return nrg_row(f, three_tracks(false, false)); }},
         {"nrg disc-at-once old footer", [](const std::string& f) { return nrg_row(f, three_tracks(false, true)); }},
+        {"nrg old footer without the lead-in's gap",
+         [](const std::string& f) {
+             nrg_spec s = three_tracks(false, true);
+             s.lead_in = 0;
+             return nrg_row(f, s);
+         }},
         {"nrg track-at-once gaps read as silence",
          [](const std::string& f) { return nrg_row(f, three_tracks(true, false)); }},
         {"nrg track-at-once old footer", [](const std::string& f) { return nrg_row(f, three_tracks(true, true)); }},
