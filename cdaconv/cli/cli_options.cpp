@@ -30,6 +30,15 @@ const char cli_usage_text[] =
 
 namespace {
 
+// Digits, then a full stop and digits or nothing, to the end of `text`.
+bool cli_is_decimal(const char* text)
+{
+    const char* rest = text + std::strspn(text, "0123456789");
+    if (*rest == '.')
+        rest += 1 + std::strspn(rest + 1, "0123456789");
+    return *rest == '\0';
+}
+
 // Seconds as "[[hh:]mm:]ss[.frac]": plain seconds (any number of them), or
 // with minutes and hours before, each field after the first below 60.
 bool cli_parse_seconds(const char* text, double* out)
@@ -40,11 +49,9 @@ bool cli_parse_seconds(const char* text, double* out)
         const bool last = std::strchr(p, ':') == nullptr;
         if ((!std::isdigit(static_cast<unsigned char>(*p)) && !(last && *p == '.')) || fields > 2)
             return false;
-        // Decimal digits and one full stop only: strtod would take 1e3 and
-        // 0x10 as well.
-        const size_t digits = std::strspn(p, "0123456789");
-        if (last && p[digits] == '.' ? std::strspn(p + digits + 1, "0123456789") != std::strlen(p + digits + 1)
-                                     : last && p[digits] != '\0')
+        // The last field is decimal digits with one full stop at most:
+        // strtod would take 1e3 and 0x10 as well.
+        if (last && !cli_is_decimal(p))
             return false;
         char* end = nullptr;
         const double value = last ? std::strtod(p, &end) : static_cast<double>(std::strtoul(p, &end, 10));
