@@ -92,6 +92,12 @@ int cda_read_header(AVFormatContext* s, AVFormatParameters*)
     }
     const int64_t duration = int64_t(ctx->reader->duration_seconds()) * AV_TIME_BASE;
 
+    // Every time of the stream counts microseconds: its duration, its
+    // current timestamp and the seek target. The framework reads them in the
+    // stream's time base (1/90,000 with 33 bits when a format sets none).
+    st->time_base = {1, static_cast<int>(AV_TIME_BASE)};
+    st->pts_wrap_bits = 64;
+
     AVCodecContext* codec = st->codec;
     codec->codec_type = CODEC_TYPE_AUDIO;
     codec->codec_id = dts ? CODEC_ID_DTS : CODEC_ID_CDA;

@@ -67,6 +67,10 @@ void expect_cda_stream(const input_file& file, int64_t seconds, CodecID id)
     EXPECT_EQ(st->start_time, 0);
     EXPECT_EQ(st->duration, seconds * 1000000);
     EXPECT_EQ(s->duration, seconds * 1000000);
+    // The framework reads every time of the stream in its time base.
+    EXPECT_EQ(st->time_base.num, 1);
+    EXPECT_EQ(st->time_base.den, 1000000);
+    EXPECT_EQ(st->pts_wrap_bits, 64);
     const AVCodecContext* c = st->codec;
     EXPECT_EQ(c->codec_type, CODEC_TYPE_AUDIO);
     EXPECT_EQ(c->codec_id, id);
@@ -143,7 +147,9 @@ TEST_F(cda_disc, seeks_to_whole_seconds_and_stamps_the_exact_time)
     ASSERT_EQ(file.result(), 0);
     for (const seek_case& c : cases) {
         SCOPED_TRACE(c.timestamp);
-        for (int stream_index : {0, 3}) {
+        // -1: the framework reads the time in AV_TIME_BASE units and hands
+        // it on in the stream's time base.
+        for (int stream_index : {-1, 0, 3}) {
             EXPECT_EQ(file.seek(c.timestamp, stream_index, stream_index), 0);
             EXPECT_EQ(file.stream()->cur_dts, c.timestamp);
             bytes packet;
