@@ -11,7 +11,12 @@
 //   the real libraries do: registering the last record again changes
 //   nothing, registering an earlier one again cuts off the records after it.
 //   avcodec_register_all registers the framework's decoders once.
-// - Streams count time in microseconds (time_base 1/1,000,000).
+// - A new stream counts time in 1/90,000 s with 33 bits (MPEG's timing),
+//   has no start time or duration, and a codec context with the library's
+//   defaults (codec type unknown, S16 samples, no bit rate when decoding);
+//   an input format that counts otherwise sets the stream's time base.
+// - After read_header the file's start time and duration are taken from its
+//   streams' (read in their time bases), as av_find_stream_info does.
 // - avcodec_close frees the codec context's coded_frame; av_close_input_file
 //   closes every stream's codec context that is still open.
 // - A packet's payload from av_new_packet is followed by
@@ -52,7 +57,10 @@ AVFORMAT_API int av_open_input_file(AVFormatContext** out, const char* filename,
 // case the packet holds no payload.
 AVFORMAT_API int av_read_packet(AVFormatContext* s, AVPacket* pkt);
 
-// Seeks to `timestamp` microseconds through the format's read_seek.
+// Seeks through the format's read_seek: to `timestamp` in the time base of
+// stream `stream_index`, or, when stream_index is negative, to `timestamp`
+// AV_TIME_BASE units on the default stream (the first video, else the first
+// audio stream), handed to read_seek in that stream's time base.
 AVFORMAT_API int av_seek_frame(AVFormatContext* s, int stream_index, int64_t timestamp, int flags);
 
 // Calls read_close, frees streams, codec contexts, the byte stream and the context.

@@ -7,6 +7,8 @@
 
 #include "framework/format/byte_io.h"
 #include "framework/format/packet_state.h"
+#include "framework/format/rescale.h"
+#include "framework/format/stream_timings.h"
 #include "framework/framework_host.h"
 
 namespace {
@@ -55,6 +57,23 @@ void free_context(AVFormatContext* s)
     byte_io_close(s->pb);
     std::free(s->priv_data);
     std::free(s);
+}
+
+// The stream a seek without a stream index goes by: the first video
+// stream, else the first audio stream, else the first.
+int default_stream_index(const AVFormatContext* s)
+{
+    if (s->nb_streams == 0)
+        return -1;
+    int first_audio = -1;
+    for (unsigned i = 0; i < s->nb_streams; ++i) {
+        const CodecType type = s->streams[i]->codec->codec_type;
+        if (type == CODEC_TYPE_VIDEO)
+            return static_cast<int>(i);
+        if (first_audio < 0 && type == CODEC_TYPE_AUDIO)
+            first_audio = static_cast<int>(i);
+    }
+    return first_audio >= 0 ? first_audio : 0;
 }
 
 }  // namespace
@@ -113,6 +132,8 @@ int av_open_input_file(AVFormatContext** out, const char* filename, AVInputForma
         free_context(s);
         return ret;
     }
+    // The library does this when it looks at the streams (av_find_stream_info).
+    update_stream_timings(s);
     *out = s;
     return 0;
 }
@@ -138,6 +159,18 @@ int av_seek_frame(AVFormatContext* s, int stream_index, int64_t timestamp, int f
 {
     if (s == nullptr || s->iformat->read_seek == nullptr)
         return AVERROR_EINVAL;
+    // No stream named: the default stream, the time given in AV_TIME_BASE
+    // units and read in that stream's time base. A named stream's time is
+    // already in its own.
+    if (stream_index < 0) {
+        stream_index = default_stream_index(s);
+        if (stream_index < 0)
+            return -1;
+        const AVStream* st = s->streams[stream_index];
+        if (st->time_base.num <= 0 || st->time_base.den <= 0)
+            return AVERROR_EINVAL;
+        timestamp = rescale(timestamp, st->time_base.den, AV_TIME_BASE * st->time_base.num);
+    }
     return s->iformat->read_seek(s, stream_index, timestamp, flags);
 }
 

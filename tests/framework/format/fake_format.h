@@ -15,6 +15,11 @@ struct fake_format_state {
     int score = 0;
     int header_result = 0;       // what read_header returns
     bool header_makes_stream = false;
+    // The stream the header makes: its time base (none: the framework's) and
+    // duration in it, and the file's duration as the format sets it.
+    AVRational stream_time_base = {0, 0};
+    int64_t stream_duration = AV_NOPTS_VALUE;
+    int64_t file_duration = AV_NOPTS_VALUE;
     int packet_bytes = 16;       // payload of each read_packet
     int packet_result = 0;       // negative: read_packet fails after allocating
     int seek_result = 0;
@@ -55,8 +60,16 @@ struct fake_format {
             state.priv_zero_filled = state.priv_zero_filled && priv[i] == 0;
         state.had_pb = s->pb != nullptr;
         state.filename = s->filename;
-        if (state.header_makes_stream && av_new_stream(s, 0) == nullptr)
-            return AVERROR_ENOMEM;
+        if (state.header_makes_stream) {
+            AVStream* st = av_new_stream(s, 0);
+            if (st == nullptr)
+                return AVERROR_ENOMEM;
+            if (state.stream_time_base.den != 0)
+                st->time_base = state.stream_time_base;
+            st->codec->codec_type = CODEC_TYPE_AUDIO;
+            st->duration = state.stream_duration;
+            s->duration = state.file_duration;
+        }
         return state.header_result;
     }
     static int read_packet(AVFormatContext*, AVPacket* pkt)

@@ -17,6 +17,7 @@ struct formats : ::testing::Environment {
         fake_format<5>::registered("failing", "FAIL", 100);
         fake_format<5>::state.header_result = -1234;
         fake_format<5>::state.header_makes_stream = true;
+        fake_format<6>::registered("one_stream", "STRM", 100);
     }
 };
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new formats);
@@ -160,6 +161,84 @@ TEST_F(opened_input, seek_passes_everything_through)
     EXPECT_EQ(st.seek_stream, 3);
     EXPECT_EQ(st.seek_timestamp, 10'900'000);
     EXPECT_EQ(st.seek_flags, 1);
+}
+
+// A file of one audio stream, opened with the stream's time base and
+// durations a test gives.
+struct one_stream_input {
+    fake_format_state& st = fake_format<6>::state;
+    scratch_folder folder{"one_stream"};
+    AVFormatContext* s = nullptr;
+
+    int open(AVRational time_base, int64_t stream_duration, int64_t file_duration)
+    {
+        st = fake_format_state{.signature = "STRM", .score = 100, .header_makes_stream = true,
+                               .stream_time_base = time_base, .stream_duration = stream_duration,
+                               .file_duration = file_duration};
+        const std::string path = folder.file("in.strm", "STRM content");
+        return av_open_input_file(&s, path.c_str(), nullptr, 0, nullptr);
+    }
+    ~one_stream_input() { av_close_input_file(s); }
+};
+
+// The file's duration is the stream's, read in the stream's time base: a
+// format that counts microseconds without saying so shows 30 s as 333 s.
+TEST(av_open_input_file, takes_the_file_duration_from_the_stream_in_its_time_base)
+{
+    const struct {
+        AVRational time_base;  // {0, 0}: the framework's own
+        int64_t stream_duration, file_duration, expected;
+    } cases[] = {
+        {{0, 0}, 30'000'000, 30'000'000, 333'333'333},
+        {{0, 0}, 2'700'000, AV_NOPTS_VALUE, 30'000'000},
+        {{1, 1'000'000}, 30'000'000, 12, 30'000'000},
+        {{1, 75}, 18'000, AV_NOPTS_VALUE, 240'000'000},
+        // No stream duration: the format's own stays.
+        {{1, 1'000'000}, AV_NOPTS_VALUE, 5'000'000, 5'000'000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stream_duration);
+        one_stream_input input;
+        ASSERT_EQ(input.open(c.time_base, c.stream_duration, c.file_duration), 0);
+        EXPECT_EQ(input.s->duration, c.expected);
+        if (c.time_base.den == 0) {
+            EXPECT_EQ(input.s->streams[0]->time_base.num, 1);
+            EXPECT_EQ(input.s->streams[0]->time_base.den, 90000);
+            EXPECT_EQ(input.s->streams[0]->pts_wrap_bits, 33);
+        }
+    }
+}
+
+// Without a stream index the time counts AV_TIME_BASE units and reaches the
+// format in the default stream's time base; with one it is passed as given.
+TEST(av_seek_frame, reads_a_time_without_stream_in_the_default_stream_time_base)
+{
+    const struct {
+        AVRational time_base;
+        int stream_index;
+        int64_t timestamp, expected;
+    } cases[] = {
+        {{1, 90000}, -1, 10'900'000, 981'000},
+        {{1, 90000}, 0, 10'900'000, 10'900'000},
+        {{1, 1'000'000}, -1, 10'900'000, 10'900'000},
+        {{1, 75}, -1, 10'900'000, 818},  // 817.5, rounded away from zero
+        {{1, 75}, -1, -10'900'000, -818},
+        {{1, 1'000'000}, -1, AV_NOPTS_VALUE, AV_NOPTS_VALUE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.time_base.den << " " << c.stream_index << " " << c.timestamp);
+        one_stream_input input;
+        ASSERT_EQ(input.open(c.time_base, AV_NOPTS_VALUE, AV_NOPTS_VALUE), 0);
+        EXPECT_EQ(av_seek_frame(input.s, c.stream_index, c.timestamp, 0), 0);
+        EXPECT_EQ(input.st.seek_stream, 0);
+        EXPECT_EQ(input.st.seek_timestamp, c.expected);
+    }
+}
+
+TEST_F(opened_input, seek_without_stream_on_a_file_without_streams_fails)
+{
+    EXPECT_EQ(av_seek_frame(s, -1, 0, 0), -1);
+    EXPECT_EQ(st.seeks, 0);
 }
 
 TEST_F(opened_input, close_releases_streams_and_open_decoders)

@@ -48,7 +48,10 @@ TEST(av_free_packet, leaves_payloads_it_does_not_own)
     EXPECT_EQ(own[3], 4);
 }
 
-TEST(av_new_stream, appends_streams_with_zero_filled_codec_contexts_up_to_the_limit)
+// Streams as the library makes them: MPEG timing, no start or duration,
+// the codec context's defaults (a default bit rate only without an input
+// format, that is when muxing).
+TEST(av_new_stream, appends_streams_with_the_library_defaults_up_to_the_limit)
 {
     AVFormatContext s{};
     for (int i = 0; i < MAX_STREAMS; ++i) {
@@ -58,11 +61,19 @@ TEST(av_new_stream, appends_streams_with_zero_filled_codec_contexts_up_to_the_li
         EXPECT_EQ(st->index, i);
         EXPECT_EQ(st->id, 100 + i);
         EXPECT_EQ(st->time_base.num, 1);
-        EXPECT_EQ(st->time_base.den, 1'000'000);
+        EXPECT_EQ(st->time_base.den, 90000);
+        EXPECT_EQ(st->pts_wrap_bits, 33);
+        EXPECT_EQ(st->start_time, AV_NOPTS_VALUE);
+        EXPECT_EQ(st->duration, AV_NOPTS_VALUE);
+        EXPECT_EQ(st->cur_dts, 0);
+        EXPECT_EQ(st->need_parsing, AVSTREAM_PARSE_NONE);
         ASSERT_NE(st->codec, nullptr);
-        const auto* bytes = reinterpret_cast<const unsigned char*>(st->codec);
-        for (size_t b = 0; b < sizeof(AVCodecContext); ++b)
-            ASSERT_EQ(bytes[b], 0) << "codec context byte " << b;
+        EXPECT_EQ(st->codec->codec_type, CODEC_TYPE_UNKNOWN);
+        EXPECT_EQ(st->codec->codec_id, CODEC_ID_NONE);
+        EXPECT_EQ(st->codec->sample_fmt, SAMPLE_FMT_S16);
+        EXPECT_EQ(st->codec->bit_rate, 200000);
+        EXPECT_EQ(st->codec->codec_name[0], '\0');
+        EXPECT_EQ(st->codec->coded_frame, nullptr);
     }
     EXPECT_EQ(s.nb_streams, unsigned(MAX_STREAMS));
     EXPECT_EQ(av_new_stream(&s, 0), nullptr);
