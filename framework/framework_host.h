@@ -57,6 +57,15 @@ AVFORMAT_API int av_open_input_file(AVFormatContext** out, const char* filename,
 // case the packet holds no payload.
 AVFORMAT_API int av_read_packet(AVFormatContext* s, AVPacket* pkt);
 
+// Reads the next packet as the decoder is to get it into *pkt (which the
+// caller frees with av_free_packet): on a stream whose need_parsing is
+// AVSTREAM_PARSE_FULL and whose codec is DTS, one whole frame (the bytes
+// before the first frame and after the last go with those); on any other
+// stream the format's packet as av_read_packet gives it. The packets of a
+// stream together are the format's bytes. At the end, or when a read fails,
+// what is held goes out first, then the format's error comes back.
+AVFORMAT_API int av_read_frame(AVFormatContext* s, AVPacket* pkt);
+
 // Seeks through the format's read_seek: to `timestamp` in the time base of
 // stream `stream_index`, or, when stream_index is negative, to `timestamp`
 // AV_TIME_BASE units on the default stream (the first video, else the first

@@ -13,6 +13,7 @@
 // come out as silence in the stream's layout.
 #include "framework/codec/dts_decoder.h"
 #include "framework/codec/dts_channel_map.h"
+#include "framework/codec/dts_sync.h"
 #include "framework/framework_host.h"
 
 #include <algorithm>
@@ -161,11 +162,7 @@ frame_result dts_decode_one(AVCodecContext* ctx, const uint8_t* data, size_t len
 size_t find_sync_candidate(const uint8_t* p, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
-        const uint8_t b0 = p[i], b1 = p[i + 1], b2 = p[i + 2], b3 = p[i + 3];
-        if ((b0 == 0x7F && b1 == 0xFE && b2 == 0x80 && b3 == 0x01) ||  // 16-bit big-endian
-            (b0 == 0xFE && b1 == 0x7F && b2 == 0x01 && b3 == 0x80) ||  // 16-bit little-endian
-            (b0 == 0x1F && b1 == 0xFF && b2 == 0xE8 && b3 == 0x00) ||  // 14-bit big-endian
-            (b0 == 0xFF && b1 == 0x1F && b2 == 0x00 && b3 == 0xE8))    // 14-bit little-endian
+        if (dts_sync_word_at(p + i) != dts_packing_of_sync::none)
             return i;
     }
     return count;

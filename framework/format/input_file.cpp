@@ -8,6 +8,7 @@
 #include "framework/format/byte_io.h"
 #include "framework/format/packet_state.h"
 #include "framework/format/rescale.h"
+#include "framework/format/stream_parser.h"
 #include "framework/format/stream_timings.h"
 #include "framework/framework_host.h"
 
@@ -41,6 +42,7 @@ void free_streams(AVFormatContext* s)
         AVStream* st = s->streams[i];
         if (st == nullptr)
             continue;
+        stream_parser_close(st);
         if (st->codec != nullptr) {
             avcodec_close(st->codec);
             std::free(st->codec);
@@ -159,6 +161,9 @@ int av_seek_frame(AVFormatContext* s, int stream_index, int64_t timestamp, int f
 {
     if (s == nullptr || s->iformat->read_seek == nullptr)
         return AVERROR_EINVAL;
+    // Frames cut from packets before the new position are dropped.
+    for (unsigned i = 0; i < s->nb_streams; ++i)
+        stream_parser_close(s->streams[i]);
     // No stream named: the default stream, the time given in AV_TIME_BASE
     // units and read in that stream's time base. A named stream's time is
     // already in its own.

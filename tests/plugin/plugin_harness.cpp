@@ -68,10 +68,12 @@ input_file::~input_file()
         av_close_input_file(context_);
 }
 
-int input_file::read(bytes* out)
+namespace {
+
+int read_with(int (*reader)(AVFormatContext*, AVPacket*), AVFormatContext* context, bytes* out)
 {
     AVPacket pkt;
-    const int ret = av_read_packet(context_, &pkt);
+    const int ret = reader(context, &pkt);
     if (ret == 0) {
         EXPECT_EQ(pkt.stream_index, 0);
         if (out != nullptr)
@@ -79,6 +81,18 @@ int input_file::read(bytes* out)
         av_free_packet(&pkt);
     }
     return ret;
+}
+
+}  // namespace
+
+int input_file::read(bytes* out)
+{
+    return read_with(av_read_packet, context_, out);
+}
+
+int input_file::read_frame(bytes* out)
+{
+    return read_with(av_read_frame, context_, out);
 }
 
 int input_file::read_to_end(bytes& out)

@@ -38,6 +38,9 @@ public:
 
     // One packet: its result, and its bytes when the result is 0.
     int read(bytes* out = nullptr);
+    // One packet as the decoder is to get it (av_read_frame): a whole frame
+    // on a stream the framework parses.
+    int read_frame(bytes* out = nullptr);
     // Packets until the first error; returns that error.
     int read_to_end(bytes& out);
     int seek(int64_t timestamp, int stream_index = 0, int flags = 0);
