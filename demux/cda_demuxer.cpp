@@ -104,6 +104,10 @@ int cda_read_header(AVFormatContext* s, AVFormatParameters*)
     std::memcpy(codec->codec_name, "CDA", 3);
     codec->channels = 2;
     codec->sample_rate = static_cast<int>(cd_sample_rate);
+    // The DTS decoder takes one frame a call: the framework's parser cuts the
+    // sectors' bytes at the frames before they reach it.
+    if (dts)
+        st->need_parsing = AVSTREAM_PARSE_FULL;
     st->id = 1;
     st->start_time = 0;
     st->duration = duration;

@@ -93,6 +93,65 @@ TEST_P(cda_dts_track, is_declared_dts_and_decodes_through_the_framework)
     EXPECT_TRUE(std::any_of(through_plugin.pcm.begin(), through_plugin.pcm.end(), [](uint8_t b) { return b != 0; }));
 }
 
+// On the DTS stream the framework's parser runs (need_parsing), so the
+// decoder gets one whole frame a packet, the bytes before the first frame
+// and after the last going with those; the packets are still the sectors'
+// bytes, after a seek too.
+TEST_P(cda_dts_track, reaches_the_decoder_one_frame_a_packet)
+{
+    ASSERT_NO_FATAL_FAILURE(load_cda_plugin());
+    const bytes stream = fixture(GetParam());
+    ASSERT_GT(stream.size(), 100000u) << "fixture " << GetParam() << " missing";
+    constexpr size_t lead = 1000;  // bytes of silence before the first frame
+    const uint32_t sectors = static_cast<uint32_t>((lead + stream.size()) / cd_sector_bytes) + 10;
+    const test_disc disc('T', {bytes_track(sectors, stream, lead)});
+
+    bytes sectors_read;
+    {
+        input_file raw("T:\\Track01.cda");
+        ASSERT_EQ(raw.result(), 0);
+        ASSERT_EQ(raw.read_to_end(sectors_read), AVERROR_EIO);
+    }
+    ASSERT_EQ(sectors_read.size(), size_t(sectors) * cd_sector_bytes);
+
+    input_file file("T:\\Track01.cda");
+    ASSERT_EQ(file.result(), 0);
+    ASSERT_EQ(file.stream()->codec->codec_id, CODEC_ID_DTS);
+    EXPECT_EQ(file.stream()->need_parsing, AVSTREAM_PARSE_FULL);
+
+    dts_decoding decoder;
+    ASSERT_TRUE(decoder.opened());
+    std::vector<bytes> frames;
+    bytes packet;
+    int ret;
+    while ((ret = file.read_frame(&packet)) == 0) {
+        // Each packet is one frame: it decodes at once into one frame's
+        // samples (512 stereo sample frames).
+        const size_t before = decoder.pcm.size();
+        decoder.decode(packet.data(), static_cast<int>(packet.size()));
+        EXPECT_EQ(decoder.pcm.size() - before, 512u * 4) << "packet " << frames.size();
+        frames.push_back(packet);
+    }
+    EXPECT_EQ(ret, AVERROR_EIO);
+    ASSERT_EQ(frames.size(), 259u);  // the fixture's 3 s of frames
+    const bytes sync(stream.begin(), stream.begin() + 4);
+    EXPECT_EQ(bytes(frames[0].begin() + lead, frames[0].begin() + lead + 4), sync);
+    for (size_t i = 1; i < frames.size(); ++i)
+        ASSERT_EQ(bytes(frames[i].begin(), frames[i].begin() + 4), sync) << "packet " << i;
+    bytes joined;
+    for (const bytes& f : frames)
+        joined.insert(joined.end(), f.begin(), f.end());
+    EXPECT_EQ(joined == sectors_read, true) << joined.size() << " bytes of " << sectors_read.size();
+
+    // A seek drops what the parser held: reading resumes at sector 75.
+    ASSERT_EQ(file.seek(1'000'000, -1), 0);
+    bytes after_seek;
+    while (file.read_frame(&packet) == 0)
+        after_seek.insert(after_seek.end(), packet.begin(), packet.end());
+    EXPECT_EQ(after_seek == bytes(sectors_read.begin() + 75 * cd_sector_bytes, sectors_read.end()), true)
+        << after_seek.size();
+}
+
 INSTANTIATE_TEST_SUITE_P(packings, cda_dts_track,
                          ::testing::Values("dts_stereo_le14.bin", "dts_stereo_be16.bin", "dts_stereo_be14.bin"),
                          [](const auto& param_info) { return param_name(param_info.param); });
