@@ -160,6 +160,9 @@ private:
     sample_sink sink_;
     sample_block block_;
     int64_t bytes_read_ = 0;
+    // The bytes of a stereo frame split between two packets (--copy).
+    uint8_t split_[4] = {};
+    size_t split_bytes_ = 0;
     host_dts_report dts_{};
     bool dts_decoded_ = false;
     track_report report_;
@@ -188,7 +191,7 @@ bool track_conversion::read_packets(std::string& message)
             return false;
         }
         read_packet pkt;
-        const int result = av_read_packet(input_.format(), &pkt.packet);
+        const int result = av_read_frame(input_.format(), &pkt.packet);
         // The input format reports the end of the track as AVERROR_EIO; a
         // packet the framework could not allocate comes as AVERROR_ENOMEM.
         if (result == AVERROR_EIO)
@@ -229,10 +232,23 @@ bool track_conversion::copy_packet(const uint8_t* data, int size, std::string& m
     static_assert(std::endian::native == std::endian::little, "packets are little-endian PCM");
     if (!block_.has_room() && !block_.flush(sink_, context_, message))
         return false;
-    // Raw CD-DA: whole stereo frames of the packet, at most 9,408 bytes.
-    const size_t bytes = std::min(static_cast<size_t>(size) / 4 * 4, sample_block::room * 2);
-    std::copy_n(data, bytes, reinterpret_cast<uint8_t*>(block_.free_end()));
-    block_.append(bytes / 2);
+    // Raw CD-DA: the packet's whole stereo frames. A packet cut at a DTS
+    // frame may end inside a stereo frame, whose bytes wait for the next.
+    auto* out = reinterpret_cast<uint8_t*>(block_.free_end());
+    size_t copied = 0;
+    for (; split_bytes_ > 0 && split_bytes_ < 4 && size > 0; --size)
+        split_[split_bytes_++] = *data++;
+    if (split_bytes_ == 4) {
+        std::copy_n(split_, 4, out);
+        copied = 4;
+        split_bytes_ = 0;
+    }
+    const size_t whole = std::min(static_cast<size_t>(size) / 4 * 4, sample_block::room * 2 - copied);
+    std::copy_n(data, whole, out + copied);
+    copied += whole;
+    for (size_t i = whole; i < static_cast<size_t>(size) && split_bytes_ < 4; ++i)
+        split_[split_bytes_++] = data[i];
+    block_.append(copied / 2);
     return true;
 }
 

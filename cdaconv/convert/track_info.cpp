@@ -22,7 +22,7 @@ bool info_decode_first_frame(AVFormatContext* format, AVCodecContext* context)
     for (int i = 0; i < 16 && !found; ++i) {
         AVPacket packet;
         av_init_packet(&packet);
-        if (av_read_packet(format, &packet) < 0)
+        if (av_read_frame(format, &packet) < 0)
             break;
         int out_size = AVCODEC_MAX_AUDIO_FRAME_SIZE;
         const int used = avcodec_decode_audio2(context, decoded.data(), &out_size, packet.data, packet.size);
@@ -67,7 +67,7 @@ bool info_checksums(opened_track& input, const track_path& track, const disc_lay
         }
         AVPacket packet;
         av_init_packet(&packet);
-        const int result = av_read_packet(input.format(), &packet);
+        const int result = av_read_frame(input.format(), &packet);
         if (result == AVERROR_EIO)
             break;
         if (result < 0) {

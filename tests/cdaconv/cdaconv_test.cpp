@@ -323,6 +323,18 @@ TEST_F(cdaconv_cli, copy_of_dts_track_is_byte_exact)
     EXPECT_TRUE(sample_bytes(back.samples) == demo.track_bytes(2));
 }
 
+// The framework hands a DTS track out one frame a packet; frames of 4,302
+// bytes end inside stereo sample frames, whose bytes the copy joins again.
+TEST_F(cdaconv_cli, copy_of_dts_track_with_frames_ending_mid_sample_is_byte_exact)
+{
+    const image_disc disc = write_payload_disc(folder, read_file(CDA_FIXTURE_DIR "/dts_stereo_24k_le14.bin"));
+    const program_run run = cdaconv({"--copy", "--drive", disc.drive(), "D:\\Track01.cda", out + "/copy.wav"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    sound_file back;
+    ASSERT_TRUE(read_sound_file(out + "/copy.wav", back));
+    EXPECT_TRUE(sample_bytes(back.samples) == disc.track_bytes(1));
+}
+
 TEST_F(cdaconv_cli, info_describes_tracks_without_converting)
 {
     const image_disc demo = disc_from_cue(CDA_DEMO_CUE);
