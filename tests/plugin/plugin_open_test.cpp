@@ -117,6 +117,11 @@ TEST(plugin_open, cda_format_record)
     ASSERT_NE(f->read_timestamp, nullptr);
     // No AVFMT_NOFILE: the framework opens the track file for the format.
     EXPECT_EQ(f->flags, 0);
+    // Later libavformat 52 builds seek through read_seek2 when it is set, and
+    // av_metadata_conv reads metadata_conv; the oldest keep their next where
+    // read_seek2 is.
+    EXPECT_EQ(f->read_seek2, nullptr);
+    EXPECT_EQ(f->metadata_conv, nullptr);
 
     // The timestamp lookup reads none of its arguments.
     int64_t pos = 1234;
