@@ -18,7 +18,13 @@
 
 namespace {
 
+// The chunk list is read into memory whole. Its chunks take some bytes a
+// track (42 a DAOX entry, 16 a CUEX track) and CD-Text a few KiB: 1 MiB is
+// far beyond any real image, and a footer that points further back from the
+// end is damaged.
 constexpr uint64_t nrg_chunks_limit = 1 << 20;
+// A track-at-once burn leaves a 2-second gap (150 sectors) before every
+// track after the first; ETNF and ETN2 give each track's start without it.
 constexpr int64_t nrg_tao_gap = 150;
 
 uint64_t nrg_be(const uint8_t* p, int bytes)
@@ -47,6 +53,11 @@ struct nrg_mode {
     bool known = false;
 };
 
+// The mode numbers Nero writes. libcdio's NRG driver reads 0 (Mode 1) and 2
+// (Mode 2 Form 1) as 2,048 bytes a sector in the file, 3 (Mode 2), 6 (Mode 2
+// mixed) and 0x20 as 2,336, and 7 (audio) as 2,352; this reader also takes
+// 0x05 (2,352), 0x0F, and 0x10 to 0x12 (2,448: each sector followed by its
+// 96 subchannel bytes), 0x10 being audio.
 nrg_mode nrg_mode_of(uint32_t mode)
 {
     switch (mode) {
@@ -185,6 +196,11 @@ private:
     std::string dao()
     {
         const bool wide = std::strcmp(dao_.id, "DAOX") == 0;
+        // The chunk: its own size again (little-endian), the 13-digit catalog
+        // number, 3 bytes, the first and the last track (22 bytes); then an
+        // entry a track: ISRC (12), sector size (2), mode (1), 3 bytes, and
+        // the byte offsets of INDEX 00, INDEX 01 and the track's end, 8 bytes
+        // each in DAOX (42 in all), 4 in DAOI (30).
         const uint32_t entry = wide ? 42 : 30, field = wide ? 8 : 4;
         if (dao_.size < 22 || (dao_.size - 22) % entry != 0 || dao_.size == 22)
             return std::string(dao_.id) + " chunk of " + std::to_string(dao_.size) + " bytes, not whole track entries";
@@ -264,6 +280,9 @@ private:
     std::string tao()
     {
         const bool wide = std::strcmp(tao_.id, "ETN2") == 0;
+        // An entry a track: the data's offset and length in the file, the mode,
+        // the start sector without the gaps and a spare field; 4 bytes each in
+        // ETNF (20), the offset, length and spare of 8 in ETN2 (32).
         const uint32_t entry = wide ? 32 : 20;
         if (tao_.size == 0 || tao_.size % entry != 0)
             return std::string(tao_.id) + " chunk of " + std::to_string(tao_.size) + " bytes, not whole track entries";
