@@ -39,9 +39,3 @@ inline constexpr int32_t cd_toc_entry_sector(const cd_toc_entry& e)
 {
     return cd_msf_to_sector(e.address[1], e.address[2], e.address[3]);
 }
-
-// Whether the first and last track numbers make a range within 1..99.
-inline constexpr bool cd_toc_names_tracks(const cd_toc& toc)
-{
-    return toc.first_track >= 1 && toc.last_track <= 99 && toc.first_track <= toc.last_track;
-}

@@ -26,7 +26,13 @@ cd_toc_status cd_toc_read(cd_drive drive, cd_drive_handle opened, cd_toc* toc)
         std::memset(toc, 0, sizeof *toc);
         return cd_toc_status::unreadable_toc;
     }
-    return cd_toc_names_tracks(*toc) ? cd_toc_status::ok : cd_toc_status::no_tracks;
+    return cd_toc_check(*toc);
+}
+
+cd_toc_status cd_toc_check(const cd_toc& toc)
+{
+    const bool names_tracks = toc.first_track >= 1 && toc.last_track <= 99 && toc.first_track <= toc.last_track;
+    return names_tracks ? cd_toc_status::ok : cd_toc_status::no_tracks;
 }
 
 cd_toc_status cd_toc_track(const cd_toc& toc, int32_t number, cd_toc_span* span)

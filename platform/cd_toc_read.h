@@ -31,6 +31,10 @@ const char* cd_toc_status_text(cd_toc_status status);
 // ok, unreadable_toc (the table is then all zeros) or no_tracks.
 cd_toc_status cd_toc_read(cd_drive drive, cd_drive_handle opened, cd_toc* toc);
 
+// The check cd_toc_read makes of a table read: ok when its first and last
+// track numbers make a range within 1..99, else no_tracks.
+cd_toc_status cd_toc_check(const cd_toc& toc);
+
 // Where a track lies: its first and last sector (inclusive).
 struct cd_toc_span {
     int32_t first_sector = 0;

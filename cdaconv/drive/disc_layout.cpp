@@ -42,7 +42,7 @@ disc_layout disc_layout_from_toc(char letter, const cd_toc& toc)
     disc_layout disc;
     disc.letter = letter;
     disc.toc = toc;
-    disc.status = cd_toc_names_tracks(toc) ? cd_toc_status::ok : cd_toc_status::no_tracks;
+    disc.status = cd_toc_check(toc);
     if (!disc.readable())
         return disc;
     disc.lead_out = cd_toc_entry_sector(cd_toc_lead_out(toc));

@@ -34,7 +34,7 @@ void put_msf(uint8_t* p, uint32_t sectors)
 // Entries of the track entries and the lead-out; 0 for a table that is unusable.
 int toc_entry_count(const cd_toc& toc)
 {
-    return cd_toc_names_tracks(toc) ? toc.last_track - toc.first_track + 2 : 0;
+    return cd_toc_check(toc) == cd_toc_status::ok ? toc.last_track - toc.first_track + 2 : 0;
 }
 
 }  // namespace
