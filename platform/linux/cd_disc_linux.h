@@ -46,9 +46,9 @@ cd_linux_disc* cd_libcdio_device_open(const char* device, std::string* reason);
 cd_linux_disc* cd_toc_disc_open(const char* toc_path, std::string* reason);
 cd_linux_disc* cd_nrg_disc_open(const char* nrg_path, std::string* reason);
 
-// libcdio's image parsers keep process-wide state: one parse at a time. The
-// platform library is one shared object per process, so the plug-in and the
-// framework take the same lock.
+// libcdio keeps process-wide state (its log handler, its drivers' state):
+// one open at a time. The platform library is one shared object per
+// process, so the plug-in and the framework take the same lock.
 std::mutex& cd_image_parser_lock();
 
 // Entry `index` of a table of contents; lead-out entries take track 0xAA.
