@@ -12,7 +12,10 @@
 
 inline constexpr int cd_toc_max_entries = 100;
 
-// Bit of an entry's control field that marks a data track.
+// Bits of an entry's control field: audio recorded with pre-emphasis,
+// digital copy permitted, a data track.
+inline constexpr uint8_t cd_toc_control_pre_emphasis = 0x01;
+inline constexpr uint8_t cd_toc_control_copy_permitted = 0x02;
 inline constexpr uint8_t cd_toc_control_data = 0x04;
 
 struct cd_toc_entry {

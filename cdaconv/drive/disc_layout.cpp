@@ -54,6 +54,9 @@ disc_layout disc_layout_from_toc(char letter, const cd_toc& toc)
         t.start = span.first_sector;
         t.length = span.last_sector - span.first_sector + 1;
         t.data = t.status == cd_toc_status::data_track;
+        const uint8_t control = toc.entries[number - toc.first_track].control_adr;
+        t.pre_emphasis = (control & cd_toc_control_pre_emphasis) != 0;
+        t.copy_permitted = (control & cd_toc_control_copy_permitted) != 0;
         t.indexes = {t.start};
         disc.tracks.push_back(t);
     }
