@@ -347,3 +347,39 @@ INSTANTIATE_TEST_SUITE_P(images, image_table, ::testing::ValuesIn(image_rows()),
                          [](const auto& param_info) { return param_name(param_info.param.label); });
 
 }  // namespace
+
+namespace {
+
+// The published disc ids of an audio disc whose tracks start at `starts`
+// (logical sectors) and whose lead-out is `lead_out`: AccurateRip's
+// "nnn-aaaaaaaa-bbbbbbbb-ffffffff" with the freedb id as its last part.
+std::string published_ids(const std::vector<uint32_t>& starts, uint32_t lead_out)
+{
+    uint32_t a = lead_out, b = lead_out * uint32_t(starts.size() + 1), digits = 0;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        a += starts[i];
+        b += std::max(starts[i], 1u) * uint32_t(i + 1);
+        for (uint32_t seconds = (starts[i] + 150) / 75; seconds > 0; seconds /= 10)
+            digits += seconds % 10;
+    }
+    const uint32_t length = (lead_out + 150) / 75 - (starts[0] + 150) / 75;
+    const uint32_t freedb = (digits % 255) << 24 | length << 8 | uint32_t(starts.size());
+    char id[64];
+    std::snprintf(id, sizeof id, "%03zu-%08x-%08x-%08x", starts.size(), a, b, freedb);
+    return id;
+}
+
+// With START on its last track the lead-out is where the data ends, so the
+// disc ids are those of the tracks' true layout.
+TEST(image_table_ids, read_cd_toc_ids_follow_its_true_lead_out)
+{
+    const std::string folder = fresh_folder("image_table_ids");
+    write_bytes(folder + "/data.bin", byte_swapped(read_cd_disc()));
+    write_text(folder + "/disc.toc", read_cd_toc);
+    const program_run run = run_program(CDACONV, {"--drive", "D:=" + folder + "/disc.toc", "--info", "D:"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.out.find("AccurateRip disc id: " + published_ids({0, 320, 650}, 930) + "\n"), std::string::npos)
+        << run.out;
+}
+
+}  // namespace
