@@ -124,22 +124,26 @@ TEST_F(cdaconv_output, second_interrupt_ends_at_once_without_the_temporary_file)
 // stopped meanwhile) stays untouched and becomes its file.
 TEST_F(cdaconv_output, temporary_of_a_killed_run_goes_at_the_next_run_a_live_one_stays)
 {
+    // The name of the temporary file of `output` once it is there (not the
+    // folder check's probe, which comes and goes first).
+    const auto temporary_of = [this](const std::string& output) {
+        for (int i = 0; i < 60000; ++i) {
+            for (const std::string& name : folder_entries(out))
+                if (name.starts_with("." + output + "."))
+                    return name;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return std::string();
+    };
     const running_program killed = start({"D:\\Track01.cda", out + "/killed.wav"});
-    ASSERT_TRUE(wait_for_temporary());
+    const std::string killed_temporary = temporary_of("killed.wav");
+    ASSERT_FALSE(killed_temporary.empty());
     ASSERT_EQ(kill(killed.pid, SIGKILL), 0);
     finish_program(killed);
-    const std::vector<std::string> left = folder_entries(out);
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_TRUE(left[0].starts_with(".killed.wav.")) << left[0];
+    EXPECT_EQ(folder_entries(out), std::vector<std::string>{killed_temporary});
 
     const running_program held = start({"D:\\Track01.cda", out + "/held.wav"});
-    std::string held_temporary;
-    for (int i = 0; i < 60000 && held_temporary.empty(); ++i) {
-        for (const std::string& name : folder_entries(out))
-            if (name.starts_with(".held.wav."))
-                held_temporary = name;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    const std::string held_temporary = temporary_of("held.wav");
     ASSERT_FALSE(held_temporary.empty());
     ASSERT_EQ(kill(held.pid, SIGSTOP), 0);
 
