@@ -77,12 +77,18 @@ std::string output_folder_problem(const std::string& folder)
 {
     const fs::path dir = folder.empty() ? fs::path(".") : cli_path(folder);
     const std::string probe = output_temporary_name(cli_path_text(dir / "probe"));
+    // A second interrupt while the probe exists removes it too.
+    cli_interrupt_cleanup(probe.c_str());
     std::FILE* file = cli_create_file(probe);
-    if (file == nullptr)
-        return cli_write_failure();
+    if (file == nullptr) {
+        const std::string why = cli_write_failure();
+        cli_interrupt_cleanup(nullptr);
+        return why;
+    }
     std::fclose(file);
     std::error_code ec;
     fs::remove(cli_path(probe), ec);
+    cli_interrupt_cleanup(nullptr);
     return {};
 }
 
