@@ -34,12 +34,13 @@ protected:
         return start_program(CDACONV, all);
     }
 
-    // Waits until the output folder holds a temporary file.
+    // Waits until the output folder holds a temporary file of an output
+    // (not the folder check's probe, which comes and goes before it).
     bool wait_for_temporary() const
     {
         for (int i = 0; i < 60000; ++i) {
             for (const std::string& name : folder_entries(out))
-                if (name.size() > 5 && name.ends_with(".part"))
+                if (name.size() > 5 && name.ends_with(".part") && !name.starts_with(".probe."))
                     return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
