@@ -77,7 +77,8 @@ int cda_read_header(AVFormatContext* s, AVFormatParameters*)
     // afresh at the track's first sector.
     if ((ret = cda_open_reader(ctx, s->filename)) < 0)
         return ret;
-    const bool dts = cda_detect_dts(*ctx->reader);
+    int dts_channels = 2;
+    const bool dts = cda_detect_dts(*ctx->reader, &dts_channels);
     url_fseek(s->pb, 0, SEEK_SET);  // the scan read the drive, not pb: again nothing moves
     cda_destroy_reader(ctx);
 
@@ -102,7 +103,10 @@ int cda_read_header(AVFormatContext* s, AVFormatParameters*)
     codec->codec_type = CODEC_TYPE_AUDIO;
     codec->codec_id = dts ? CODEC_ID_DTS : CODEC_ID_CDA;
     std::memcpy(codec->codec_name, "CDA", 3);
-    codec->channels = 2;
+    // The framework's DTS decoder keeps a channel count it is given (it sets
+    // one only where it finds none): a DTS stream is declared with the
+    // channels its frames carry.
+    codec->channels = dts ? dts_channels : 2;
     codec->sample_rate = static_cast<int>(cd_sample_rate);
     // The DTS decoder takes one frame a call: the framework's parser cuts the
     // sectors' bytes at the frames before they reach it.

@@ -37,9 +37,21 @@ constexpr uint32_t buffer_bytes = header_bytes + read_bytes;
 constexpr uint32_t range_limit = read_bytes;            // the last 40 bytes read are not scanned
 constexpr uint32_t window_bytes = 14;                   // a DTS core frame header, any packing
 
+// Channels of each of the core's 16 arrangements (libdca's DCA_MONO up to
+// the eight-channel ones), before the LFE channel.
+constexpr int arrangement_channels[16] = {1, 2, 2, 2, 2, 3, 3, 4, 4, 5, 6, 6, 6, 7, 8, 8};
+
+int header_channels(int flags)
+{
+    const int arrangement = flags & DCA_CHANNEL_MASK;
+    if (arrangement >= 16)
+        return 2;
+    return arrangement_channels[arrangement] + ((flags & DCA_LFE) != 0 ? 1 : 0);
+}
+
 }  // namespace
 
-bool cda_detect_dts(cd_track_reader& scan_reader)
+bool cda_detect_dts(cd_track_reader& scan_reader, int* channels)
 {
     bool answer = false;
     uint8_t buffer[buffer_bytes];
@@ -66,6 +78,8 @@ bool cda_detect_dts(cd_track_reader& scan_reader)
         int flags = 0, sample_rate = 0, bit_rate = 0, frame_length = 0;
         if (dca_syncinfo(state, window, &flags, &sample_rate, &bit_rate, &frame_length) != 0) {
             answer = true;
+            if (channels != nullptr)
+                *channels = header_channels(flags);
             break;
         }
         if (next >= range)

@@ -253,3 +253,22 @@ TEST(cda_detect_dts, detections_on_four_threads_agree)
         for (int answer : answers[t])
             EXPECT_EQ(answer != 0, expected[t]) << "thread " << t;
 }
+
+// The channels a found header's frames decode to, as ffmpeg's decoder gives
+// them for the two fixtures: stereo, and 5.1 with its LFE channel.
+TEST(cda_detect_dts, tells_the_channels_of_the_header_it_found)
+{
+    const struct {
+        const char* stream;
+        int channels;
+    } cases[] = {{"dts_stereo.dts", 2}, {"dts_51.dts", 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stream);
+        disc_fixture f(packed(fixture(c.stream), dts_packing::le14));
+        f.reader.open_track("D:\\Track01.cda");
+        int channels = 0;
+        EXPECT_TRUE(cda_detect_dts(f.reader, &channels));
+        f.guard.unpoison();
+        EXPECT_EQ(channels, c.channels);
+    }
+}
