@@ -318,13 +318,7 @@ TEST_P(real_framework_dts, a_dts_cd_track_decodes_in_the_real_dca_as_in_ffmpeg)
     rip_dts_track(2, std::string(CDA_REFERENCE_DIR) + "/" + name + ".ffmpeg.wav");
 }
 
-INSTANTIATE_TEST_SUITE_P(packings, real_framework_dts, ::testing::Values("dts_stereo_le14"));
-// A 5.1 track decodes to six channels, but the codec context keeps the two
-// the open declared: the real "dca" sets `channels` only when it is 0, so a
-// converter would take the six-channel samples for stereo. Disabled until
-// the open declares a DTS stream's channels as the framework can correct
-// them (run with --gtest_also_run_disabled_tests).
-INSTANTIATE_TEST_SUITE_P(DISABLED_surround, real_framework_dts, ::testing::Values("dts_51_le14"));
+INSTANTIATE_TEST_SUITE_P(packings, real_framework_dts, ::testing::Values("dts_stereo_le14", "dts_51_le14"));
 
 // The demo disc (./run demo) in the real framework: its PCM tracks byte for
 // byte, its DTS-CD track decoded by the real "dca" against ffmpeg.
