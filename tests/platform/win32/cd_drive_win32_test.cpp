@@ -42,7 +42,10 @@ TEST(cd_drive_win32, missing_drive_does_not_open)
     ASSERT_NE(letter, 0) << "every drive letter from Q to Y is in use";
     const std::string device = std::string("\\\\.\\") + letter + ":";
     const cd_drive drive = cd_platform_drive();
-    EXPECT_EQ(drive.ops->open(drive.env, device.c_str(), nullptr), nullptr);
+    std::string why;
+    EXPECT_EQ(drive.ops->open(drive.env, device.c_str(), &why), nullptr);
+    // The reason of that very attempt, as the system gave it.
+    EXPECT_EQ(why, std::string("no drive ") + letter + ":");
 
     cd_track_reader reader;
     const std::string track = std::string(1, letter) + ":\\Track01.cda";
