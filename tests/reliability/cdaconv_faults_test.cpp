@@ -7,28 +7,16 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "tests/cdaconv/cdaconv_support.h"
+#include "tests/reliability/fault_report.h"
 #include "tests/support/test_disc.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::map<std::string, int> read_report(const fs::path& path)
-{
-    std::map<std::string, int> counts;
-    std::ifstream in(path);
-    std::string name;
-    int value = 0;
-    while (in >> name >> value)
-        counts[name] = value;
-    return counts;
-}
 
 struct cdaconv_fault {
     const char* name;
@@ -69,7 +57,7 @@ TEST(cdaconv_faults, each_fault_exits_one_with_its_message_and_no_output)
         EXPECT_NE(run.err.find("cdaconv: "), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(out));
-        const auto counts = read_report(report);
+        const auto counts = fault_report_read(report);
         ASSERT_FALSE(counts.empty()) << "the preloaded stand-ins did not run";
         EXPECT_GT(counts.at("drive_opens"), 0);
         EXPECT_EQ(counts.at("drive_releases"), counts.at("drive_opens"));

@@ -5,28 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "tests/cdaconv/cdaconv_support.h"
+#include "tests/reliability/fault_report.h"
 #include "tests/support/test_disc.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::map<std::string, int> read_report(const fs::path& path)
-{
-    std::map<std::string, int> counts;
-    std::ifstream in(path);
-    std::string name;
-    int value = 0;
-    while (in >> name >> value)
-        counts[name] = value;
-    return counts;
-}
 
 TEST(drive_open_budget, each_run_reads_the_disc_once)
 {
@@ -60,7 +48,7 @@ TEST(drive_open_budget, each_run_reads_the_disc_once)
                                             {"LD_PRELOAD=" CDA_FAULT_PRELOAD, "CDA_FAULTS_REPORT=" + report,
                                              "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1"});
         EXPECT_EQ(run.exit_code, std::string(c.name) == "no such track" ? 1 : 0) << run.err;
-        const auto counts = read_report(report);
+        const auto counts = fault_report_read(report);
         ASSERT_FALSE(counts.empty()) << "the preloaded stand-ins did not run";
         EXPECT_EQ(counts.at("drive_opens"), c.opens);
         EXPECT_EQ(counts.at("drive_releases"), counts.at("drive_opens"));
