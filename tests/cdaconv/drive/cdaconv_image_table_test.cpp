@@ -170,6 +170,13 @@ std::vector<image_row> image_rows()
              s.tracks[0].data = true;
              return nrg_row(f, s);
          }},
+        {"nrg of 80 tracks",
+         [](const std::string& f) {
+             nrg_spec s;
+             for (uint32_t t = 0; t < 80; ++t)
+                 s.tracks.push_back({4 + t % 3, t % 2, false, ""});
+             return nrg_row(f, s);
+         }},
         {"nrg with cd-text", [](const std::string& f) { return nrg_row(f, with_text(good_text())); }},
         {"nrg cd-text of one pack",
          [](const std::string& f) {
