@@ -63,8 +63,9 @@ const disc_layout* read_run_disc(const cli_options& options, const track_path& t
     disc = drive_read_disc(track.letter, whole_disc);
     for (const std::string& note : disc.notes)
         std::fprintf(stderr, "%s\n", note.c_str());
-    if (disc.readable())
-        host_track_files_from_toc(track.letter, &disc.toc);
+    // Also an unreadable one (all zeros): the framework then serves no
+    // track file of the drive, and the reading has said why.
+    host_track_files_from_toc(track.letter, &disc.toc);
     return &disc;
 }
 
