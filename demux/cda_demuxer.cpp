@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "demux/cd_track_reader.h"
+#include "cdrom/cd_track_reader.h"
 #include "demux/cda_detect_dts.h"
 
 namespace {

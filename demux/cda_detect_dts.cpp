@@ -6,7 +6,7 @@ extern "C" {
 #include <dca.h>
 }
 
-#include "demux/cd_track_reader.h"
+#include "cdrom/cd_track_reader.h"
 
 namespace {
 

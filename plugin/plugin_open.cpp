@@ -1,7 +1,7 @@
 // The plug-in's one export. Loading the library runs none of its code: the
 // two descriptors are constant-initialised, and nothing is registered before
 // the converter calls plugin_open.
-#include "plugin/cda_audio_decoder.h"
+#include "decoder/cda_audio_decoder.h"
 #include "demux/cda_demuxer.h"
 #include "abi/framework.h"
 

@@ -3,7 +3,7 @@
 // through the plug-in's own DTS detection, over that same open.
 #include "cdaconv/drive/drive.h"
 
-#include "demux/cd_track_reader.h"
+#include "cdrom/cd_track_reader.h"
 #include "demux/cda_detect_dts.h"
 #include "platform/cd_unique_drive.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "demux/cd_track_reader.h"
+#include "cdrom/cd_track_reader.h"
 #include "demux/cda_demuxer.h"
 #include "tests/support/scripted_drive.h"
 

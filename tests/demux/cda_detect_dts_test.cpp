@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "demux/cd_track_reader.h"
+#include "cdrom/cd_track_reader.h"
 #include "tests/demux/guarded_drive.h"
 #include "tests/support/scripted_drive.h"
 #include "tests/support/test_files.h"

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "demux/cd_track_reader.h"
+#include "cdrom/cd_track_reader.h"
 
 // While alive, the nth next nothrow allocation of `size` bytes (a track
 // reader by default) returns null.

@@ -13,7 +13,7 @@ extern "C" {
 #include <dca.h>
 }
 
-#include "demux/cd_track_reader.h"
+#include "cdrom/cd_track_reader.h"
 #include "demux/cda_detect_dts.h"
 #include "tests/fuzz/dts_poison.h"
 #include "tests/fuzz/fuzz_drive.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "demux/cd_track_reader.h"
+#include "cdrom/cd_track_reader.h"
 #include "platform/cd_track_path.h"
 #include "tests/fuzz/fuzz_drive.h"
 #include "tests/fuzz/fuzz_input.h"

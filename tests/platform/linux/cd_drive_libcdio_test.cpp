@@ -1,7 +1,7 @@
 // The libcdio drive backend on BIN/CUE images, read through the track reader
 // as the plug-in reads a drive.
 #include "platform/cd_drive.h"
-#include "demux/cd_track_reader.h"
+#include "cdrom/cd_track_reader.h"
 #include "tests/support/test_disc.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // wine C: is a folder, not a CD drive, and most letters name no drive at all;
 // on a Windows machine with an audio CD inserted the last test reads it.
 #include "platform/cd_drive.h"
-#include "demux/cd_track_reader.h"
+#include "cdrom/cd_track_reader.h"
 #include "platform/win32/windows_cdrom.h"
 
 #include <gtest/gtest.h>

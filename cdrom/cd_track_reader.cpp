@@ -1,4 +1,4 @@
-#include "demux/cd_track_reader.h"
+#include "cdrom/cd_track_reader.h"
 
 #include "platform/cd_track_path.h"
 

@@ -1,4 +1,4 @@
-#include "plugin/cda_audio_decoder.h"
+#include "decoder/cda_audio_decoder.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // The track reader's reads against a scripted drive: the end rule, moving the
 // position, faults of the drive and the drive handle's lifetime.
-#include "demux/cd_track_reader.h"
+#include "cdrom/cd_track_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The track reader's path rules and table-of-contents arithmetic, against a
 // scripted drive.
-#include "demux/cd_track_reader.h"
+#include "cdrom/cd_track_reader.h"
 #include "platform/cd_track_path.h"
 
 #include <gtest/gtest.h>
