@@ -140,6 +140,9 @@ private:
     bool copy_packet(const uint8_t* data, int size, std::string& message);
     bool decode_packet(const uint8_t* data, int size, std::string& message);
     std::string read_failure(int result) const;
+    // Why -ss leaves nothing to convert: "0:05:00.00 is past the end of the
+    // track (0:04:00.00 long)".
+    std::string nothing_left() const;
     // Where reading has got to in the track.
     std::string time_read() const { return track_time_at(start_seconds_, bytes_read_); }
 
@@ -281,6 +284,26 @@ bool track_conversion::decode_packet(const uint8_t* data, int size, std::string&
     return true;
 }
 
+std::string track_conversion::nothing_left() const
+{
+    const disc_track* track = disc_ != nullptr ? disc_->track(request_.track.number) : nullptr;
+    const std::string start = cli_clock(*request_.start, true);
+    if (track == nullptr)
+        return start + " leaves nothing to convert (the track lasts " + cli_clock(track_seconds_) +
+               " in whole seconds)";
+    const double length = static_cast<double>(track->length) / cd_sectors_per_second;
+    std::string shown_start = start, shown_length = cli_clock(length, true);
+    // Hundredths that read alike get their thousandth, so that a start
+    // past the end never reads as the length itself.
+    if (shown_start == shown_length) {
+        shown_start += static_cast<char>('0' + static_cast<int64_t>(*request_.start * 1000 + 1e-6) % 10);
+        shown_length += static_cast<char>('0' + static_cast<int64_t>(length * 1000 + 1e-6) % 10);
+    }
+    return shown_start + (*request_.start >= length ? " is past the end of the track (" + shown_length + " long)"
+                                                    : " leaves no whole frame before the end of the track (" +
+                                                          shown_length + " long)");
+}
+
 bool track_conversion::finish(std::string& message)
 {
     if (!block_.flush(sink_, context_, message, true))
@@ -289,25 +312,7 @@ bool track_conversion::finish(std::string& message)
     // track's length is told as exactly as -ss: from the table of contents
     // when the run has it (the stream's duration is whole seconds only).
     if (request_.start && sink_.frames_written() == 0 && !(request_.length && *request_.length <= 0)) {
-        const disc_track* track = disc_ != nullptr ? disc_->track(request_.track.number) : nullptr;
-        const std::string start = cli_clock(*request_.start, true);
-        if (track == nullptr) {
-            message = request_.track.text + ": -ss " + start + " leaves nothing to convert (the track lasts " +
-                      cli_clock(track_seconds_) + " in whole seconds)";
-        } else {
-            const double length = static_cast<double>(track->length) / cd_sectors_per_second;
-            std::string shown_start = start, shown_length = cli_clock(length, true);
-            // Hundredths that read alike get their thousandth, so that a start
-            // past the end never reads as the length itself.
-            if (shown_start == shown_length) {
-                shown_start += static_cast<char>('0' + static_cast<int64_t>(*request_.start * 1000 + 1e-6) % 10);
-                shown_length += static_cast<char>('0' + static_cast<int64_t>(length * 1000 + 1e-6) % 10);
-            }
-            message = request_.track.text + ": -ss " + shown_start +
-                      (*request_.start >= length ? " is past the end of the track (" + shown_length + " long)"
-                                                 : " leaves no whole frame before the end of the track (" +
-                                                       shown_length + " long)");
-        }
+        message = request_.track.text + ": -ss " + nothing_left();
         return false;
     }
     // A DTS track of which no frame decodes is no track; damaged frames
