@@ -29,6 +29,7 @@ struct cli_options {
     bool quiet = false;
     bool overwrite = false;
     std::vector<cli_drive_mapping> drives;
+    std::string device;                // -d: the drive itself (a device, D:, or a disc image)
     std::string plugin;                // empty: cda.plg beside the program
 };
 

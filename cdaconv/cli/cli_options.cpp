@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,7 +15,10 @@ const char cli_usage_text[] =
     "       cdaconv --all [options] DRIVE: OUTDIR\n"
     "                                         rip every track to OUTDIR/Track01.wav, ...\n"
     "                                         and write OUTDIR/rip.log\n"
-    "TRACK is a track file such as D:\\Track01.cda (or D:/Track01.cda).\n"
+    "       cdaconv -d PATH [--info | --all OUTDIR | TRACKNO OUTPUT] [options]\n"
+    "                                         the same, the drive named by its device or image\n"
+    "TRACK is a track file such as D:\\Track01.cda (or D:/Track01.cda); with -d a track\n"
+    "number (3) will do, and a drive letter given too must be the drive of -d.\n"
     "options:\n"
     "  -ss TIME          start this far into the track (seconds or [[hh:]mm:]ss[.frac])\n"
     "  -t TIME           convert at most this much\n"
@@ -22,6 +26,7 @@ const char cli_usage_text[] =
     "  --json            --info as one JSON object\n"
     "  --copy            write the track's packets unchanged instead of decoding\n"
     "                    (a DTS-CD track gives a WAV holding the raw DTS stream)\n"
+    "  -d PATH           the drive: a device (/dev/sr0, D:) or a disc image (.cue, .toc, .nrg)\n"
     "  --drive X:=PATH   read drive X from this device or disc image (.cue, .toc, .nrg)\n"
     "  --plugin PATH     the input plug-in (default: cda.plg beside cdaconv)\n"
     "  -y                overwrite existing output files\n"
@@ -151,6 +156,12 @@ std::optional<std::string> cli_take_valued(const std::string& arg, const char* v
         out->drives.push_back(mapping);
         return "";
     }
+    if (arg == "-d") {
+        if (value == nullptr || *value == '\0')
+            return "-d needs a drive: a device such as /dev/sr0 or D:, or a disc image";
+        out->device = value;
+        return "";
+    }
     if (arg == "--plugin") {
         if (value == nullptr || *value == '\0')
             return "--plugin needs a path";
@@ -199,8 +210,84 @@ std::string cli_settle_convert(cli_options* out)
     return {};
 }
 
+// The drive letter of "D:", "D:\\", "D:/" or "\\.\\D:"; 0 for any other name.
+char cli_device_letter(const std::string& device)
+{
+    if (cli_is_drive(device))
+        return cd_path_drive_letter(device.c_str());
+    if (device.size() == 6 && device.compare(0, 4, "\\\\.\\") == 0 && device[5] == ':')
+        return cd_path_drive_letter(device.c_str() + 4);
+    return 0;
+}
+
+// A track number alone, as -d allows: 1 to 99.
+int cli_track_number_alone(const std::string& text)
+{
+    if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    const int number = std::stoi(text);
+    return number >= 1 && number <= 99 ? number : 0;
+}
+
+// With -d: the operands made whole with the drive of -d ("3" becomes
+// D:\Track03.cda, a missing DRIVE: is that drive), the drive letter of an
+// operand checked against it, and an image or device mapped to the letter.
+std::string cli_settle_device(cli_scan& scan, cli_options* out)
+{
+    const char named = cli_device_letter(out->device);
+    // The operand that names the drive, or the track on it, and its place.
+    const bool all = scan.all, info = scan.info;
+    // --info [DRIVE:|TRACK], --all [DRIVE:] OUTDIR, TRACK OUTPUT.
+    std::string* operand = nullptr;
+    if ((info && !scan.positional.empty()) || (!info && scan.positional.size() == 2))
+        operand = &scan.positional[0];
+    char letter = 0;
+    if (operand != nullptr && cli_track_number_alone(*operand) == 0)
+        letter = cd_path_drive_letter(operand->c_str());
+    if (named != 0 && letter != 0 && named != letter)
+        return "-d names drive " + std::string(1, named) + ": but " + *operand + " is on drive " +
+               std::string(1, letter) + ":";
+    if (letter == 0)
+        letter = named;
+    if (letter == 0) {
+        // An image or a device: the first letter from D that no --drive maps.
+        letter = 'D';
+        for (bool taken = true; taken && letter < 'Z';) {
+            taken = false;
+            for (const cli_drive_mapping& m : out->drives)
+                if (m.letter == letter && m.path != out->device)
+                    taken = true;
+            if (taken)
+                ++letter;
+        }
+    }
+    if (named == 0) {
+        for (const cli_drive_mapping& m : out->drives)
+            if (m.letter == letter && m.path != out->device)
+                return "-d " + out->device + " and --drive " + std::string(1, letter) + ":=" + m.path +
+                       " name two sources for drive " + std::string(1, letter) + ":";
+        out->drives.push_back({letter, out->device});
+    }
+    const std::string drive = std::string(1, letter) + ":";
+    if (operand == nullptr) {
+        if (info || (all && scan.positional.size() == 1))
+            scan.positional.insert(scan.positional.begin(), drive);
+        return {};
+    }
+    if (const int number = cli_track_number_alone(*operand); number != 0) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%c:\\Track%02d.cda", letter, number);
+        if (all)
+            return "--all takes OUTDIR (and a DRIVE: if you like), not a track number";
+        *operand = name;
+    } else if (!all && cd_path_drive_letter(operand->c_str()) == 0 && cd_track_number(operand->c_str()) > 0) {
+        *operand = drive + "\\" + *operand;  // Track03.cda on the drive of -d
+    }
+    return {};
+}
+
 // The mode and its operands, once every argument is read.
-std::string cli_settle(const cli_scan& scan, cli_options* out)
+std::string cli_settle(cli_scan& scan, cli_options* out)
 {
     if (scan.info && scan.all)
         return "--info and --all do not go together";
@@ -208,6 +295,9 @@ std::string cli_settle(const cli_scan& scan, cli_options* out)
         return "--json goes with --info";
     if (out->format && !scan.all)
         return "--format goes with --all (a single OUTPUT's extension picks its format)";
+    if (!out->device.empty())
+        if (std::string problem = cli_settle_device(scan, out); !problem.empty())
+            return problem;
     if (scan.info)
         return cli_settle_info(scan, out);
     if (scan.positional.size() != 2)

@@ -1,14 +1,13 @@
 // The platform's drive backend on Linux. Drive letter X of a device path
 // "\\.\X:" names its source in the environment variable CDA_DRIVE_X: a cue
 // sheet, a cdrdao TOC or NRG image, or an optical drive's device; without
-// the variable, libcdio's default drive. Each kind is opened by its own
+// the variable, the system's default drive /dev/cdrom. Each kind is opened by its own
 // backend; anything else is refused, with a reason that names the source.
 #include "platform/linux/cd_disc_linux.h"
 #include "platform/cd_drive.h"
 #include "platform/cd_source_check.h"
 #include "platform/cd_track_path.h"
 
-#include <cdio/cdio.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,7 +78,10 @@ cd_linux_disc* linux_open_source(const char* source, const std::string& what, st
     return disc;
 }
 
-// Drive letter X reads what CDA_DRIVE_X names, else libcdio's default drive.
+// The device udev links to the first optical drive.
+constexpr char linux_default_drive[] = "/dev/cdrom";
+
+// Drive letter X reads what CDA_DRIVE_X names, else the default drive.
 cd_linux_disc* linux_open_drive(const char* device_path, std::string* reason)
 {
     const char letter = cd_device_drive_letter(device_path);
@@ -93,15 +95,8 @@ cd_linux_disc* linux_open_drive(const char* device_path, std::string* reason)
     if (source != nullptr && *source != '\0')
         return linux_open_source(source, " (" + std::string(variable) + ")", reason);
 
-    char* fallback = cdio_get_default_device(nullptr);
-    if (fallback == nullptr) {
-        *reason = "no CD drive: " + std::string(variable) + " is not set and libcdio finds no drive of its own";
-        return nullptr;
-    }
-    cd_linux_disc* disc =
-        linux_open_source(fallback, " (libcdio's default drive; " + std::string(variable) + " is not set)", reason);
-    std::free(fallback);
-    return disc;
+    return linux_open_source(linux_default_drive, " (the default drive; " + std::string(variable) + " is not set)",
+                             reason);
 }
 
 // The plug-in opens drives through this from the framework's callbacks, and

@@ -140,10 +140,7 @@ TEST_F(libcdio_image, missing_or_unset_drive_gives_no_drive_and_no_output)
     // A letter with no variable falls back to the machine's own drive: only
     // looked at on a machine without one.
     const drive_mapping unmapped('Q');
-    char* fallback = cdio_get_default_device(nullptr);
-    const bool has_drive = fallback != nullptr;
-    std::free(fallback);
-    if (has_drive)
+    if (std::filesystem::exists("/dev/cdrom"))
         GTEST_SKIP() << "this machine has an optical drive";
     cd_track_reader reader;
     EXPECT_EQ(reader.open_track("Q:\\Track01.cda"), cd_toc_status::no_drive);

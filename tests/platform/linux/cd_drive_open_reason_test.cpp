@@ -66,15 +66,12 @@ TEST_F(drive_failure, unreadable_image_says_so)
     EXPECT_EQ(cause_for(cue), "not readable: " + cue.string() + " (CDA_DRIVE_K) (Permission denied)");
 }
 
-TEST_F(drive_failure, unset_variable_names_libcdios_default_drive)
+TEST_F(drive_failure, unset_variable_names_the_default_drive)
 {
     const drive_mapping unmapped('K');
-    char* fallback = cdio_get_default_device(nullptr);
-    const bool has_drive = fallback != nullptr;
-    std::free(fallback);
-    if (has_drive)
+    if (fs::exists("/dev/cdrom"))
         GTEST_SKIP() << "this machine has an optical drive";
-    EXPECT_EQ(open_failure("\\\\.\\K:"), "no CD drive: CDA_DRIVE_K is not set and libcdio finds no drive of its own");
+    EXPECT_EQ(open_failure("\\\\.\\K:"), "no such file: /dev/cdrom (the default drive; CDA_DRIVE_K is not set)");
     EXPECT_EQ(open_failure("\\\\.\\"), "not a drive: \\\\.\\");
 }
 
