@@ -10,8 +10,21 @@
 
 namespace {
 
-// Room kept after the comments so they are written in place at the end.
-constexpr unsigned flac_padding_bytes = 4096;
+// Room kept after the STREAMINFO for the seek table and the comments, which
+// are written in place at the end: a seek table of 80 minutes takes 8.6 kB,
+// and players' taggers find 4 kB or more left behind it.
+constexpr unsigned flac_padding_bytes = 16384;
+
+// A seek point every 10 s of CD audio, as players expect to find them.
+constexpr uint64_t flac_seek_spacing = 10 * 44100;
+
+// Where an encoded frame lies: its first sample, its first byte from the
+// first frame's, its samples.
+struct flac_frame_place {
+    uint64_t sample;
+    uint64_t offset;
+    uint32_t samples;
+};
 
 class flac_output final : public audio_output {
 public:
@@ -85,10 +98,51 @@ private:
         return write_errno_ != 0 ? std::strerror(write_errno_) : encoder_words;
     }
 
+    // Notes where a frame starts, before its bytes are written.
+    void frame_placed(uint32_t samples)
+    {
+        const off_t at = ftello(file_);
+        if (at < 0)
+            return;
+        if (frames_.empty())
+            first_frame_byte_ = static_cast<uint64_t>(at);
+        const uint64_t sample = frames_.empty() ? 0 : frames_.back().sample + frames_.back().samples;
+        frames_.push_back({sample, static_cast<uint64_t>(at) - first_frame_byte_, samples});
+    }
+
+    // A point for each 10 s of the stream: the frame that holds that sample.
+    bool add_seek_table(FLAC__Metadata_Iterator* at) const
+    {
+        if (frames_.empty())
+            return true;
+        std::vector<FLAC__StreamMetadata_SeekPoint> points;
+        size_t f = 0;
+        const uint64_t total = frames_.back().sample + frames_.back().samples;
+        for (uint64_t target = 0; target < total; target += flac_seek_spacing) {
+            while (f + 1 < frames_.size() && frames_[f + 1].sample <= target)
+                ++f;
+            if (points.empty() || points.back().sample_number != frames_[f].sample)
+                points.push_back({frames_[f].sample, frames_[f].offset, frames_[f].samples});
+        }
+        FLAC__StreamMetadata* table = FLAC__metadata_object_new(FLAC__METADATA_TYPE_SEEKTABLE);
+        if (table == nullptr)
+            return false;
+        bool done = FLAC__metadata_object_seektable_resize_points(table, static_cast<uint32_t>(points.size()));
+        for (size_t i = 0; done && i < points.size(); ++i)
+            FLAC__metadata_object_seektable_set_point(table, static_cast<uint32_t>(i), points[i]);
+        done = done && FLAC__metadata_object_seektable_is_legal(table) &&
+               FLAC__metadata_iterator_insert_block_after(at, table);
+        if (!done)
+            FLAC__metadata_object_delete(table);
+        return done;
+    }
+
     static FLAC__StreamEncoderWriteStatus write_file(const FLAC__StreamEncoder*, const FLAC__byte buffer[],
-                                                     size_t bytes, uint32_t, uint32_t, void* data)
+                                                     size_t bytes, uint32_t samples, uint32_t, void* data)
     {
         auto* self = static_cast<flac_output*>(data);
+        if (samples != 0)  // a whole frame; 0 for the metadata blocks
+            self->frame_placed(samples);
         errno = 0;
         if (std::fwrite(buffer, 1, bytes, self->file_) == bytes)
             return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
@@ -115,22 +169,24 @@ private:
         return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
     }
 
-    // Fills the (empty) comment block the encoder wrote, using the padding
-    // behind it.
+    // Puts the seek table behind the STREAMINFO and fills the (empty) comment
+    // block the encoder wrote, using the padding behind them.
     bool write_tags(std::string& error)
     {
-        if (tags_.empty())
+        if (tags_.empty() && frames_.empty())
             return true;
         FLAC__Metadata_Chain* chain = FLAC__metadata_chain_new();
         FLAC__Metadata_Iterator* at = FLAC__metadata_iterator_new();
         bool done = chain != nullptr && at != nullptr && FLAC__metadata_chain_read(chain, path_.c_str());
         if (done) {
             FLAC__metadata_iterator_init(at, chain);
+            done = add_seek_table(at);
+            FLAC__metadata_iterator_init(at, chain);
             while (FLAC__metadata_iterator_get_block_type(at) != FLAC__METADATA_TYPE_VORBIS_COMMENT &&
                    FLAC__metadata_iterator_next(at)) {
             }
             FLAC__StreamMetadata* block = FLAC__metadata_iterator_get_block(at);
-            done = block->type == FLAC__METADATA_TYPE_VORBIS_COMMENT;
+            done = done && block->type == FLAC__METADATA_TYPE_VORBIS_COMMENT;
             for (const auto& [name, value] : tags_) {
                 FLAC__StreamMetadata_VorbisComment_Entry entry;
                 done = done &&
@@ -158,6 +214,8 @@ private:
     int write_errno_ = 0;
     std::vector<FLAC__int32> wide_;
     std::vector<std::pair<std::string, std::string>> tags_;
+    std::vector<flac_frame_place> frames_;
+    uint64_t first_frame_byte_ = 0;
 };
 
 }  // namespace

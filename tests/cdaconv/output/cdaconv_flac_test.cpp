@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,36 @@ std::vector<uint8_t> demo_track_bytes(size_t first, size_t end)
             bin.begin() + static_cast<std::ptrdiff_t>(end * cd_sector_bytes)};
 }
 
+// What metaflac lists of a file's metadata blocks: each block's type and
+// length, and the seek table's points.
+struct flac_listing {
+    std::vector<std::pair<std::string, uint64_t>> blocks;  // type, length
+    struct point {
+        uint64_t sample, offset, samples;
+    };
+    std::vector<point> points;
+};
+
+flac_listing flac_list(const std::string& path)
+{
+    const program_run run = run_program("metaflac", {"--list", path});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    flac_listing listing;
+    const std::regex type(R"(type: \d+ \((\w+)\))"), length(R"(^  length: (\d+))"),
+        point(R"(point \d+: sample_number=(\d+), stream_offset=(\d+), frame_samples=(\d+))");
+    std::istringstream in(run.out);
+    std::smatch m;
+    for (std::string line; std::getline(in, line);) {
+        if (std::regex_search(line, m, type))
+            listing.blocks.emplace_back(m[1].str(), 0);
+        else if (std::regex_search(line, m, length) && !listing.blocks.empty())
+            listing.blocks.back().second = std::stoull(m[1].str());
+        else if (std::regex_search(line, m, point))
+            listing.points.push_back({std::stoull(m[1].str()), std::stoull(m[2].str()), std::stoull(m[3].str())});
+    }
+    return listing;
+}
+
 class cdaconv_flac : public cdaconv_folders {
 protected:
     const std::string demo = std::string("D:=") + CDA_DEMO_CUE;
@@ -109,6 +140,27 @@ TEST_F(cdaconv_flac, demo_disc_rips_to_tagged_flac_with_its_log)
         if (number != 2) {
             EXPECT_TRUE(sample_bytes(decoded.samples) == read);
         }
+        // A seek point for every 10 s, each at a frame header (its sync code)
+        // of the frame that holds that sample; padding left for later tags.
+        const flac_listing blocks = flac_list(file);
+        const uint64_t total = decoded.samples.size() / size_t(decoded.channels);
+        ASSERT_EQ(blocks.points.size(), (total + 440999) / 441000);
+        uint64_t audio_start = 4;  // "fLaC", then each block's header and body
+        for (const auto& [block, length] : blocks.blocks)
+            audio_start += 4 + length;
+        const std::vector<uint8_t> bytes = read_file(file);
+        for (size_t k = 0; k < blocks.points.size(); ++k) {
+            const flac_listing::point& p = blocks.points[k];
+            EXPECT_LE(p.sample, k * 441000);
+            EXPECT_GT(p.sample + p.samples, k * 441000);
+            ASSERT_LT(audio_start + p.offset + 1, bytes.size());
+            EXPECT_EQ(bytes[audio_start + p.offset], 0xFF);
+            EXPECT_EQ(bytes[audio_start + p.offset + 1] & 0xFE, 0xF8);
+        }
+        ASSERT_GE(blocks.blocks.size(), 2u);
+        EXPECT_EQ(blocks.blocks[1].first, "SEEKTABLE");
+        EXPECT_EQ(blocks.blocks.back().first, "PADDING");
+        EXPECT_GE(blocks.blocks.back().second, 4096u);
         // The log names the file and the CRC32 of the sectors as read.
         const std::string entry = "D:\\Track0" + std::to_string(number) + ".cda\n  file:      " + file + "\n";
         const size_t at = log.find(entry);
