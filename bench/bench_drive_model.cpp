@@ -73,8 +73,14 @@ cd_disc_text model_text(void*, cd_drive_handle h)
     return d.ops->text != nullptr ? d.ops->text(d.env, h) : cd_disc_text{};
 }
 
-constexpr cd_drive_ops model_ops = {model_open,    model_read_toc, model_read_raw,
-                                    model_release, model_notes,    model_missing_sector, model_text};
+int model_last_session(void*, cd_drive_handle h)
+{
+    const cd_drive d = real_drive();
+    return d.ops->last_session != nullptr ? d.ops->last_session(d.env, h) : 0;
+}
+
+constexpr cd_drive_ops model_ops = {model_open,    model_read_toc, model_read_raw,       model_release,
+                                    model_notes,   model_missing_sector, model_text, model_last_session};
 
 struct report_at_exit {
     ~report_at_exit()

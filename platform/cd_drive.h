@@ -50,6 +50,10 @@ struct cd_drive_ops {
     int64_t (*missing_sector)(void* env, cd_drive_handle drive, uint32_t sector, uint32_t count);
     // The catalog number, the ISRCs and the CD-Text the disc's source gives.
     cd_disc_text (*text)(void* env, cd_drive_handle drive);
+    // Optional (null: the drive does not say). The number of the first
+    // track of the disc's last session (its first track on a disc of one
+    // session); 0 when the drive does not say.
+    int (*last_session)(void* env, cd_drive_handle drive);
 };
 
 struct cd_drive {

@@ -18,6 +18,20 @@ inline constexpr uint8_t cd_toc_control_pre_emphasis = 0x01;
 inline constexpr uint8_t cd_toc_control_copy_permitted = 0x02;
 inline constexpr uint8_t cd_toc_control_data = 0x04;
 
+// What a drive says of the disc's sessions, asked after its table of
+// contents: whether the last track begins a later session than the track
+// before it (an Enhanced CD, whose second session holds a data track).
+enum class cd_toc_session : uint8_t {
+    unknown,  // the drive does not say
+    one,      // the last track lies in the session of the tracks before it
+    later,    // the last track begins a later session
+};
+
+// Sectors between the end of an Enhanced CD's audio session and its data
+// track: the first session's lead-out, the second's lead-in and the data
+// track's pregap, none of them audio a drive can read.
+inline constexpr int32_t cd_toc_session_gap = 11400;
+
 struct cd_toc_entry {
     uint8_t reserved;
     uint8_t control_adr;   // control in the low nibble, ADR in the high one
@@ -31,10 +45,14 @@ struct cd_toc {
     uint8_t first_track;
     uint8_t last_track;
     cd_toc_entry entries[cd_toc_max_entries];  // disc order, lead-out behind the last track
+    // Not the drive's record: its answer on the sessions, which cd_toc_read
+    // asks for after the table (unknown where the drive gives none).
+    cd_toc_session last_session;
 };
 
 static_assert(sizeof(cd_toc_entry) == 8);
-static_assert(sizeof(cd_toc) == 804);
+// The drive's record is the first 804 bytes.
+static_assert(offsetof(cd_toc, last_session) == 804);
 static_assert(offsetof(cd_toc, entries) == 4);
 
 // The logical sector of an entry's address.

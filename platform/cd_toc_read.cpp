@@ -26,6 +26,11 @@ cd_toc_status cd_toc_read(cd_drive drive, cd_drive_handle opened, cd_toc* toc)
         std::memset(toc, 0, sizeof *toc);
         return cd_toc_status::unreadable_toc;
     }
+    const int session_track = drive.ops->last_session != nullptr ? drive.ops->last_session(drive.env, opened) : 0;
+    toc->last_session = session_track == 0 ? cd_toc_session::unknown
+                        : session_track == toc->last_track && session_track > toc->first_track
+                            ? cd_toc_session::later
+                            : cd_toc_session::one;
     return cd_toc_check(*toc);
 }
 
@@ -34,6 +39,24 @@ cd_toc_status cd_toc_check(const cd_toc& toc)
     const bool names_tracks = toc.first_track >= 1 && toc.last_track <= 99 && toc.first_track <= toc.last_track;
     return names_tracks ? cd_toc_status::ok : cd_toc_status::no_tracks;
 }
+
+namespace {
+
+// Where the audio of track `number` ends when the session gap of an
+// Enhanced CD follows it: the first sector of the gap, else `next`.
+int32_t cd_toc_audio_end(const cd_toc& toc, int32_t number, int32_t first, int32_t next)
+{
+    if (number != toc.last_track - 1 || toc.last_session == cd_toc_session::one)
+        return next;
+    const cd_toc_entry& start = toc.entries[number - toc.first_track];
+    const cd_toc_entry& last = toc.entries[number - toc.first_track + 1];
+    if ((start.control_adr & cd_toc_control_data) != 0 || (last.control_adr & cd_toc_control_data) == 0)
+        return next;
+    const int32_t gap = next - cd_toc_session_gap;
+    return gap > first ? gap : next;
+}
+
+}  // namespace
 
 cd_toc_status cd_toc_track(const cd_toc& toc, int32_t number, cd_toc_span* span)
 {
@@ -45,7 +68,7 @@ cd_toc_status cd_toc_track(const cd_toc& toc, int32_t number, cd_toc_span* span)
     const cd_toc_entry& start = toc.entries[number - toc.first_track];
     const cd_toc_entry& end = toc.entries[number - toc.first_track + 1];
     const int32_t first = cd_toc_entry_sector(start);
-    const int32_t next = cd_toc_entry_sector(end);
+    const int32_t next = cd_toc_audio_end(toc, number, first, cd_toc_entry_sector(end));
     if (span != nullptr)
         *span = {first, next - 1};
     if ((start.control_adr & cd_toc_control_data) != 0)

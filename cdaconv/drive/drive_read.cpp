@@ -36,8 +36,20 @@ private:
         return inner.ops->read_raw(inner.env, handle, sector, count, buffer, delivered);
     }
     static void op_release(void*, cd_drive_handle) {}  // the lender releases it
+    // The answer the lender's drive gave, as the drive gives it.
+    static int op_last_session(void* env, cd_drive_handle)
+    {
+        const cd_toc& toc = static_cast<lent_drive*>(env)->toc_;
+        switch (toc.last_session) {
+        case cd_toc_session::later: return toc.last_track;
+        case cd_toc_session::one: return toc.first_track;
+        case cd_toc_session::unknown: break;
+        }
+        return 0;
+    }
 
-    static constexpr cd_drive_ops ops = {op_open, op_read_toc, op_read_raw, op_release, nullptr, nullptr, nullptr};
+    static constexpr cd_drive_ops ops = {op_open,    op_read_toc, op_read_raw, op_release,
+                                         nullptr,    nullptr,     nullptr,     op_last_session};
     cd_drive inner_;
     cd_drive_handle handle_;
     const cd_toc& toc_;

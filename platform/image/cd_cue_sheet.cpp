@@ -163,7 +163,13 @@ public:
                 return where + "track mode " + (track.mode.empty() ? "missing" : track.mode) +
                        " (AUDIO, MODE1/2048, MODE1/2352, MODE2/2336, MODE2/2352 are read)";
             track.audio = track.mode == "AUDIO";
+            track.session = session_;
             sheet_.tracks.push_back(std::move(track));
+            return {};
+        }
+        if (command == "REM" && words.size() > 2 && cue_upper(words[1]) == "SESSION") {
+            if (const int64_t n = cue_number(words[2], 2); n >= 1)
+                session_ = int(n);
             return {};
         }
         const bool index = command == "INDEX", pregap = command == "PREGAP", postgap = command == "POSTGAP";
@@ -195,6 +201,7 @@ public:
 
 private:
     cd_cue_sheet& sheet_;
+    int session_ = 1;
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A cue sheet's text as burners read it: the FILE, TRACK, INDEX, PREGAP and
-// POSTGAP commands, in order. Titles, performers, REM lines and the other
-// CD-Text and catalogue commands say nothing about where audio lies and are
-// skipped whatever they hold.
+// POSTGAP commands, in order, and the REM SESSION lines of a multi-session
+// disc's sheet. Titles, performers, other REM lines and the other CD-Text
+// and catalogue commands say nothing about where audio lies and are skipped
+// whatever they hold.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,7 @@ struct cd_cue_sheet_track {
     bool audio = false;
     int64_t pregap = 0;          // PREGAP: sectors of silence no file holds
     int64_t postgap = 0;         // POSTGAP
+    int session = 1;             // REM SESSION nn before the track (a multi-session disc's sheet)
     std::vector<cd_cue_sheet_index> indexes;  // in rising number, INDEX 01 among them
 };
 

@@ -48,13 +48,35 @@ public:
     bool read_toc(cd_toc* toc) override;
     bool read_raw(uint32_t sector, uint32_t count, void* buffer, uint32_t* delivered) override;
     int64_t missing_sector(uint32_t sector, uint32_t count) const override;
+    cd_toc_session last_session() override
+    {
+        return sheet_later_session ? cd_toc_session::later : image_session();
+    }
+    // Places the session gap of an Enhanced CD whose sheet says the data
+    // track begins session 2 where the image does not hold it: sectors of
+    // no data before the data track's first sector in the image, which a
+    // drive cannot read either.
+    void hold_session_gap();
 
     std::vector<cd_image_file> files;
     std::vector<cue_segment> segments;
     std::vector<cue_track> tracks;
     int64_t lead_out = 0;
     int first_track = 1;
+    int64_t last_track_first_sector = 0;  // of its first INDEX (00 or 01) on the disc
+    bool sheet_later_session = false;
 };
+
+void cue_disc::hold_session_gap()
+{
+    if (image_session() == cd_toc_session::later)
+        return;  // the image's gap is silence already
+    for (cue_segment& seg : segments)
+        if (seg.disc_start >= last_track_first_sector)
+            seg.disc_start += cd_toc_session_gap;
+    tracks.back().start += cd_toc_session_gap;
+    lead_out += cd_toc_session_gap;
+}
 
 bool cue_disc::read_toc(cd_toc* toc)
 {
@@ -174,6 +196,7 @@ public:
             if (&track.indexes.front() == mark.index) {
                 if (mark.track > 0)
                     silence(sheet_.tracks[mark.track - 1].postgap);
+                disc_.last_track_first_sector = disc_.lead_out;
                 silence(track.pregap);
                 running_ = int(mark.track);
             }
@@ -290,6 +313,12 @@ std::string cue_lay_out(const cd_cue_sheet& sheet, const std::string& sheet_path
             return problem;
     }
     layout.finish();
+    const size_t n = sheet.tracks.size();
+    if (n > 1 && !sheet.tracks[n - 1].audio && sheet.tracks[n - 2].audio &&
+        sheet.tracks[n - 1].session > sheet.tracks[n - 2].session) {
+        disc.hold_session_gap();
+        disc.sheet_later_session = true;
+    }
     if (disc.lead_out > cue_disc_sector_limit)
         return "a disc longer than a table of contents can address";
     return {};

@@ -24,6 +24,12 @@ public:
     // but for which the image holds no data (a data file shorter than its cue
     // sheet says), or -1: each has data, or the disc is no such image.
     virtual int64_t missing_sector(uint32_t, uint32_t) const { return -1; }
+    // Whether the last track begins a later session. A disc image holds an
+    // Enhanced CD's session gap when the cd_toc_session_gap sectors before
+    // its closing data track are digital silence (an image reader that knows
+    // more says so); one without the gap keeps its positions, so no audio is
+    // cut from the track before the data track.
+    virtual cd_toc_session last_session();
 
     // Lines for the user on how the image was read (a data file found under
     // another name, a damaged part left out); the plug-in shows none of them.
@@ -34,7 +40,13 @@ public:
     const cd_disc_text& text() const { return text_; }
     cd_disc_text& text() { return text_; }
 
+protected:
+    // The image's answer, decided at its first table of contents.
+    cd_toc_session image_session();
+
 private:
+    bool session_decided_ = false;
+    cd_toc_session session_ = cd_toc_session::unknown;
     std::vector<std::string> notes_;
     cd_disc_text text_;
 };

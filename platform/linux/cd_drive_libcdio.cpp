@@ -24,6 +24,7 @@ public:
     ~libcdio_disc() override { cdio_destroy(cdio_); }
     bool read_toc(cd_toc* toc) override;
     bool read_raw(uint32_t sector, uint32_t count, void* buffer, uint32_t* delivered) override;
+    cd_toc_session last_session() override;
 
 private:
     CdIo_t* cdio_;
@@ -64,6 +65,22 @@ bool libcdio_disc::read_raw(uint32_t sector, uint32_t count, void* buffer, uint3
         return false;
     *delivered = count * cd_sector_bytes;
     return true;
+}
+
+// The drive's multi-session answer: the first sector of its last session,
+// which for an Enhanced CD is that of its closing data track.
+cd_toc_session libcdio_disc::last_session()
+{
+    lsn_t last = 0;
+    if (cdio_get_last_session(cdio_, &last) != DRIVER_OP_SUCCESS)
+        return cd_toc_session::unknown;
+    const track_t first = cdio_get_first_track_num(cdio_);
+    const track_t tracks = cdio_get_num_tracks(cdio_);
+    if (first == CDIO_INVALID_TRACK || tracks == CDIO_INVALID_TRACK || tracks < 2)
+        return cd_toc_session::one;
+    const lsn_t before_last = cdio_get_track_lsn(cdio_, static_cast<track_t>(first + tracks - 2));
+    return last > 0 && before_last != CDIO_INVALID_LSN && last > before_last ? cd_toc_session::later
+                                                                              : cd_toc_session::one;
 }
 
 CdIo_t* libcdio_open_locked(const char* source, driver_id_t driver)

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -146,6 +147,16 @@ cd_disc_text linux_text(void*, cd_drive_handle drive)
     return static_cast<cd_linux_disc*>(drive)->text();
 }
 
+int linux_last_session(void*, cd_drive_handle drive)
+{
+    auto* disc = static_cast<cd_linux_disc*>(drive);
+    cd_toc toc{};
+    const cd_toc_session session = disc->last_session();
+    if (session == cd_toc_session::unknown || !disc->read_toc(&toc))
+        return 0;
+    return session == cd_toc_session::later ? toc.last_track : toc.first_track;
+}
+
 constexpr cd_drive_ops linux_ops = {
     .open = linux_open,
     .read_toc = linux_read_toc,
@@ -154,9 +165,47 @@ constexpr cd_drive_ops linux_ops = {
     .notes = linux_notes,
     .missing_sector = linux_missing_sector,
     .text = linux_text,
+    .last_session = linux_last_session,
 };
 
 }  // namespace
+
+cd_toc_session cd_linux_disc::last_session()
+{
+    return image_session();
+}
+
+cd_toc_session cd_linux_disc::image_session()
+{
+    if (session_decided_)
+        return session_;
+    session_decided_ = true;
+    session_ = cd_toc_session::one;
+    cd_toc toc{};
+    if (!read_toc(&toc) || toc.last_track <= toc.first_track || toc.last_track - toc.first_track + 1 > 99)
+        return session_;
+    const int last = toc.last_track - toc.first_track;
+    const cd_toc_entry& audio = toc.entries[last - 1];
+    const cd_toc_entry& data = toc.entries[last];
+    const int32_t data_start = cd_toc_entry_sector(data);
+    const int32_t gap_start = data_start - cd_toc_session_gap;
+    if ((audio.control_adr & cd_toc_control_data) != 0 || (data.control_adr & cd_toc_control_data) == 0 ||
+        gap_start <= cd_toc_entry_sector(audio))
+        return session_;
+    // The gap read a second at a time; the first sample that is not zero
+    // ends the look.
+    std::vector<uint8_t> buffer(cd_sectors_per_second * cd_sector_bytes);
+    for (int32_t at = gap_start; at < data_start; at += int32_t(cd_sectors_per_second)) {
+        const uint32_t count = uint32_t(std::min<int32_t>(int32_t(cd_sectors_per_second), data_start - at));
+        uint32_t delivered = 0;
+        if (!read_raw(uint32_t(at), count, buffer.data(), &delivered))
+            return session_;
+        if (std::any_of(buffer.begin(), buffer.begin() + count * cd_sector_bytes, [](uint8_t b) { return b != 0; }))
+            return session_;
+    }
+    session_ = cd_toc_session::later;
+    return session_;
+}
 
 std::mutex& cd_image_parser_lock()
 {

@@ -9,7 +9,7 @@
 #include "platform/win32/windows_cdrom.h"
 
 // The drive writes its CDROM_TOC straight into the reader's cd_toc.
-static_assert(sizeof(cd_toc) == sizeof(CDROM_TOC) && sizeof(CDROM_TOC) == 804);
+static_assert(offsetof(cd_toc, last_session) == sizeof(CDROM_TOC) && sizeof(CDROM_TOC) == 804);
 static_assert(offsetof(cd_toc, length) == offsetof(CDROM_TOC, Length));
 static_assert(offsetof(cd_toc, first_track) == offsetof(CDROM_TOC, FirstTrack));
 static_assert(offsetof(cd_toc, last_track) == offsetof(CDROM_TOC, LastTrack));
@@ -79,6 +79,19 @@ bool win32_read_raw(void*, cd_drive_handle drive, uint32_t sector, uint32_t coun
     return true;
 }
 
+// The first track of the disc's last session, as the drive's session
+// request gives it (that of its first session where it holds one).
+int win32_last_session(void*, cd_drive_handle drive)
+{
+    CDROM_TOC_SESSION_DATA session{};
+    DWORD bytes = 0;
+    if (!DeviceIoControl(drive, IOCTL_CDROM_GET_LAST_SESSION, nullptr, 0, &session, sizeof session, &bytes,
+                         nullptr) ||
+        bytes < sizeof session)
+        return 0;
+    return session.TrackData[0].TrackNumber;
+}
+
 void win32_release(void*, cd_drive_handle drive)
 {
     CloseHandle(drive);
@@ -94,6 +107,7 @@ constexpr cd_drive_ops win32_ops = {
     .missing_sector = nullptr,
     // The drive's CD-Text is not read on Windows yet.
     .text = nullptr,
+    .last_session = win32_last_session,
 };
 
 }  // namespace

@@ -206,3 +206,51 @@ TEST(track_reader_toc, refuses_unusable_tables)
 }
 
 }  // namespace
+
+namespace {
+
+// An Enhanced CD: two audio tracks, then a data track; the last audio track
+// holds 18,032 sectors (4:00.32) of audio before the 11,400 of the gap.
+TEST(track_reader_toc, enhanced_cd_audio_ends_before_the_session_gap)
+{
+    constexpr int32_t audio = 18032, gap = 11400;
+    const struct {
+        const char* name;
+        std::vector<int32_t> tracks;  // lengths, up to the next entry
+        int last_session_track;       // the drive's answer; 0: none
+        int32_t last_sector;          // of track 2
+    } cases[] = {
+        {"the drive says session 2", {900, audio + gap, 3000}, 3, 900 + audio - 1},
+        {"the drive does not say, the gap fits", {900, audio + gap, 3000}, 0, 900 + audio - 1},
+        {"the drive does not say, too close for a gap", {900, gap, 3000}, 0, 900 + gap - 1},
+        {"one session: positions kept", {900, audio + gap, 3000}, 1, 900 + audio + gap - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted_drive disc(c.tracks);
+        disc.toc.entries[2].control_adr |= cd_toc_control_data;
+        disc.last_session_track = c.last_session_track;
+        cd_track_reader reader(disc.drive());
+        ASSERT_EQ(reader.open_track("D:\\Track02.cda"), cd_toc_status::ok);
+        EXPECT_EQ(reader.first_sector, 900);
+        EXPECT_EQ(reader.last_sector, c.last_sector);
+        // The first audio track and the data track are not moved.
+        cd_track_reader first(disc.drive());
+        ASSERT_EQ(first.open_track("D:\\Track01.cda"), cd_toc_status::ok);
+        EXPECT_EQ(first.last_sector, 899);
+        cd_track_reader data(disc.drive());
+        EXPECT_EQ(data.open_track("D:\\Track03.cda"), cd_toc_status::data_track);
+    }
+}
+
+// A disc of audio tracks only, whatever the drive says of sessions.
+TEST(track_reader_toc, last_audio_track_of_an_audio_disc_runs_to_the_lead_out)
+{
+    scripted_drive disc({900, 30000});
+    disc.last_session_track = 2;
+    cd_track_reader reader(disc.drive());
+    ASSERT_EQ(reader.open_track("D:\\Track02.cda"), cd_toc_status::ok);
+    EXPECT_EQ(reader.last_sector, 30899);
+}
+
+}  // namespace

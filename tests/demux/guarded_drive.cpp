@@ -16,6 +16,7 @@ const cd_drive_ops guarded_drive::ops = {
     .notes = nullptr,
     .missing_sector = nullptr,
     .text = nullptr,
+    .last_session = nullptr,
 };
 
 void guarded_drive::unpoison()

@@ -233,8 +233,14 @@ cd_disc_text counted_text(void*, cd_drive_handle h)
     return drive.ops->text != nullptr ? drive.ops->text(drive.env, h) : cd_disc_text{};
 }
 
-constexpr cd_drive_ops counted_ops = {counted_open,    counted_read_toc, counted_read_raw,
-                                      counted_release, counted_notes,    counted_missing_sector, counted_text};
+int counted_last_session(void*, cd_drive_handle h)
+{
+    const cd_drive drive = real_drive();
+    return drive.ops->last_session != nullptr ? drive.ops->last_session(drive.env, h) : 0;
+}
+
+constexpr cd_drive_ops counted_ops = {counted_open,    counted_read_toc, counted_read_raw,      counted_release,
+                                      counted_notes,   counted_missing_sector, counted_text, counted_last_session};
 
 }  // namespace
 

@@ -11,7 +11,13 @@ const cd_drive_ops scripted_drive::ops = {
     nullptr,
     nullptr,
     nullptr,
+    scripted_drive::op_last_session,
 };
+
+int scripted_drive::op_last_session(void* env, cd_drive_handle)
+{
+    return static_cast<scripted_drive*>(env)->last_session_track;
+}
 
 void scripted_set_entry(cd_toc& toc, int index, uint8_t track, int64_t sector)
 {

@@ -41,6 +41,7 @@ public:
 
     // The disc.
     cd_toc toc{};
+    int last_session_track = 0;  // first track of the last session; 0: the drive does not say
     std::string accepted_device = "\\\\.\\D:";  // the one device path that opens; empty opens any
     std::vector<uint8_t> stream;                 // the disc's bytes from sector 0, repeated; empty: marks
     // Bytes that replace the disc's own from sector `sector` on.
@@ -80,6 +81,7 @@ private:
     static bool op_read_raw(void* env, cd_drive_handle drive, uint32_t sector, uint32_t count,
                             void* buffer, uint32_t* delivered);
     static void op_release(void* env, cd_drive_handle drive);
+    static int op_last_session(void* env, cd_drive_handle drive);
 
     // Records a broken rule; false, so a check reads `ok || misused(...)`.
     bool misused(const char* rule);
