@@ -38,6 +38,21 @@ const char* listing_dts_word(track_content content)
     return "-";
 }
 
+const char* listing_hidden_word(hidden_track_content content)
+{
+    switch (content) {
+    case hidden_track_content::silent:
+        return "silent";
+    case hidden_track_content::audio:
+        return "holds audio";
+    case hidden_track_content::unreadable:
+        return "not readable";
+    case hidden_track_content::not_looked:
+        break;
+    }
+    return "not looked at";
+}
+
 }  // namespace
 
 std::string disc_table_text(const disc_layout& disc, const disc_ids& ids)
@@ -54,6 +69,11 @@ std::string disc_table_text(const disc_layout& disc, const disc_ids& ids)
     std::snprintf(line, sizeof line, "lead-out     %7d             %s\n", static_cast<int>(disc.lead_out),
                   listing_msf(disc.lead_out).c_str());
     text += line;
+    if (const int32_t hidden = disc.hidden_track_sectors(); hidden > 0) {
+        std::snprintf(line, sizeof line, "hidden track before track 1: %d sectors (%s), %s\n", static_cast<int>(hidden),
+                      listing_msf(hidden).c_str(), listing_hidden_word(disc.hidden));
+        text += line;
+    }
     text += "AccurateRip disc id: " + disc_accuraterip_id(ids) + "\n";
     text += "freedb disc id:      " + disc_freedb_id(ids) + "\n";
     text += "MusicBrainz disc id: " + (ids.musicbrainz.empty() ? "(not available in this build)" : ids.musicbrainz) + "\n";
@@ -87,8 +107,16 @@ bool describe_disc(const disc_layout& disc, bool json, std::string& message)
                 out.null_member("dts");
             out.end_object();
         }
-        out.end_array()
-            .member("lead_out", static_cast<int64_t>(disc.lead_out))
+        out.end_array();
+        if (const int32_t hidden = disc.hidden_track_sectors(); hidden > 0) {
+            out.begin_object("hidden_track").member("sectors", static_cast<int64_t>(hidden));
+            if (disc.hidden == hidden_track_content::silent || disc.hidden == hidden_track_content::audio)
+                out.member("silent", disc.hidden == hidden_track_content::silent);
+            else
+                out.null_member("silent");
+            out.end_object();
+        }
+        out.member("lead_out", static_cast<int64_t>(disc.lead_out))
             .member("lead_out_msf", listing_msf(disc.lead_out))
             .member("accuraterip_id", disc_accuraterip_id(ids))
             .member("freedb_id", disc_freedb_id(ids));

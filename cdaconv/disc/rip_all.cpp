@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cdaconv/convert/convert.h"
+#include "cdaconv/disc/rip_hidden_track.h"
 #include "cdaconv/disc/rip_log.h"
 #include "cdaconv/drive/drive.h"
 #include "cdaconv/os/os.h"
@@ -170,6 +171,13 @@ int rip_all(const cli_options& options, const disc_layout& disc)
     if (!data.empty())
         log.warning(data_track_text(data) + " skipped");
 
+    // The hidden track first, as Track00, and counted among the tracks
+    // where it is written.
+    if (const hidden_rip hidden = rip_hidden_track(options, disc, rip_track_output(options, 0), log);
+        hidden == hidden_rip::written || hidden == hidden_rip::failed) {
+        ++tally.tracks;
+        ++(hidden == hidden_rip::written ? tally.written : tally.failures);
+    }
     rip_tracks(options, tracks, &disc, log, tally);
     rip_close(options, made_folder, log, tally);
     if (!options.quiet)

@@ -7,6 +7,14 @@ constexpr int32_t disc_session_gap = 11400;
 
 }  // namespace
 
+int32_t disc_layout::hidden_track_sectors() const
+{
+    if (tracks.empty() || tracks.front().number != 1 || tracks.front().data ||
+        tracks.front().status != cd_toc_status::ok)
+        return 0;
+    return tracks.front().start > 0 ? tracks.front().start : 0;
+}
+
 size_t disc_layout::audio_session_tracks() const
 {
     if (tracks.size() > 1 && tracks.back().data && !tracks[tracks.size() - 2].data)

@@ -54,6 +54,9 @@ struct disc_track {
     std::string performer;
 };
 
+// What the hidden track before track 1 holds, where the reading looked.
+enum class hidden_track_content { not_looked, silent, audio, unreadable };
+
 struct disc_layout {
     char letter = 0;  // the drive, upper case
     // ok once the drive opened and its table of contents passed the rules;
@@ -68,6 +71,12 @@ struct disc_layout {
     std::string performer;
     // What the disc image says about how it is read, one line each.
     std::vector<std::string> notes;
+    hidden_track_content hidden = hidden_track_content::not_looked;
+
+    // The hidden track: the sectors from the disc's first to the start of
+    // track 1 when that is an audio track starting later (audio in its
+    // pregap); 0 when there is none.
+    int32_t hidden_track_sectors() const;
 
     bool readable() const { return status == cd_toc_status::ok; }
     // "D:".

@@ -3,6 +3,9 @@
 // through the plug-in's own DTS detection, over that same open.
 #include "cdaconv/drive/drive.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "cdrom/cd_track_reader.h"
 #include "demux/cda_detect_dts.h"
 #include "platform/cd_unique_drive.h"
@@ -80,6 +83,23 @@ track_content look_inside(lent_drive& lent, const disc_track& track, char letter
     return cda_detect_dts(scan) ? track_content::dts : track_content::pcm;
 }
 
+// Whether the hidden track's sectors hold any sample that is not zero,
+// read a second at a time through the run's open of the drive.
+hidden_track_content look_hidden(cd_drive drive, cd_drive_handle opened, int32_t sectors)
+{
+    std::vector<uint8_t> buffer(cd_sectors_per_second * cd_sector_bytes);
+    for (int32_t at = 0; at < sectors; at += int32_t(cd_sectors_per_second)) {
+        const uint32_t count = uint32_t(std::min<int32_t>(int32_t(cd_sectors_per_second), sectors - at));
+        uint32_t delivered = 0;
+        if (!drive.ops->read_raw(drive.env, opened, uint32_t(at), count, buffer.data(), &delivered))
+            return hidden_track_content::unreadable;
+        const auto end = buffer.begin() + std::ptrdiff_t(count) * cd_sector_bytes;
+        if (std::any_of(buffer.begin(), end, [](uint8_t b) { return b != 0; }))
+            return hidden_track_content::audio;
+    }
+    return hidden_track_content::silent;
+}
+
 }  // namespace
 
 disc_layout drive_read_disc(char letter, bool look)
@@ -115,6 +135,8 @@ disc_layout drive_read_disc(char letter, bool look)
         lent_drive lent(drive, opened.get(), disc.toc);
         for (disc_track& t : disc.tracks)
             t.content = look_inside(lent, t, letter);
+        if (const int32_t hidden = disc.hidden_track_sectors(); hidden > 0)
+            disc.hidden = look_hidden(drive, opened.get(), hidden);
     }
     return disc;
 }

@@ -120,4 +120,106 @@ TEST_F(cdaconv_pressed_discs, enhanced_cd_audio_ends_before_the_session_gap)
     }
 }
 
+// CRC-32 bit by bit, by the published definition (reflected 0xEDB88320).
+uint32_t crc32_of(const std::vector<uint8_t>& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (uint8_t b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// Writes `dir`/disc.bin of `sectors` marked sectors (the first `silent` of
+// them zeros) and the sheet `sheet` beside it.
+std::string write_image(const std::string& dir, uint32_t sectors, uint32_t silent, const std::string& sheet)
+{
+    std::vector<uint8_t> bytes(size_t(sectors) * cd_sector_bytes);
+    for (uint32_t s = silent; s < sectors; ++s)
+        fill_marked_sector(s, bytes.data() + size_t(s) * cd_sector_bytes);
+    std::ofstream(dir + "/disc.bin", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                              std::streamsize(bytes.size()));
+    std::ofstream(dir + "/disc.cue", std::ios::binary) << sheet;
+    return dir + "/disc.cue";
+}
+
+// Track 1's INDEX 00 at the file's start, its INDEX 01 750 sectors (10 s)
+// in: the 750 sectors before it are the hidden track.
+const char hidden_sheet[] = "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n"
+                            "    INDEX 01 00:10:00\n  TRACK 02 AUDIO\n    INDEX 01 00:20:00\n";
+
+TEST_F(cdaconv_pressed_discs, hidden_track_with_music_is_ripped_as_track00)
+{
+    const std::string cue = write_image(folder, 2000, 0, hidden_sheet);
+    const program_run info = cdaconv({"--drive", "D:=" + cue, "--info", "D:", "--json"});
+    ASSERT_EQ(info.exit_code, 0) << info.err;
+    EXPECT_NE(info.out.find("\"hidden_track\": {\"sectors\": 750, \"silent\": false}"), std::string::npos)
+        << info.out;
+    EXPECT_EQ(json_track_length(info.out, 1), 750);
+    const program_run text = cdaconv({"--drive", "D:=" + cue, "--info", "D:"});
+    EXPECT_NE(text.out.find("hidden track before track 1: 750 sectors (00:10.00), holds audio\n"), std::string::npos)
+        << text.out;
+
+    const program_run rip = cdaconv({"--drive", "D:=" + cue, "--all", "D:", out});
+    ASSERT_EQ(rip.exit_code, 0) << rip.err;
+    EXPECT_EQ(folder_entries(out), (std::vector<std::string>{"Track00.wav", "Track01.wav", "Track02.wav", "rip.log"}));
+    const std::vector<uint8_t> hidden = bin_sectors(folder + "/disc.bin", 0, 750);
+    EXPECT_TRUE(wav_bytes(out + "/Track00.wav") == hidden);
+    EXPECT_TRUE(wav_bytes(out + "/Track01.wav") == bin_sectors(folder + "/disc.bin", 750, 750));
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08X", crc32_of(hidden));
+    const std::string log = read_text(out + "/rip.log");
+    const size_t entry = log.find("D:\\Track00.cda");
+    ASSERT_NE(entry, std::string::npos) << log;
+    EXPECT_NE(log.find(std::string("  CRC32:     ") + crc, entry), std::string::npos) << log;
+    // AccurateRip holds no sums for it.
+    EXPECT_EQ(log.substr(entry, log.find("D:\\Track01.cda") - entry).find("AccurateRip"), std::string::npos) << log;
+    EXPECT_NE(rip.err.find("3 audio tracks: 3 written"), std::string::npos) << rip.err;
+}
+
+TEST_F(cdaconv_pressed_discs, silent_hidden_track_is_said_in_one_line_and_not_written)
+{
+    const struct {
+        const char* name;
+        std::string sheet;
+        uint32_t silent;   // zero sectors at the file's start
+        int32_t sectors;   // of the hidden track
+    } cases[] = {
+        {"index 00 of zeros", hidden_sheet, 750, 750},
+        // PREGAP: silence that no file holds.
+        {"pregap", "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:00:00\n"
+                   "  TRACK 02 AUDIO\n    INDEX 01 00:20:00\n", 0, 150},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = fresh_folder(folder + "/" + std::to_string(&c - cases));
+        const std::string cue = write_image(dir, 2000, c.silent, c.sheet);
+        const program_run info = cdaconv({"--drive", "D:=" + cue, "--info", "D:", "--json"});
+        ASSERT_EQ(info.exit_code, 0) << info.err;
+        EXPECT_NE(info.out.find("\"hidden_track\": {\"sectors\": " + std::to_string(c.sectors) + ", \"silent\": true}"),
+                  std::string::npos)
+            << info.out;
+        const std::string target = out + "/" + std::to_string(&c - cases);
+        const program_run rip = cdaconv({"--drive", "D:=" + cue, "--all", "D:", target});
+        ASSERT_EQ(rip.exit_code, 0) << rip.err;
+        EXPECT_EQ(folder_entries(target), (std::vector<std::string>{"Track01.wav", "Track02.wav", "rip.log"}));
+        EXPECT_NE(rip.err.find("D: hidden track before track 1 (" + std::to_string(c.sectors) +
+                               " sectors, 0:00:"),
+                  std::string::npos)
+            << rip.err;
+        EXPECT_NE(rip.err.find(") is silent: not written\n"), std::string::npos) << rip.err;
+    }
+}
+
+TEST_F(cdaconv_pressed_discs, disc_without_hidden_track_lists_none)
+{
+    const std::string cue = write_image(folder, 1000, 0,
+                                        "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    const program_run info = cdaconv({"--drive", "D:=" + cue, "--info", "D:", "--json"});
+    ASSERT_EQ(info.exit_code, 0) << info.err;
+    EXPECT_EQ(info.out.find("hidden_track"), std::string::npos) << info.out;
+}
+
 }  // namespace

@@ -1,0 +1,99 @@
+#include "cdaconv/disc/rip_hidden_track.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "cdaconv/checksum/checksum.h"
+#include "cdaconv/os/os.h"
+#include "cdaconv/output/output.h"
+#include "cdaconv/text/text.h"
+#include "platform/cd_unique_drive.h"
+
+namespace {
+
+// Sectors a read asks for: a second of audio.
+constexpr uint32_t hidden_read_sectors = cd_sectors_per_second;
+
+// Reads sectors 0 .. `sectors` - 1 of the drive into `target`, summing
+// them; false with the message when the drive or the file fails.
+bool hidden_copy(const disc_layout& disc, int32_t sectors, output_target& target, track_report& report,
+                 std::string& message)
+{
+    const cd_drive drive = cd_platform_drive();
+    std::string why;
+    const cd_unique_drive opened(drive, track_path_on(disc.letter, 1).device, &why);
+    if (!opened) {
+        message = why.empty() ? "drive " + disc.drive() + " does not open" : why;
+        return false;
+    }
+    track_checksums sums(false, false);
+    std::vector<uint8_t> bytes(size_t(hidden_read_sectors) * cd_sector_bytes);
+    std::vector<int16_t> samples(bytes.size() / 2);
+    for (int32_t at = 0; at < sectors; at += int32_t(hidden_read_sectors)) {
+        if (cli_interrupted()) {
+            message = "interrupted";
+            return false;
+        }
+        const uint32_t count = uint32_t(std::min<int32_t>(int32_t(hidden_read_sectors), sectors - at));
+        uint32_t delivered = 0;
+        if (!drive.ops->read_raw(drive.env, opened.get(), uint32_t(at), count, bytes.data(), &delivered) ||
+            delivered != count * cd_sector_bytes) {
+            message = "read refused at sector " + std::to_string(at);
+            return false;
+        }
+        sums.add(bytes.data(), delivered);
+        // CD-DA samples are little-endian, as the hosts cdaconv runs on.
+        std::memcpy(samples.data(), bytes.data(), delivered);
+        if (!target.write(samples.data(), delivered / 4, message))
+            return false;
+        report.frames += delivered / 4;
+    }
+    report.checksums = sums.values();
+    report.whole_track = true;
+    return true;
+}
+
+}  // namespace
+
+hidden_rip rip_hidden_track(const cli_options& options, const disc_layout& disc, const std::string& output,
+                            rip_log& log)
+{
+    const int32_t sectors = disc.hidden_track_sectors();
+    if (sectors <= 0)
+        return hidden_rip::none;
+    char length[96];
+    std::snprintf(length, sizeof length, "hidden track before track 1 (%d sectors, %s)", static_cast<int>(sectors),
+                  cli_clock(double(sectors) / cd_sectors_per_second, true).c_str());
+    if (disc.hidden == hidden_track_content::silent) {
+        const std::string line = std::string(length) + " is silent: not written";
+        if (!options.quiet)
+            std::fprintf(stderr, "%s %s\n", disc.drive().c_str(), line.c_str());
+        log.warning(line);
+        return hidden_rip::silent;
+    }
+    const std::string name = track_path_on(disc.letter, 0).text;
+    output_target target(output, options.container, options.overwrite);
+    track_report report;
+    std::string message = target.check();
+    bool written = message.empty() && target.open(report.format, message) &&
+                   hidden_copy(disc, sectors, target, report, message);
+    if (written) {
+        target.tag("TRACKNUMBER", "0");
+        written = target.commit(message);
+    }
+    if (!written)
+        message = output + ": " + std::string(length) + ": " + message;
+    log.track(name + " (the hidden track before track 1)", output, written, message, report);
+    if (!written) {
+        cli_fail(message);
+        return hidden_rip::failed;
+    }
+    if (!options.quiet) {
+        char crc[9];
+        track_checksum_hex(report.checksums.crc32, crc);
+        std::fprintf(stderr, "%s %s written to %s, CRC32 %s\n", disc.drive().c_str(), length, output.c_str(), crc);
+    }
+    return hidden_rip::written;
+}

@@ -1,0 +1,22 @@
+// The hidden track of --all: audio a disc holds before track 1, from its
+// first sector to track 1's start, written as Track00 beside the tracks
+// when it holds any sample that is not zero.
+#pragma once
+
+#include <string>
+
+#include "cdaconv/cli/cli.h"
+#include "cdaconv/disc/rip_log.h"
+#include "cdaconv/drive/drive.h"
+
+enum class hidden_rip {
+    none,     // the disc has no hidden track
+    silent,   // it holds digital silence only, said in one line
+    written,  // written to `output`, its CRC32 in the log
+    failed,   // reading or writing failed, said in one line
+};
+
+// Reads the hidden track of `disc` from its drive, as any range of sectors
+// is read, and writes it to `output` in the options' format.
+hidden_rip rip_hidden_track(const cli_options& options, const disc_layout& disc, const std::string& output,
+                            rip_log& log);
