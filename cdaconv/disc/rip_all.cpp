@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cdaconv/convert/convert.h"
+#include "cdaconv/disc/rip_cue_sheet.h"
 #include "cdaconv/disc/rip_hidden_track.h"
 #include "cdaconv/disc/rip_log.h"
 #include "cdaconv/drive/drive.h"
@@ -75,7 +76,7 @@ std::string rip_track_output(const cli_options& options, int number)
 // Rips the tracks in turn, each into the log; a failed track is reported and
 // the next one ripped, an interrupted one ends the run.
 void rip_tracks(const cli_options& options, const std::vector<int>& tracks, const disc_layout* disc, rip_log& log,
-                rip_tally& tally)
+                rip_tally& tally, std::vector<rip_cue_file>& written)
 {
     for (size_t tried = 0; tried < tracks.size() && !cli_interrupted(); ++tried) {
         const std::string output = rip_track_output(options, tracks[tried]);
@@ -90,12 +91,31 @@ void rip_tracks(const cli_options& options, const std::vector<int>& tracks, cons
             log.warning(warning);
         if (outcome == track_outcome::done) {
             ++tally.written;
+            written.push_back({tracks[tried], cli_path_text(cli_path(output).filename())});
         } else {
             cli_fail(message);
             if (cli_interrupted())
                 break;  // the interrupted track counts as not ripped
             ++tally.failures;
         }
+    }
+}
+
+// The rip's cue sheet, once every track is written: a sheet that named
+// files the rip lacks would be no image of the disc.
+void rip_write_cue_sheet(const rip_cue_sheet& cue, const disc_layout& disc, const std::vector<rip_cue_file>& written,
+                         rip_log& log, rip_tally& tally)
+{
+    if (tally.written == 0)
+        return;
+    if (tally.failures > 0 || tally.left() > 0 || !disc.readable()) {
+        log.warning("disc.cue not written: not every track was ripped");
+        return;
+    }
+    std::string message;
+    if (!cue.write(rip_cue_sheet_text(disc, written), message)) {
+        cli_fail(message);
+        ++tally.failures;
     }
 }
 
@@ -164,6 +184,9 @@ int rip_all(const cli_options& options, const disc_layout& disc)
     rip_log log(options.output, options.overwrite);
     if (const std::string problem = log.check(); !problem.empty())
         return cli_fail(log.path() + ": " + problem);
+    const rip_cue_sheet cue(options.output, options.overwrite);
+    if (const std::string problem = cue.check(); !problem.empty())
+        return cli_fail(cue.path() + ": " + problem);
     const bool have_disc = disc.readable();
     log.disc(options.track, rip_drive_source(options), have_disc ? &disc : nullptr, disc.failure());
     for (const std::string& note : disc.notes)
@@ -173,12 +196,17 @@ int rip_all(const cli_options& options, const disc_layout& disc)
 
     // The hidden track first, as Track00, and counted among the tracks
     // where it is written.
-    if (const hidden_rip hidden = rip_hidden_track(options, disc, rip_track_output(options, 0), log);
+    std::vector<rip_cue_file> written;
+    const std::string hidden_output = rip_track_output(options, 0);
+    if (const hidden_rip hidden = rip_hidden_track(options, disc, hidden_output, log);
         hidden == hidden_rip::written || hidden == hidden_rip::failed) {
         ++tally.tracks;
         ++(hidden == hidden_rip::written ? tally.written : tally.failures);
+        if (hidden == hidden_rip::written)
+            written.push_back({0, cli_path_text(cli_path(hidden_output).filename())});
     }
-    rip_tracks(options, tracks, &disc, log, tally);
+    rip_tracks(options, tracks, &disc, log, tally, written);
+    rip_write_cue_sheet(cue, disc, written, log, tally);
     rip_close(options, made_folder, log, tally);
     if (!options.quiet)
         rip_print_summary(options, tally, data, !(tally.written == 0 && made_folder));

@@ -58,7 +58,7 @@ TEST_F(cdaconv_install, installed_program_rips_the_demo_disc_from_another_folder
     fs::current_path(was);
     ASSERT_EQ(rip.exit_code, 0) << rip.err;
     EXPECT_EQ(folder_entries(out + "/rip"),
-              (std::vector<std::string>{"Track01.wav", "Track02.wav", "Track03.wav", "rip.log"}));
+              (std::vector<std::string>{"Track01.wav", "Track02.wav", "Track03.wav", "disc.cue", "rip.log"}));
 
     // The audio tracks hold the image's bytes; the DTS track is decoded, as
     // the build folder's cdaconv decodes it.

@@ -355,7 +355,7 @@ TEST_F(cdaconv_cli, all_rips_every_track_and_stops_after_the_last)
     const image_disc demo = disc_from_cue(CDA_DEMO_CUE);
     const program_run run = cdaconv({"--all", "--drive", demo.drive(), "D:", out});
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(folder_entries(out), (std::vector<std::string>{"Track01.wav", "Track02.wav", "Track03.wav", "rip.log"}));
+    EXPECT_EQ(folder_entries(out), (std::vector<std::string>{"Track01.wav", "Track02.wav", "Track03.wav", "disc.cue", "rip.log"}));
     for (int number : {1, 3}) {
         sound_file back;
         ASSERT_TRUE(read_sound_file(out + "/Track0" + std::to_string(number) + ".wav", back));

@@ -73,8 +73,9 @@ TEST(emulated_drive, rips_every_track_with_all)
         expect_track_ripped(disc, track, folder + name);
         DeleteFileA((folder + name).c_str());
     }
-    // The rip log beside the tracks, and nothing else.
+    // The rip log and cue sheet beside the tracks, and nothing else.
     EXPECT_TRUE(DeleteFileA((folder + "\\rip.log").c_str()));
+    EXPECT_TRUE(DeleteFileA((folder + "\\disc.cue").c_str()));
     EXPECT_EQ(files_in(folder + "\\").size(), 0u);
     RemoveDirectoryA(folder.c_str());
     expect_balanced(run);

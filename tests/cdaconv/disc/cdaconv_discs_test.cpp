@@ -75,9 +75,12 @@ std::vector<uint8_t> wav_bytes(const std::string& path)
     return sample_bytes(back.samples);
 }
 
-// The files of an --all rip: the tracks and the rip's log.
-std::vector<std::string> with_log(std::vector<std::string> files)
+// The files of an --all rip: the tracks, the rip's cue sheet (only once
+// every track is written) and its log.
+std::vector<std::string> with_log(std::vector<std::string> files, bool every_track = true)
 {
+    if (every_track)
+        files.push_back("disc.cue");
     files.push_back("rip.log");
     std::sort(files.begin(), files.end());
     return files;
@@ -229,7 +232,7 @@ TEST_F(cdaconv_discs, all_goes_on_past_a_failing_track)
         const std::string target = out + "/" + c.name;
         const program_run run = cdaconv({"--all", "--drive", c.d.drive(), "D:", target});
         EXPECT_EQ(run.exit_code, 1) << run.err;
-        EXPECT_EQ(folder_entries(target), with_log(c.files));
+        EXPECT_EQ(folder_entries(target), with_log(c.files, false));
         EXPECT_TRUE(wav_bytes(target + "/Track01.wav") == c.d.track_bytes(0, 301));
         for (const std::string& failure : c.failures)
             EXPECT_NE(run.err.find(failure), std::string::npos) << run.err;
@@ -300,7 +303,7 @@ TEST_F(cdaconv_discs, interrupted_all_prints_a_true_summary)
     EXPECT_NE(done.err.find("D: 3 audio tracks: 1 written to " + out + ", 0 failed, 2 not ripped (interrupted)\n"),
               std::string::npos)
         << done.err;
-    EXPECT_EQ(folder_entries(out), with_log({"Track01.wav"}));
+    EXPECT_EQ(folder_entries(out), with_log({"Track01.wav"}, false));
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ TEST_F(cdaconv_pressed_discs, hidden_track_with_music_is_ripped_as_track00)
 
     const program_run rip = cdaconv({"--drive", "D:=" + cue, "--all", "D:", out});
     ASSERT_EQ(rip.exit_code, 0) << rip.err;
-    EXPECT_EQ(folder_entries(out), (std::vector<std::string>{"Track00.wav", "Track01.wav", "Track02.wav", "rip.log"}));
+    EXPECT_EQ(folder_entries(out), (std::vector<std::string>{"Track00.wav", "Track01.wav", "Track02.wav", "disc.cue", "rip.log"}));
     const std::vector<uint8_t> hidden = bin_sectors(folder + "/disc.bin", 0, 750);
     EXPECT_TRUE(wav_bytes(out + "/Track00.wav") == hidden);
     EXPECT_TRUE(wav_bytes(out + "/Track01.wav") == bin_sectors(folder + "/disc.bin", 750, 750));
@@ -204,7 +204,7 @@ TEST_F(cdaconv_pressed_discs, silent_hidden_track_is_said_in_one_line_and_not_wr
         const std::string target = out + "/" + std::to_string(&c - cases);
         const program_run rip = cdaconv({"--drive", "D:=" + cue, "--all", "D:", target});
         ASSERT_EQ(rip.exit_code, 0) << rip.err;
-        EXPECT_EQ(folder_entries(target), (std::vector<std::string>{"Track01.wav", "Track02.wav", "rip.log"}));
+        EXPECT_EQ(folder_entries(target), (std::vector<std::string>{"Track01.wav", "Track02.wav", "disc.cue", "rip.log"}));
         EXPECT_NE(rip.err.find("D: hidden track before track 1 (" + std::to_string(c.sectors) +
                                " sectors, 0:00:"),
                   std::string::npos)

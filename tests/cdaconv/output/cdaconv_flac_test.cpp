@@ -108,7 +108,7 @@ TEST_F(cdaconv_flac, demo_disc_rips_to_tagged_flac_with_its_log)
     const program_run rip = run_program(CDACONV, {"--drive", demo, "--all", "D:", out, "--format", "flac"});
     ASSERT_EQ(rip.exit_code, 0) << rip.err;
     EXPECT_EQ(folder_entries(out),
-              (std::vector<std::string>{"Track01.flac", "Track02.flac", "Track03.flac", "rip.log"}));
+              (std::vector<std::string>{"Track01.flac", "Track02.flac", "Track03.flac", "disc.cue", "rip.log"}));
     const program_run listing = run_program(CDACONV, {"--drive", demo, "--info", "D:", "--json"});
     std::smatch id;
     ASSERT_TRUE(std::regex_search(listing.out, id, std::regex(R"x("musicbrainz_id": "([^"]+)")x"))) << listing.out;

@@ -1,0 +1,161 @@
+#include "cdaconv/disc/rip_cue_sheet.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "cdaconv/checksum/checksum.h"
+#include "cdaconv/os/os.h"
+#include "cdaconv/output/output.h"
+
+namespace {
+
+// "mm:ss:ff" of a count of sectors.
+std::string cue_time(int32_t sectors)
+{
+    const uint32_t n = sectors < 0 ? 0u : static_cast<uint32_t>(sectors);
+    char text[24];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u", static_cast<unsigned>(n / cd_sectors_per_second / 60),
+                  static_cast<unsigned>(n / cd_sectors_per_second % 60),
+                  static_cast<unsigned>(n % cd_sectors_per_second));
+    return text;
+}
+
+std::string cue_two_digits(int n)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", n);
+    return text;
+}
+
+// A sheet's quoted string: it has no escape, so a double quote becomes a
+// single one and line ends become blanks.
+std::string cue_quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text)
+        out += c == '"' ? '\'' : (c == '\n' || c == '\r') ? ' ' : c;
+    return out + "\"";
+}
+
+void cue_text_lines(std::string& sheet, const char* indent, const std::string& title, const std::string& performer)
+{
+    if (!title.empty())
+        sheet += std::string(indent) + "TITLE " + cue_quoted(title) + "\n";
+    if (!performer.empty())
+        sheet += std::string(indent) + "PERFORMER " + cue_quoted(performer) + "\n";
+}
+
+const rip_cue_file* cue_file_of(const std::vector<rip_cue_file>& files, int number)
+{
+    for (const rip_cue_file& f : files)
+        if (f.number == number)
+            return &f;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string rip_cue_sheet_text(const disc_layout& disc, const std::vector<rip_cue_file>& files)
+{
+    const disc_ids ids = disc_ids_of(disc);
+    std::string sheet = "REM DISCID " + disc_freedb_id(ids) + "\n";
+    sheet += "REM ACCURATERIPID " + disc_accuraterip_id(ids) + "\n";
+    if (!ids.musicbrainz.empty())
+        sheet += "REM MUSICBRAINZ_DISCID " + ids.musicbrainz + "\n";
+    sheet += "REM COMMENT \"cdaconv " CDACONV_VERSION "\"\n";
+    if (!disc.catalog.empty())
+        sheet += "CATALOG " + disc.catalog + "\n";
+    cue_text_lines(sheet, "", disc.title, disc.performer);
+    for (const disc_track& t : disc.tracks)
+        if (t.data)
+            sheet += "REM DATA TRACK " + cue_two_digits(t.number) + " left out (" + std::to_string(t.length) +
+                     " sectors from sector " + std::to_string(t.start) + ")\n";
+
+    const rip_cue_file* hidden = cue_file_of(files, 0);
+    const disc_track* previous = nullptr;  // the audio track whose file runs
+    for (const disc_track& t : disc.tracks) {
+        const rip_cue_file* file = cue_file_of(files, t.number);
+        if (t.data || file == nullptr)
+            continue;
+        const bool first = previous == nullptr;
+        if (first && t.number == 1 && hidden != nullptr)
+            sheet += "FILE " + cue_quoted(hidden->name) + " WAVE\n";
+        // The track's INDEX 00, where it has one: in the file before.
+        int32_t gap_start = t.start;
+        for (int32_t index : t.indexes)
+            if (index < gap_start)
+                gap_start = index;
+        auto track_head = [&]() {
+            sheet += "  TRACK " + cue_two_digits(t.number) + " AUDIO\n";
+            std::string flags;
+            if (t.copy_permitted)
+                flags += " DCP";
+            if (t.pre_emphasis)
+                flags += " PRE";
+            if (!flags.empty())
+                sheet += "    FLAGS" + flags + "\n";
+            if (!t.isrc.empty())
+                sheet += "    ISRC " + t.isrc + "\n";
+            cue_text_lines(sheet, "    ", t.title, t.performer);
+        };
+        // A pregap (INDEX 00) lies at the end of the file before, and the
+        // track's head with it; its INDEX 01 starts its own file.
+        const std::string file_line = "FILE " + cue_quoted(file->name) + " WAVE\n";
+        const bool opens_disc = first && t.number == 1 && disc.hidden_track_sectors() > 0;
+        if (opens_disc && hidden != nullptr) {
+            track_head();
+            sheet += "    INDEX 00 00:00:00\n" + file_line;
+        } else if (!first && gap_start < t.start) {
+            track_head();
+            sheet += "    INDEX 00 " + cue_time(gap_start - previous->start) + "\n" + file_line;
+        } else {
+            sheet += file_line;
+            track_head();
+            if (opens_disc)
+                sheet += "    PREGAP " + cue_time(disc.hidden_track_sectors()) + "\n";
+        }
+        sheet += "    INDEX 01 00:00:00\n";
+        int later = 2;
+        for (int32_t index : t.indexes)
+            if (index > t.start)
+                sheet += "    INDEX " + cue_two_digits(later++) + " " + cue_time(index - t.start) + "\n";
+        previous = &t;
+    }
+    return sheet;
+}
+
+rip_cue_sheet::rip_cue_sheet(const std::string& folder, bool overwrite)
+    : path_(cli_path_text(cli_path(folder) / "disc.cue")), overwrite_(overwrite)
+{
+}
+
+std::string rip_cue_sheet::check() const
+{
+    std::error_code ec;
+    if (!overwrite_ && std::filesystem::exists(cli_path(path_), ec))
+        return "output exists (use -y to overwrite it)";
+    return {};
+}
+
+bool rip_cue_sheet::write(const std::string& text, std::string& message) const
+{
+    const std::string temporary = output_temporary_name(path_);
+    bool written = false;
+    {
+        std::ofstream out(cli_path(temporary), std::ios::binary);
+        written = out.write(text.data(), static_cast<std::streamsize>(text.size())).flush().good();
+    }
+    std::string cause = "cannot write the file";
+    const cli_move_result moved =
+        written ? cli_move_into_place(temporary, path_, overwrite_, cause) : cli_move_result::failed;
+    if (moved == cli_move_result::moved)
+        return true;
+    std::error_code ec;
+    std::filesystem::remove(cli_path(temporary), ec);
+    message = path_ + ": " +
+              (moved == cli_move_result::exists ? "output exists (written meanwhile by another program)"
+                                                : "output not writable: " + cause);
+    return false;
+}
