@@ -62,7 +62,7 @@ TEST_F(cdaconv_device, names_the_drive_without_a_letter)
     const program_run all = run_program(CDACONV, {"-q", "-d", cue, "--all", out + "/rip"});
     ASSERT_EQ(all.exit_code, 0) << all.err;
     EXPECT_EQ(folder_entries(out + "/rip"),
-              (std::vector<std::string>{"Track01.wav", "Track02.wav", "Track03.wav", "rip.log"}));
+              (std::vector<std::string>{"Track01.wav", "Track02.wav", "Track03.wav", "disc.cue", "rip.log"}));
     EXPECT_TRUE(wav_samples(out + "/rip/Track02.wav") == sectors(301, 400));
 
     const program_run info = run_program(CDACONV, {"-d", cue, "--info"});
