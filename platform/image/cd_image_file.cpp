@@ -94,8 +94,20 @@ std::string cd_image_file_open(const std::string& path, cd_image_file_format for
         return file->name + " is not a regular file";
     const uint64_t size = uint64_t(st.st_size);
     file->swap_samples = format == cd_image_file_format::motorola;
-    if (format == cd_image_file_format::wave)
+    if (format == cd_image_file_format::wave) {
+        uint8_t magic[4] = {};
+        if (size >= sizeof magic && image_pread_all(file->fd, 0, sizeof magic, magic) &&
+            std::memcmp(magic, "fLaC", 4) == 0) {
+            std::string problem;
+            file->flac = cd_image_flac::open(path, file->name, &problem);
+            if (file->flac == nullptr)
+                return problem;
+            file->data_offset = 0;
+            file->data_bytes = file->flac->data_bytes();
+            return {};
+        }
         return image_wave_data(*file, size);
+    }
     file->data_offset = 0;
     file->data_bytes = size;
     return {};
@@ -103,6 +115,7 @@ std::string cd_image_file_open(const std::string& path, cd_image_file_format for
 
 void cd_image_file_close(cd_image_file* file)
 {
+    file->flac.reset();
     if (file->fd >= 0)
         ::close(file->fd);
     file->fd = -1;
@@ -115,8 +128,12 @@ bool cd_image_file_read(const cd_image_file& file, uint64_t offset, uint32_t byt
         return false;
     const uint64_t present = offset < file.data_bytes ? std::min<uint64_t>(bytes, file.data_bytes - offset) : 0;
     // Bytes the file held when it was opened and holds no more fail the read.
-    if (present > 0 && !image_pread_all(file.fd, file.data_offset + offset, size_t(present), out))
+    if (present > 0 && file.flac != nullptr) {
+        if (!file.flac->read(offset, uint32_t(present), out))
+            return false;
+    } else if (present > 0 && !image_pread_all(file.fd, file.data_offset + offset, size_t(present), out)) {
         return false;
+    }
     std::memset(out + present, 0, bytes - present);
     if (file.swap_samples) {
         for (uint32_t i = 0; i + 1 < bytes; i += 2)

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "platform/image/cd_image_flac.h"
 
 enum class cd_image_file_format {
     binary,    // raw sectors, audio little-endian
     motorola,  // raw sectors, audio big-endian
-    wave,      // RIFF WAVE, 16-bit 44.1 kHz stereo PCM
+    wave,      // RIFF WAVE, 16-bit 44.1 kHz stereo PCM; or FLAC of the same, by its content
 };
 
 struct cd_image_file {
@@ -18,6 +21,7 @@ struct cd_image_file {
     uint64_t data_offset = 0;  // of the first sector's first byte
     uint64_t data_bytes = 0;   // present from data_offset on
     bool swap_samples = false;
+    std::shared_ptr<cd_image_flac> flac;  // a FLAC file's decoder; null for PCM read with pread
 };
 
 // Opens `path` as a file of `format`. Returns an empty string, or why not.

@@ -2,6 +2,7 @@
 // track lies in a second session behind a gap of 11,400 sectors, and discs
 // with audio hidden before track 1. Lengths are checked against the images'
 // layouts and the files against the images' bytes.
+#include <discid/discid.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -220,6 +221,107 @@ TEST_F(cdaconv_pressed_discs, disc_without_hidden_track_lists_none)
     const program_run info = cdaconv({"--drive", "D:=" + cue, "--info", "D:", "--json"});
     ASSERT_EQ(info.exit_code, 0) << info.err;
     EXPECT_EQ(info.out.find("hidden_track"), std::string::npos) << info.out;
+}
+
+// The ids of a disc of audio tracks by their published rules: AccurateRip's
+// two sums and the freedb id over the starts (logical sectors) and the
+// lead-out, MusicBrainz's by libdiscid.
+std::string published_ids(const std::vector<int32_t>& starts, int32_t lead_out)
+{
+    uint32_t sum1 = 0, sum2 = 0, digits = 0;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        sum1 += uint32_t(starts[i]);
+        sum2 += uint32_t(std::max(starts[i], 1)) * uint32_t(i + 1);
+        for (uint32_t seconds = uint32_t(starts[i] + 150) / 75; seconds > 0; seconds /= 10)
+            digits += seconds % 10;
+    }
+    sum1 += uint32_t(lead_out);
+    sum2 += uint32_t(lead_out) * uint32_t(starts.size() + 1);
+    const uint32_t length = uint32_t(lead_out + 150) / 75 - uint32_t(starts.front() + 150) / 75;
+    const uint32_t freedb = (digits % 255) << 24 | length << 8 | uint32_t(starts.size());
+    char text[96];
+    std::snprintf(text, sizeof text, "%03zu-%08x-%08x-%08x", starts.size(), sum1, sum2, freedb);
+    std::vector<int> offsets = {lead_out + 150};
+    for (int32_t s : starts)
+        offsets.push_back(s + 150);
+    DiscId* d = discid_new();
+    std::string musicbrainz = "(libdiscid refused the disc)";
+    if (discid_put(d, 1, int(starts.size()), offsets.data()) != 0)
+        musicbrainz = discid_get_id(d);
+    discid_free(d);
+    return std::string(text) + " " + musicbrainz;
+}
+
+std::string json_string(const std::string& json, const std::string& key)
+{
+    std::smatch m;
+    const std::regex pattern("\"" + key + "\": \"([^\"]*)\"");
+    return std::regex_search(json, m, pattern) ? m[1].str() : "(no " + key + ")";
+}
+
+std::string listed_ids(const std::string& json)
+{
+    return json_string(json, "accuraterip_id") + " " + json_string(json, "musicbrainz_id");
+}
+
+// A disc with music hidden before track 1, ripped to FLAC: its disc.cue,
+// read back as a disc image, gives the same audio, hidden track included,
+// and the same ids as the disc.
+TEST_F(cdaconv_pressed_discs, rip_cue_sheet_reads_back_as_the_disc)
+{
+    const std::string sheet = "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n"
+                              "    INDEX 01 00:10:00\n  TRACK 02 AUDIO\n    INDEX 01 00:20:00\n"
+                              "  TRACK 03 AUDIO\n    INDEX 00 00:30:00\n    INDEX 01 00:33:20\n";
+    const std::string cue = write_image(folder, 3100, 0, sheet);
+    const std::vector<int32_t> starts = {750, 1500, 2495};
+    const std::string ids = published_ids(starts, 3100);
+
+    const program_run disc_info = cdaconv({"--drive", "D:=" + cue, "--info", "D:", "--json"});
+    ASSERT_EQ(disc_info.exit_code, 0) << disc_info.err;
+    ASSERT_EQ(listed_ids(disc_info.out), ids);
+    const program_run rip = cdaconv({"-q", "--drive", "D:=" + cue, "--all", "--format", "flac", "D:", out + "/rip"});
+    ASSERT_EQ(rip.exit_code, 0) << rip.err;
+    const std::string written = read_text(out + "/rip/disc.cue");
+    EXPECT_NE(written.find("FILE \"Track00.flac\" WAVE\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n"
+                           "FILE \"Track01.flac\" WAVE\n    INDEX 01 00:00:00\n"),
+              std::string::npos)
+        << written;
+
+    const std::string again = out + "/rip/disc.cue";
+    const program_run info = cdaconv({"--drive", "E:=" + again, "--info", "E:", "--json"});
+    ASSERT_EQ(info.exit_code, 0) << info.err;
+    EXPECT_EQ(listed_ids(info.out), listed_ids(disc_info.out)) << info.out;
+    const program_run rerip = cdaconv({"-q", "--drive", "E:=" + again, "--all", "E:", out + "/again"});
+    ASSERT_EQ(rerip.exit_code, 0) << rerip.err;
+    const std::vector<int32_t> from = {0, 750, 1500, 2495, 3100};
+    for (int track = 0; track <= 3; ++track) {
+        SCOPED_TRACE(track);
+        char name[32];
+        std::snprintf(name, sizeof name, "/again/Track%02d.wav", track);
+        EXPECT_TRUE(wav_bytes(out + name) ==
+                    bin_sectors(folder + "/disc.bin", uint32_t(from[size_t(track)]),
+                                uint32_t(from[size_t(track) + 1] - from[size_t(track)])));
+    }
+}
+
+// A silent track-1 pregap becomes the sheet's PREGAP, and the sheet read
+// back starts track 1 after it: the ids hold.
+TEST_F(cdaconv_pressed_discs, rip_cue_sheet_keeps_a_silent_pregap_as_pregap)
+{
+    const std::string silent_cue = write_image(folder, 2000, 750, hidden_sheet);
+    const program_run silent = cdaconv({"-q", "--drive", "D:=" + silent_cue, "--all", "D:", out + "/silent"});
+    ASSERT_EQ(silent.exit_code, 0) << silent.err;
+    const std::string written = read_text(out + "/silent/disc.cue");
+    EXPECT_NE(written.find("FILE \"Track01.wav\" WAVE\n  TRACK 01 AUDIO\n    PREGAP 00:10:00\n"
+                           "    INDEX 01 00:00:00\n"),
+              std::string::npos)
+        << written;
+    const program_run before = cdaconv({"--drive", "D:=" + silent_cue, "--info", "D:", "--json"});
+    const program_run after = cdaconv({"--drive", "E:=" + out + "/silent/disc.cue", "--info", "E:", "--json"});
+    ASSERT_EQ(after.exit_code, 0) << after.err;
+    const std::string ids = published_ids({750, 1500}, 2000);
+    EXPECT_EQ(listed_ids(before.out), ids);
+    EXPECT_EQ(listed_ids(after.out), ids);
 }
 
 }  // namespace
