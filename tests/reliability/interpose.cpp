@@ -116,6 +116,15 @@ bool fault_parse(const char* text, fault_plan* out)
         char name[32];
         long long value = 0;
         int used = 0;
+        // The drive model's items (fail:S:N, unstable:S, cache:N) are its own.
+        const size_t item = std::strcspn(at, ",");
+        if (const char* colon = std::strchr(at, ':');
+            colon != nullptr && colon < at + item && drive_faults_item(at, static_cast<int>(colon - at))) {
+            at += item;
+            if (*at == ',')
+                ++at;
+            continue;
+        }
         if (std::sscanf(at, "%31[a-z_]:%lld%n", name, &value, &used) != 2)
             return false;
         if (std::strcmp(name, "refuse") == 0)
@@ -137,12 +146,14 @@ bool fault_parse(const char* text, fault_plan* out)
             ++at;
     }
     *out = p;
-    return true;
+    return drive_faults_parse(text, &out->drive) == 0;
 }
 
 void fault_reset(const fault_plan& p)
 {
     std::lock_guard lock(plan_mutex);
+    if (plan.drive.cache_sector != p.drive.cache_sector)
+        drive_faults_free(&plan.drive);
     plan = p;
     drive_gone = false;
     for (auto* c : {&opens, &destroys, &reads, &refused_reads, &plugin_news, &failed_news, &dca_inits,
@@ -191,8 +202,31 @@ bool counted_read_raw(void*, cd_drive_handle h, uint32_t sector, uint32_t count,
         *delivered = 0;
         return false;
     }
-    const cd_drive drive = real_drive();
-    const bool ok = drive.ops->read_raw(drive.env, h, sector, count, buffer, delivered);
+    bool ok = false;
+    {
+        // The drive model's faults and cache, over the real drive's read.
+        struct medium {
+            cd_drive drive;
+            cd_drive_handle handle;
+            uint32_t* delivered;
+            static int read(void* env, int32_t first, int32_t n, uint8_t* out)
+            {
+                auto* m = static_cast<medium*>(env);
+                return m->drive.ops->read_raw(m->drive.env, m->handle, static_cast<uint32_t>(first),
+                                              static_cast<uint32_t>(n), out, m->delivered)
+                           ? 0
+                           : -1;
+            }
+        } disc{real_drive(), h, delivered};
+        std::lock_guard lock(plan_mutex);
+        *delivered = count * cd_sector_bytes;
+        ok = drive_faults_read(&plan.drive, static_cast<int32_t>(sector), static_cast<int32_t>(count),
+                               static_cast<uint8_t*>(buffer), medium::read, &disc) == 0;
+        if (!ok) {
+            ++refused_reads;
+            *delivered = 0;
+        }
+    }
     int64_t cut_to = -1;
     {
         std::lock_guard lock(plan_mutex);

@@ -10,6 +10,8 @@
 //   CDA_FAULTS=refuse:1200            a read covering sector 1200 fails
 //   CDA_FAULTS=gone:600               every read reaching sector 600 fails, and all after
 //   CDA_FAULTS=plugin_new:1,dca_init:1   the 1st nothrow new made by cda.plg / dca_init fails
+//   CDA_FAULTS=fail:1200:3,unstable:40,cache:64
+//                                     the drive model of tests/support/drive_faults.h
 //   CDA_FAULTS=shrink:750,shrink_to:705600 with CDA_FAULTS_SHRINK_FILE=PATH
 //                                     after the first read reaching sector 750, the file
 //                                     PATH (a disc image's data file) is cut to 705,600 bytes
@@ -18,6 +20,8 @@
 
 #include <cstdint>
 
+#include "tests/support/drive_faults.h"
+
 struct fault_plan {
     int64_t refuse_sector = -1;   // a read that covers this sector fails
     int64_t gone_from = -1;       // a read reaching this sector fails, and every read after
@@ -25,6 +29,7 @@ struct fault_plan {
     int dca_init = 0;             // countdown: the n-th dca_init fails
     int64_t shrink_from = -1;     // a read reaching this sector cuts CDA_FAULTS_SHRINK_FILE
     int64_t shrink_to = 0;        // to this many bytes, once
+    drive_faults drive{};         // failing and unstable sectors, the drive's cache
 };
 
 struct fault_counts {

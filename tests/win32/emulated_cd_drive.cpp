@@ -87,6 +87,8 @@ std::string write_settings(const emulated_disc& disc, const drive_faults& faults
         text += "refuse " + std::to_string(faults.refuse_sector) + "\n";
     if (faults.gone_sector >= 0)
         text += "gone " + std::to_string(faults.gone_sector) + "\n";
+    if (!faults.model.empty())
+        text += "faults " + faults.model + "\n";
     if (faults.delay_ms > 0)
         text += "delay-ms " + std::to_string(faults.delay_ms) + "\n";
     if (!faults.full_folder.empty()) {

@@ -28,6 +28,9 @@ struct drive_faults {
     bool no_disc = false;        // the drive answers no table of contents
     int32_t delay_ms = 0;        // each request waits this long
     std::string full_folder{};   // a folder (Windows path) whose files take at most 1 MiB
+    // The drive model's faults, as CDA_FAULTS gives them on Linux:
+    // "fail:SECTOR:COUNT,unstable:SECTOR,cache:SECTORS".
+    std::string model{};
 };
 
 struct cdaconv_result {

@@ -90,6 +90,8 @@ int disc_load(int drive_fd, const char* drive_path, struct disc_state* disc)
             disc->refuse_sector = (int32_t)n;
         else if (sscanf(line, "gone %ld", &n) == 1)
             disc->gone_sector = (int32_t)n;
+        else if (sscanf(line, "faults %255[^\r\n]", disc->faults) == 1)
+            ;
         else if (sscanf(line, "delay-ms %ld", &n) == 1)
             disc->delay_ms = (int32_t)n;
     }

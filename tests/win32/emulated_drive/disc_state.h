@@ -15,6 +15,7 @@ struct disc_state {
     int32_t refuse_sector;      /* a read covering it fails (EIO) */
     int32_t gone_sector;        /* from here on the medium is gone (ENOMEDIUM) */
     int32_t delay_ms;           /* every request waits this long */
+    char faults[256];           /* the drive model's faults (tests/support/drive_faults.h) */
 };
 
 /* Reads the settings from the drive file `drive_fd` (text lines):
@@ -22,6 +23,8 @@ struct disc_state {
  *     refuse N          refuse the read that covers sector N
  *     gone N            the medium is gone from sector N on
  *     delay-ms N        wait before every answer
+ *     faults TEXT       fail:SECTOR:COUNT, unstable:SECTOR, cache:SECTORS, as
+ *                       CDA_FAULTS gives them on Linux
  *     full-folder PATH  the files of folder PATH take at most 1 MiB
  * A drive file without a "cue" line holds no disc. Replaces `disc`, whose
  * BIN it closes. Returns 0, or -1 with errno when the image cannot be read. */

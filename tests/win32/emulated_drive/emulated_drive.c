@@ -11,6 +11,7 @@
  * leaves none). */
 #define _GNU_SOURCE
 #include "disc_state.h"
+#include "drive_faults.h"
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -79,6 +80,20 @@ static int drive_fail(int error)
     return -1;
 }
 
+/* The drive model's state lives across the reloads of the drive file (each
+ * table-of-contents request reads it again): it starts anew only when the
+ * faults the file names change. */
+static struct drive_faults drive_model;
+static char drive_model_text[sizeof drive_disc.faults] = "";
+static int drive_model_read = 0;
+
+static int drive_medium(void* env, int32_t sector, int32_t count, uint8_t* buffer)
+{
+    const struct disc_state* disc = env;
+    const size_t bytes = (size_t)count * sector_bytes;
+    return pread(disc->bin_fd, buffer, bytes, (off_t)sector * sector_bytes) == (ssize_t)bytes ? 0 : -1;
+}
+
 static int drive_read_audio(const struct disc_state* disc, struct cdrom_read_audio* request)
 {
     int32_t start = request->addr.lba;
@@ -92,8 +107,13 @@ static int drive_read_audio(const struct disc_state* disc, struct cdrom_read_aud
         return drive_fail(ENOMEDIUM);
     if (disc->refuse_sector >= start && disc->refuse_sector < start + count)
         return drive_fail(EIO);
-    const size_t bytes = (size_t)count * sector_bytes;
-    if (pread(disc->bin_fd, request->buf, bytes, (off_t)start * sector_bytes) != (ssize_t)bytes)
+    if (!drive_model_read || strcmp(drive_model_text, disc->faults) != 0) {
+        if (drive_faults_parse(disc->faults, &drive_model) < 0)
+            return drive_fail(EINVAL);
+        strcpy(drive_model_text, disc->faults);
+        drive_model_read = 1;
+    }
+    if (drive_faults_read(&drive_model, start, count, request->buf, drive_medium, (void*)disc) < 0)
         return drive_fail(EIO);
     return 0;
 }
