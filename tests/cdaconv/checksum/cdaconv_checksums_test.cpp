@@ -15,31 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 
-struct ar_sums {
-    uint32_t v1 = 0, v2 = 0;
-};
-
-// AccurateRip as its description gives it: each stereo frame as one 32-bit
-// little-endian word times its 1-based position; v1 adds the products' low
-// halves, v2 their low and high halves. The disc's first track leaves out
-// frames 1 to 2939, its last track the final 2940 frames.
-ar_sums reference_accuraterip(const std::vector<uint8_t>& track, bool first, bool last)
-{
-    ar_sums sums;
-    const uint64_t frames = track.size() / 4;
-    for (uint64_t i = 0; i < frames; ++i) {
-        const uint64_t position = i + 1;
-        if ((first && position < 5 * 588) || (last && position > frames - 5 * 588))
-            continue;
-        uint32_t word;
-        std::memcpy(&word, track.data() + i * 4, 4);
-        const uint64_t product = word * position;
-        sums.v1 += static_cast<uint32_t>(product);
-        sums.v2 += static_cast<uint32_t>(product) + static_cast<uint32_t>(product >> 32);
-    }
-    return sums;
-}
-
 std::string hex(uint32_t value)
 {
     char text[9];
@@ -123,7 +98,7 @@ TEST_F(cdaconv_checksums, track_checksums_match_the_references)
         SCOPED_TRACE("track " + std::to_string(number));
         const std::vector<uint8_t> bytes = track_bytes(index);
         const std::string crc = zlib_crc32(bytes, folder);
-        const ar_sums ar = reference_accuraterip(bytes, index == 0, index + 1 == lengths.size());
+        const reference_ar_sums ar = reference_accuraterip(bytes, index == 0, index + 1 == lengths.size());
         const std::string expected =
             "CRC32 " + crc + ", AccurateRip v1 " + hex(ar.v1) + " v2 " + hex(ar.v2) + "\n";
         // The summary line of the rip and --info's JSON give the same.
@@ -228,7 +203,7 @@ TEST(cdaconv_demo_checksums, dts_track_is_summed_as_read_and_listed_as_dts)
     // Track 2 of the demo disc: sectors 1501 to 2251, the DTS stream as read.
     const std::vector<uint8_t> bin = read_file(fs::path(CDA_DEMO_CUE).replace_extension(".bin").string());
     const std::vector<uint8_t> bytes(bin.begin() + 1501 * cd_sector_bytes, bin.begin() + 2252 * cd_sector_bytes);
-    const ar_sums ar = reference_accuraterip(bytes, false, false);
+    const reference_ar_sums ar = reference_accuraterip(bytes, false, false);
     EXPECT_EQ(json_string(info.out, "crc32"), zlib_crc32(bytes, folder));
     EXPECT_EQ(json_string(info.out, "accuraterip_v1"), hex(ar.v1));
     EXPECT_EQ(json_string(info.out, "accuraterip_v2"), hex(ar.v2));
