@@ -2,6 +2,7 @@
 // input through the cda.plg input plug-in.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -85,6 +86,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cdaconv: %s\n%s", problem.c_str(), cli_usage_text);
         return cli_exit_usage;
     }
+    // The drive's read offset from the environment, where no --offset sets it.
+    if (const char* offset = std::getenv("CDA_READ_OFFSET"); offset != nullptr && *offset != '\0' &&
+                                                             !options.reading.offset) {
+        int32_t value = 0;
+        if (!cli_parse_offset(offset, &value)) {
+            std::fprintf(stderr, "cdaconv: CDA_READ_OFFSET needs a whole number of sample frames from -5880 to 5880\n");
+            return cli_exit_usage;
+        }
+        options.reading.offset = value;
+    }
     if (options.mode == cli_mode::help) {
         std::fputs(cli_usage_text, stdout);
         return cli_exit_ok;
@@ -105,7 +116,7 @@ int main(int argc, char** argv)
     const disc_layout* disc = read_run_disc(options, track, read);
     switch (options.mode) {
     case cli_mode::info:
-        return described(describe_track(track, disc, options.json, message), message);
+        return described(describe_track(track, disc, options.json, options.reading, message), message);
     case cli_mode::disc_info:
         return described(describe_disc(*disc, options.json, message), message);
     case cli_mode::all:

@@ -31,11 +31,15 @@ struct cli_options {
     std::vector<cli_drive_mapping> drives;
     std::string device;                // -d: the drive itself (a device, D:, or a disc image)
     std::string plugin;                // empty: cda.plg beside the program
+    read_settings reading;             // --offset (or CDA_READ_OFFSET), --retries, --test
 };
 
 // Reads argv into *out. Returns an empty string, or what is wrong with the
 // command line.
 std::string cli_parse_options(int argc, const char* const* argv, cli_options* out);
+
+// A read offset, "667", "+667" or "-1164", within -5880 ... 5880.
+bool cli_parse_offset(const char* text, int32_t* out);
 
 // The container that an output path asks for, by its extension; empty when
 // none fits.

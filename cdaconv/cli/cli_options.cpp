@@ -26,6 +26,10 @@ const char cli_usage_text[] =
     "  --json            --info as one JSON object\n"
     "  --copy            write the track's packets unchanged instead of decoding\n"
     "                    (a DTS-CD track gives a WAV holding the raw DTS stream)\n"
+    "  --offset N        the drive's read offset in sample frames, -5880 ... 5880\n"
+    "                    (also CDA_READ_OFFSET; default 0)\n"
+    "  --retries N       new requests for a refused sector before the track fails (default 10)\n"
+    "  --test            test & copy: read each track twice, compare the CRC32s\n"
     "  -d PATH           the drive: a device (/dev/sr0, D:) or a disc image (.cue, .toc, .nrg)\n"
     "  --drive X:=PATH   read drive X from this device or disc image (.cue, .toc, .nrg)\n"
     "  --plugin PATH     the input plug-in (default: cda.plg beside cdaconv)\n"
@@ -78,6 +82,23 @@ bool cli_parse_seconds(const char* text, double* out)
     return true;
 }
 
+}  // namespace
+
+bool cli_parse_offset(const char* text, int32_t* out)
+{
+    const char* digits = text + (*text == '+' || *text == '-');
+    if (!std::isdigit(static_cast<unsigned char>(*digits)) || std::strspn(digits, "0123456789") != std::strlen(digits) ||
+        std::strlen(digits) > 5)
+        return false;
+    const long value = std::strtol(text, nullptr, 10);
+    if (value < -read_offset_limit || value > read_offset_limit)
+        return false;
+    *out = static_cast<int32_t>(value);
+    return true;
+}
+
+namespace {
+
 // "X:=PATH", the letter in either case.
 bool cli_parse_drive(const std::string& text, cli_drive_mapping* out)
 {
@@ -125,6 +146,8 @@ bool cli_take_switch(const std::string& arg, cli_scan& scan, cli_options* out)
         out->overwrite = true;
     else if (arg == "--json")
         out->json = true;
+    else if (arg == "--test")
+        out->reading.test = true;
     else
         return false;
     return true;
@@ -147,6 +170,22 @@ std::optional<std::string> cli_take_valued(const std::string& arg, const char* v
         if (value == nullptr || !cli_parse_seconds(value, &seconds))
             return arg + " needs a time: seconds, or [[hh:]mm:]ss[.frac]";
         (arg == "-ss" ? out->start : out->length) = seconds;
+        return "";
+    }
+    if (arg == "--offset") {
+        int32_t offset = 0;
+        if (value == nullptr || !cli_parse_offset(value, &offset))
+            return "--offset needs a whole number of sample frames from -5880 to 5880";
+        out->reading.offset = offset;
+        return "";
+    }
+    if (arg == "--retries") {
+        char* end = nullptr;
+        const long retries = value != nullptr && std::isdigit(static_cast<unsigned char>(*value))
+                                 ? std::strtol(value, &end, 10) : -1;
+        if (retries < 0 || retries > 1000 || *end != '\0')
+            return "--retries needs a count from 0 to 1000";
+        out->reading.retries = static_cast<int>(retries);
         return "";
     }
     if (arg == "--drive") {
@@ -293,6 +332,8 @@ std::string cli_settle(cli_scan& scan, cli_options* out)
         return "--info and --all do not go together";
     if (out->json && !scan.info)
         return "--json goes with --info";
+    if (out->reading.test && (out->start || out->length))
+        return "--test compares whole tracks; it takes no -ss or -t";
     if (out->format && !scan.all)
         return "--format goes with --all (a single OUTPUT's extension picks its format)";
     if (!out->device.empty())

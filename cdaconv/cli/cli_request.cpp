@@ -15,5 +15,6 @@ track_request cli_track_request(const cli_options& options, track_path track, st
     request.overwrite = options.overwrite;
     request.show_bar = !options.quiet && cli_stderr_is_terminal();
     request.summary = !options.quiet;
+    request.reading = options.reading;
     return request;
 }

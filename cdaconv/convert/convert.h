@@ -11,6 +11,7 @@
 #include "cdaconv/checksum/checksum.h"
 #include "cdaconv/drive/drive.h"
 #include "cdaconv/output/output.h"
+#include "cdaconv/reading/reading.h"
 #include "framework/framework_host.h"
 
 // What a converted track gave, for the summary line and the rip log.
@@ -24,6 +25,13 @@ struct track_report {
     bool whole_track = false;
     bool accuraterip = false;      // whole track of a known disc's audio session
     std::vector<std::string> warnings;  // shown on standard error, kept for the rip log
+    // How it was read.
+    std::optional<int32_t> offset;      // the read offset applied; none when not set
+    int64_t zero_frames = 0;            // frames the offset took from outside the disc, zeros
+    int retries = 0;                    // new requests made for refused sectors
+    std::vector<int32_t> suspicious;    // disc sectors that needed them
+    int32_t first_sector = 0;           // the track's, for the times of those
+    std::optional<uint32_t> test_crc32; // the test pass's CRC32 (--test)
 };
 
 struct track_request {
@@ -36,6 +44,7 @@ struct track_request {
     bool overwrite = false;
     bool show_bar = false;   // progress bar on standard error
     bool summary = true;     // one line when done
+    read_settings reading;   // read offset, retries, test & copy
     const disc_layout* disc = nullptr;  // the run's reading of the track's drive; null: the path names none
     track_report* report = nullptr;     // filled in when the track is written
 };
@@ -60,7 +69,8 @@ track_outcome convert_track(const track_request& request, std::string& message);
 // object, with the checksums of its packets (read through, not decoded).
 // Returns false with `message` when it cannot be opened or read.
 // `disc` is the run's reading of its drive (null when the path names none).
-bool describe_track(const track_path& track, const disc_layout* disc, bool json, std::string& message);
+bool describe_track(const track_path& track, const disc_layout* disc, bool json, const read_settings& reading,
+                    std::string& message);
 
 // Owns an opened input; saying in words why an open failed.
 class opened_track {

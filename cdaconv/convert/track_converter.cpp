@@ -126,6 +126,9 @@ class track_conversion {
 public:
     track_conversion(const track_request& request, opened_track& input, output_target& target);
 
+    // The test pass of test & copy: the track read by cdaconv itself, the
+    // cache then defeated for the copy that follows.
+    bool test_pass(std::string& message);
     bool read_packets(std::string& message);
     bool finish(std::string& message);
     // The summary line and the warning of damaged DTS frames.
@@ -137,6 +140,15 @@ public:
 
 private:
     bool take_packet(const AVPacket& packet, std::string& message);
+    // The track's bytes, moved by the read offset where one applies.
+    bool take_bytes(const uint8_t* data, size_t size, std::string& message);
+    // After the plug-in's read at the current position failed: that run of
+    // sectors read again by cdaconv, one sector at a time where refused.
+    // False with the message when a sector failed every retry.
+    bool recover_run(int result, std::string& message);
+    // The disc frame at which the packets start, and where the track ends.
+    int64_t first_frame() const;
+    int64_t end_frame() const;
     bool copy_packet(const uint8_t* data, int size, std::string& message);
     bool decode_packet(const uint8_t* data, int size, std::string& message);
     std::string read_failure(int result) const;
@@ -169,6 +181,17 @@ private:
     host_dts_report dts_{};
     bool dts_decoded_ = false;
     track_report report_;
+    // cdaconv's own reading, for the offset's edges, retries and --test.
+    const disc_track* track_;
+    std::optional<drive_sectors> drive_;
+    std::optional<frame_shift> shift_;
+    bool shift_started_ = false;
+    // Decoded tracks other than PCM take the packets as read; only their
+    // sums follow the offset.
+    bool decode_shifted_ = true;
+    pass_crc test_crc_, copy_crc_;
+    std::vector<int32_t> refused_;  // refused runs no sector of which was refused again
+    int plugin_retries_ = 0;        // the plug-in's reads asked again
 };
 
 track_conversion::track_conversion(const track_request& request, opened_track& input, output_target& target)
@@ -182,8 +205,57 @@ track_conversion::track_conversion(const track_request& request, opened_track& i
       sums_(first_, last_), sink_(request, target, whole_track_ ? nullptr : &sums_, start_seconds_),
       // With -t every packet goes out at once, so that reading stops exactly
       // where the requested length ends.
-      block_(!request.length, first_sample_offset(request))
+      block_(!request.length, first_sample_offset(request)),
+      track_(disc_ != nullptr ? disc_->track(request.track.number) : nullptr)
 {
+    if (track_ != nullptr) {
+        drive_.emplace(request.track, *disc_, request.reading.retries);
+        if (request.reading.offset.value_or(0) != 0)
+            shift_.emplace(*request.reading.offset);
+    }
+    decode_shifted_ = request.copy || context_->codec_id != CODEC_ID_DTS;
+}
+
+int64_t track_conversion::first_frame() const
+{
+    return (int64_t(track_->start) + start_seconds_ * cd_sectors_per_second) * cd_frames_per_sector;
+}
+
+int64_t track_conversion::end_frame() const
+{
+    return (int64_t(track_->start) + track_->length) * cd_frames_per_sector;
+}
+
+bool track_conversion::test_pass(std::string& message)
+{
+    if (!request_.reading.test)
+        return true;
+    if (track_ == nullptr) {
+        message = request_.track.text + ": --test needs the disc's table of contents";
+        return false;
+    }
+    const int64_t offset = request_.reading.offset.value_or(0);
+    const int64_t chunk = int64_t(read_request_sectors) * cd_frames_per_sector;
+    std::vector<uint8_t> frames(static_cast<size_t>(chunk) * 4);
+    for (int64_t at = first_frame(); at < end_frame();) {
+        if (cli_interrupted()) {
+            message = request_.track.text + ": interrupted in the test pass";
+            return false;
+        }
+        const int64_t n = std::min(chunk, end_frame() - at);
+        std::string error;
+        if (!drive_->read_frames(at + offset, n, frames.data(), error)) {
+            const int64_t sector = drive_->failed_sector() - track_->start;
+            message = request_.track.text + ": test pass: read refused at " +
+                      cli_clock(static_cast<double>(sector) / cd_sectors_per_second, true) + " (" + error + ")";
+            return false;
+        }
+        test_crc_.add(frames.data(), static_cast<size_t>(n) * 4);
+        at += n;
+    }
+    // The copy must reach the disc, not the sectors the drive still holds.
+    drive_->defeat_cache(track_->start, track_->start + track_->length - 1);
+    return true;
 }
 
 bool track_conversion::read_packets(std::string& message)
@@ -193,12 +265,46 @@ bool track_conversion::read_packets(std::string& message)
             message = request_.track.text + ": interrupted at " + time_read();
             return false;
         }
+        if (shift_ && !shift_started_) {
+            shift_started_ = true;
+            std::string error;
+            bool taken = true;
+            const auto take = [&](const uint8_t* d, size_t n) { taken = taken && take_bytes(d, n, message); };
+            if (!shift_->head(*drive_, first_frame(), take, error)) {
+                message = request_.track.text + ": reading before the track for the read offset: " + error;
+                return false;
+            }
+            if (!taken)
+                return false;
+        }
         read_packet pkt;
-        const int result = av_read_frame(input_.format(), &pkt.packet);
+        int result = av_read_frame(input_.format(), &pkt.packet);
+        // A refused read is taken again, up to the retries, each time after
+        // cdaconv has read the run itself, sector by sector where refused.
+        for (int retry = 0; result < 0 && result != AVERROR_EIO && result != AVERROR_ENOMEM; ++retry) {
+            if (retry >= request_.reading.retries || !recover_run(result, message)) {
+                if (message.empty())
+                    message = request_.track.text + ": " + read_failure(result);
+                return false;
+            }
+            av_free_packet(&pkt.packet);
+            av_init_packet(&pkt.packet);
+            result = av_read_frame(input_.format(), &pkt.packet);
+        }
         // The input format reports the end of the track as AVERROR_EIO; a
         // packet the framework could not allocate comes as AVERROR_ENOMEM.
-        if (result == AVERROR_EIO)
+        if (result == AVERROR_EIO) {
+            std::string error;
+            bool taken = true;
+            const auto take = [&](const uint8_t* d, size_t n) { taken = taken && take_bytes(d, n, message); };
+            if (shift_ && !shift_->tail(*drive_, end_frame(), take, error)) {
+                message = request_.track.text + ": reading after the track for the read offset: " + error;
+                return false;
+            }
+            if (!taken)
+                return false;
             break;
+        }
         if (result < 0) {
             message = request_.track.text + ": " + read_failure(result);
             return false;
@@ -221,13 +327,59 @@ std::string track_conversion::read_failure(int result) const
            (result == -1 ? "" : " (error " + std::to_string(result) + ")");
 }
 
+bool track_conversion::recover_run(int result, std::string& message)
+{
+    if (!drive_ || result == AVERROR_ENOMEM)
+        return false;
+    const int64_t in_track = start_seconds_ * cd_sectors_per_second + bytes_read_ / cd_sector_bytes;
+    // Where the disc image ends there is nothing to read again.
+    if (disc_->image_end(request_.track.number, in_track))
+        return false;
+    // The run of one packet, as the plug-in asked for it.
+    constexpr int64_t packet_sectors = 4;
+    const int32_t count = static_cast<int32_t>(std::min<int64_t>(packet_sectors, track_->length - in_track));
+    if (count <= 0)
+        return false;
+    const int32_t sector = static_cast<int32_t>(track_->start + in_track);
+    ++plugin_retries_;
+    std::vector<uint8_t> run(static_cast<size_t>(count) * cd_sector_bytes);
+    std::string error;
+    const size_t isolated = drive_->suspicious().size();
+    if (drive_->read_sectors(sector, count, run.data(), error)) {
+        // A run that read whole at once: the refusal is known by its start.
+        if (drive_->suspicious().size() == isolated && (refused_.empty() || refused_.back() != sector))
+            refused_.push_back(sector);
+        return true;
+    }
+    const int64_t bad = drive_->failed_sector() - track_->start;
+    message = request_.track.text + ": read refused at " +
+              cli_clock(static_cast<double>(bad) / cd_sectors_per_second, true) + " (" + error + ")";
+    return false;
+}
+
 bool track_conversion::take_packet(const AVPacket& packet, std::string& message)
 {
-    if (whole_track_)
-        sums_.add(packet.data, static_cast<size_t>(packet.size));
-    const bool taken = request_.copy ? copy_packet(packet.data, packet.size, message)
-                                     : decode_packet(packet.data, packet.size, message);
+    bool taken = true;
+    if (shift_) {
+        shift_->feed(packet.data, static_cast<size_t>(packet.size),
+                     [&](const uint8_t* d, size_t n) { taken = taken && take_bytes(d, n, message); });
+        if (!decode_shifted_)
+            taken = taken && decode_packet(packet.data, packet.size, message);
+    } else {
+        taken = take_bytes(packet.data, static_cast<size_t>(packet.size), message);
+    }
     return taken && (!request_.length || block_.flush(sink_, context_, message));
+}
+
+bool track_conversion::take_bytes(const uint8_t* data, size_t size, std::string& message)
+{
+    if (whole_track_)
+        sums_.add(data, size);
+    if (request_.reading.test)
+        copy_crc_.add(data, size);
+    if (request_.copy)
+        return copy_packet(data, static_cast<int>(size), message);
+    return !decode_shifted_ && shift_ ? true : decode_packet(data, static_cast<int>(size), message);
 }
 
 bool track_conversion::copy_packet(const uint8_t* data, int size, std::string& message)
@@ -334,6 +486,12 @@ bool track_conversion::finish(std::string& message)
                   " (the disc changed after its table of contents was read)";
         return false;
     }
+    if (request_.reading.test && test_crc_.value() != copy_crc_.value()) {
+        const int64_t seconds = pass_crc::seconds_alike(test_crc_, copy_crc_);
+        message = request_.track.text + ": unstable read at or after " +
+                  cli_clock(static_cast<double>(seconds), true);
+        return false;
+    }
     // A track that gave no samples still gets its (empty) file.
     if (!target_.is_open() && !sink_.open(context_, message))
         return false;
@@ -343,6 +501,19 @@ bool track_conversion::finish(std::string& message)
     report_.checksums = sums_.values();
     report_.whole_track = whole_track_;
     report_.accuraterip = whole_track_ && on_disc_;
+    report_.offset = request_.reading.offset;
+    if (drive_) {
+        report_.first_sector = track_->start;
+        report_.zero_frames = drive_->zero_frames();
+        report_.retries = drive_->retries_made() + plugin_retries_;
+        report_.suspicious = refused_;
+        for (const int32_t s : drive_->suspicious())
+            if (std::find(report_.suspicious.begin(), report_.suspicious.end(), s) == report_.suspicious.end())
+                report_.suspicious.push_back(s);
+        std::sort(report_.suspicious.begin(), report_.suspicious.end());
+    }
+    if (request_.reading.test)
+        report_.test_crc32 = test_crc_.value();
     if (request_.container == audio_container::flac)
         track_tag(target_, disc_, request_.track.number, report_);
     std::string error;
@@ -416,7 +587,7 @@ track_outcome convert_track(const track_request& request, std::string& message)
     if (!seek_to_start(request, input.format(), message))
         return track_outcome::failed;
     track_conversion conversion(request, input, target);
-    if (!conversion.read_packets(message) || !conversion.finish(message))
+    if (!conversion.test_pass(message) || !conversion.read_packets(message) || !conversion.finish(message))
         return track_outcome::failed;
     conversion.print_summary();
     if (request.report != nullptr)

@@ -50,8 +50,8 @@ std::string info_layout(uint64_t layout)
 
 // The checksums of the track's packets, read through from its start (the
 // input is moved back there: the first frames may have been decoded).
-bool info_checksums(opened_track& input, const track_path& track, const disc_layout* disc, track_report& report,
-                    std::string& message)
+bool info_checksums(opened_track& input, const track_path& track, const disc_layout* disc,
+                    const read_settings& reading, track_report& report, std::string& message)
 {
     if (av_seek_frame(input.format(), 0, 0, 0) < 0) {
         message = "seek to the track's start refused";
@@ -60,6 +60,21 @@ bool info_checksums(opened_track& input, const track_path& track, const disc_lay
     bool first = false, last = false;
     report.accuraterip = disc != nullptr && disc->readable() && disc->audio_session_place(track.number, &first, &last);
     track_checksums sums(first, last);
+    // The read offset moves the sums' frames; those it takes from beyond
+    // the track's ends are read by cdaconv itself.
+    const disc_track* place = disc != nullptr && disc->readable() ? disc->track(track.number) : nullptr;
+    std::optional<drive_sectors> drive;
+    std::optional<frame_shift> shift;
+    if (place != nullptr && reading.offset.value_or(0) != 0) {
+        drive.emplace(track, *disc, reading.retries);
+        shift.emplace(*reading.offset);
+    }
+    const auto add = [&](const uint8_t* data, size_t size) { sums.add(data, size); };
+    std::string error;
+    if (shift && !shift->head(*drive, int64_t(place->start) * cd_frames_per_sector, add, error)) {
+        message = "reading before the track for the read offset: " + error;
+        return false;
+    }
     for (int64_t bytes = 0;;) {
         if (cli_interrupted()) {
             message = "interrupted at " + cli_clock(static_cast<double>(bytes) / cd_bytes_per_second, true);
@@ -74,9 +89,16 @@ bool info_checksums(opened_track& input, const track_path& track, const disc_lay
             message = "read refused at " + cli_clock(static_cast<double>(bytes) / cd_bytes_per_second, true);
             return false;
         }
-        sums.add(packet.data, static_cast<size_t>(packet.size));
+        if (shift)
+            shift->feed(packet.data, static_cast<size_t>(packet.size), add);
+        else
+            sums.add(packet.data, static_cast<size_t>(packet.size));
         bytes += packet.size;
         av_free_packet(&packet);
+    }
+    if (shift && !shift->tail(*drive, (int64_t(place->start) + place->length) * cd_frames_per_sector, add, error)) {
+        message = "reading after the track for the read offset: " + error;
+        return false;
     }
     report.checksums = sums.values();
     report.whole_track = true;
@@ -85,7 +107,8 @@ bool info_checksums(opened_track& input, const track_path& track, const disc_lay
 
 }  // namespace
 
-bool describe_track(const track_path& track, const disc_layout* disc, bool json, std::string& message)
+bool describe_track(const track_path& track, const disc_layout* disc, bool json, const read_settings& reading,
+                    std::string& message)
 {
     opened_track input;
     if (!input.open(track, disc, message)) {
@@ -100,7 +123,7 @@ bool describe_track(const track_path& track, const disc_layout* disc, bool json,
     const double duration = static_cast<double>(format->duration) / AV_TIME_BASE;
     const int64_t seconds = format->duration / AV_TIME_BASE;
     track_report report;
-    if (!info_checksums(input, track, disc, report, message)) {
+    if (!info_checksums(input, track, disc, reading, report, message)) {
         message = track.text + ": " + message;
         return false;
     }

@@ -1,6 +1,7 @@
 // cdaconv --all: every track of the disc into one folder, with the rip log.
 #include "cdaconv/disc/disc.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,18 @@ std::string rip_drive_source(const cli_options& options)
     cd_drive_variable(options.track[0], variable);
     const char* source = std::getenv(variable);
     return source != nullptr ? source : "";
+}
+
+// Whether the drive reads a disc image (.cue, .toc, .nrg) rather than a drive.
+bool rip_source_is_image(const std::string& source)
+{
+    const size_t dot = source.rfind('.');
+    if (dot == std::string::npos)
+        return false;
+    std::string extension = source.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == "cue" || extension == "toc" || extension == "nrg";
 }
 
 std::string track_list_text(const std::vector<int>& tracks)
@@ -189,6 +202,7 @@ int rip_all(const cli_options& options, const disc_layout& disc)
         return cli_fail(cue.path() + ": " + problem);
     const bool have_disc = disc.readable();
     log.disc(options.track, rip_drive_source(options), have_disc ? &disc : nullptr, disc.failure());
+    log.reading(options.reading, rip_source_is_image(rip_drive_source(options)));
     for (const std::string& note : disc.notes)
         log.warning(note);
     if (!data.empty())

@@ -10,6 +10,7 @@
 #include "cdaconv/os/os.h"
 #include "cdaconv/output/output.h"
 #include "cdaconv/text/text.h"
+#include "platform/cd_geometry.h"
 
 rip_log::rip_log(const std::string& folder, bool overwrite)
     : path_(cli_path_text(cli_path(folder) / "rip.log")), overwrite_(overwrite)
@@ -43,6 +44,21 @@ void rip_log::disc(const std::string& drive, const std::string& source, const di
              "\n\nTable of contents\n" + disc_table_text(*disc, disc_ids_of(*disc));
 }
 
+void rip_log::reading(const read_settings& settings, bool image)
+{
+    char offset[80];
+    if (settings.offset)
+        std::snprintf(offset, sizeof offset, "%+d sample frames", static_cast<int>(*settings.offset));
+    else
+        std::snprintf(offset, sizeof offset, "%s", image ? "0 (a disc image holds what the drive gave)"
+                                                         : "not set (0 applied)");
+    reading_ = std::string("Read offset: ") + offset + "\n";
+    reading_ += "Read mode:   " + std::to_string(settings.retries) + " retries a refused sector" +
+                (settings.test ? ", test and copy" : "") + "\n";
+    reading_ += std::string("Cache:       defeated before each re-read") + (settings.test ? " and the copy pass" : "") +
+                " by " + cache_defeat_text + "\n";
+}
+
 void rip_log::track(const std::string& track, const std::string& output, bool written, const std::string& failure,
                     const track_report& report)
 {
@@ -65,6 +81,22 @@ void rip_log::track(const std::string& track, const std::string& output, bool wr
         track_checksum_hex(report.checksums.accuraterip_v2, v2);
         tracks_ += std::string("  AccurateRip: v1 ") + v1 + ", v2 " + v2 + "\n";
     }
+    if (report.test_crc32) {
+        track_checksum_hex(*report.test_crc32, crc);
+        tracks_ += std::string("  test CRC32: ") + crc + "\n  test and copy: match\n";
+    }
+    if (report.zero_frames > 0)
+        tracks_ += "  offset:    " + std::to_string(report.zero_frames) +
+                   " frames from outside the disc's readable frames, written as zeros\n";
+    if (report.retries > 0)
+        tracks_ += "  retries:   " + std::to_string(report.retries) + "\n";
+    if (!report.suspicious.empty()) {
+        tracks_ += "  suspicious positions:";
+        for (const int32_t sector : report.suspicious)
+            tracks_ += " " + cli_clock(static_cast<double>(sector - report.first_sector) / cd_sectors_per_second, true) +
+                       " (sector " + std::to_string(sector) + ")";
+        tracks_ += "\n";
+    }
 }
 
 void rip_log::warning(const std::string& text)
@@ -74,7 +106,7 @@ void rip_log::warning(const std::string& text)
 
 bool rip_log::write(const std::string& result, std::string& message)
 {
-    std::string text = head_ + "\nTracks\n" + tracks_ + "\nWarnings\n";
+    std::string text = head_ + "\n" + reading_ + "\nTracks\n" + tracks_ + "\nWarnings\n";
     if (warnings_.empty())
         text += "  none\n";
     for (const std::string& w : warnings_)

@@ -22,6 +22,9 @@ public:
     // contents was read (null, with `why`, when not).
     void disc(const std::string& drive, const std::string& source, const disc_layout* disc,
               const std::string& why);
+    // How the tracks are read: the read offset (`image`: the drive is a
+    // disc image, which holds what a drive gave), retries, test & copy.
+    void reading(const read_settings& settings, bool image);
     void track(const std::string& track, const std::string& output, bool written, const std::string& failure,
                const track_report& report);
     void warning(const std::string& text);
@@ -33,6 +36,7 @@ private:
     std::string path_;
     bool overwrite_;
     std::string head_;
+    std::string reading_;
     std::string tracks_;
     std::vector<std::string> warnings_;
 };

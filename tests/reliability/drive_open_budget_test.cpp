@@ -35,6 +35,13 @@ TEST(drive_open_budget, each_run_reads_the_disc_once)
         // One reading: the table of contents and each track's first sectors.
         {"--info DRIVE:", {"--info", "D:"}, 1},
         {"--info DRIVE: --json", {"--info", "--json", "D:"}, 1},
+        // cdaconv's own reading opens the drive once a track: for the
+        // frames past a track's end a positive read offset needs (a middle
+        // track's; the disc's last has none after it to read), and for the
+        // test pass of --test.
+        {"--offset", {"--offset", "6", "D:\\Track02.cda", dir + "/offset.wav"}, 4},
+        {"--offset, the last track", {"--offset", "6", "D:\\Track03.cda", dir + "/last.wav"}, 3},
+        {"--all --test", {"--test", "--all", "D:", dir + "/tested"}, 1 + 3 * tracks},
         // A track the disc does not have: the reading alone says so.
         {"no such track", {"D:\\Track07.cda", dir + "/none.wav"}, 1},
     };

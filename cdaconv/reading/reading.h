@@ -1,0 +1,172 @@
+// cdaconv's own reading of a drive, for what the plug-in's packets cannot
+// give: sectors re-read one at a time after a refused read, the test pass
+// of test & copy, and the sample frames beyond a track's ends that a read
+// offset needs. It opens the drive itself (one open, when first needed)
+// through the platform's drive interface; the track's place comes from the
+// run's one reading of the disc.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cdaconv/checksum/checksum.h"
+#include "cdaconv/drive/drive.h"
+#include "platform/cd_unique_drive.h"
+
+// How the tracks of a run are read.
+struct read_settings {
+    // The drive's read offset in sample frames; none when the user set none.
+    std::optional<int32_t> offset;
+    int retries = 10;   // new requests for a refused sector before it counts as lost
+    bool test = false;  // test & copy: every track read twice, the CRC32s compared
+};
+
+inline constexpr int32_t read_offset_limit = 5880;
+
+// How a re-read is made to reach the disc rather than the drive's cache:
+// a read of this many sectors far from the position, over any audio cache
+// drives have (a few MB).
+inline constexpr int32_t cache_defeat_sectors = 1800;
+inline constexpr const char* cache_defeat_text = "a read of 1800 sectors far from the position";
+
+// Sectors a request of cdaconv's own reading asks for.
+inline constexpr int32_t read_request_sectors = 27;
+
+class drive_sectors {
+public:
+    // Reads the disc of `disc` (readable) in the drive `path` names; sectors
+    // at and after `end` (the audio session's lead-out) are not read.
+    drive_sectors(const track_path& path, const disc_layout& disc, int retries);
+
+    // Reads disc frames [first, first + count) (frame 0 is sector 0's first)
+    // into `out`; frames before the disc's first or at and past its end are
+    // zeros, and counted in zero_frames(). False with `error` when a sector
+    // failed every retry.
+    bool read_frames(int64_t first, int64_t count, uint8_t* out, std::string& error);
+
+    // Reads `count` sectors from `sector` into `out`, in one request; on a
+    // refusal, each sector again on its own with up to `retries` new
+    // requests, the cache defeated before each. False with `error` when
+    // one sector failed them all (failed_sector() says which).
+    bool read_sectors(int32_t sector, int32_t count, uint8_t* out, std::string& error);
+
+    // Makes the next reads of sectors `first` ... `last` reach the disc.
+    void defeat_cache(int32_t first, int32_t last);
+
+    // Sectors that needed a retry, in the order met.
+    const std::vector<int32_t>& suspicious() const { return suspicious_; }
+    int retries_made() const { return retries_made_; }
+    int64_t zero_frames() const { return zero_frames_; }
+    int32_t failed_sector() const { return failed_sector_; }
+
+private:
+    bool open(std::string& error);
+    bool request(int32_t sector, int32_t count, uint8_t* out);
+
+    track_path path_;
+    int32_t end_;
+    int retries_;
+    cd_drive drive_;
+    cd_unique_drive opened_;
+    std::vector<int32_t> suspicious_;
+    int retries_made_ = 0;
+    int64_t zero_frames_ = 0;
+    int32_t failed_sector_ = -1;
+};
+
+// A track's bytes moved by a read offset: frame k of the output is frame
+// k + offset of the bytes fed in, counted from the same first frame. The
+// frames the shift takes from before the first fed (a negative offset) or
+// after the last (a positive one) come from the caller: head() before any
+// feed, tail() at the end.
+class frame_shift {
+public:
+    explicit frame_shift(int32_t offset) : offset_(offset) {}
+
+    int32_t offset() const { return offset_; }
+    // Frames the output starts with that come before the fed bytes.
+    int64_t head_frames() const { return offset_ < 0 ? -int64_t(offset_) : 0; }
+    // Frames the output ends with that come after them.
+    int64_t tail_frames() const { return offset_ > 0 ? offset_ : 0; }
+
+    // Passes `size` fed bytes on, moved, to emit(data, size): whole frames
+    // (the fed bytes come in whole frames).
+    template <class Emit> void feed(const uint8_t* data, size_t size, Emit&& emit)
+    {
+        if (skip_ > 0) {
+            const size_t dropped = std::min<size_t>(skip_, size);
+            skip_ -= dropped;
+            data += dropped;
+            size -= dropped;
+        }
+        const size_t hold = static_cast<size_t>(head_frames()) * 4;
+        if (hold == 0) {
+            if (size > 0)
+                emit(data, size);
+            return;
+        }
+        // A negative offset delays the bytes: the last `hold` are kept back.
+        const size_t total = held_.size() + size;
+        if (total <= hold) {
+            held_.insert(held_.end(), data, data + size);
+            return;
+        }
+        size_t out = total - hold;
+        const size_t from_held = std::min(out, held_.size());
+        if (from_held > 0)
+            emit(held_.data(), from_held);
+        out -= from_held;
+        if (out > 0)
+            emit(data, out);
+        held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(from_held));
+        held_.insert(held_.end(), data + out, data + size);
+    }
+
+    // The frames before the first fed, which starts at disc frame
+    // `first_fed`, read from the drive (emitted before any feed).
+    template <class Emit> bool head(drive_sectors& drive, int64_t first_fed, Emit&& emit, std::string& error)
+    {
+        return edge(drive, first_fed - head_frames(), head_frames(), emit, error);
+    }
+    // The frames after the last fed, which ends before disc frame `end_fed`.
+    template <class Emit> bool tail(drive_sectors& drive, int64_t end_fed, Emit&& emit, std::string& error)
+    {
+        return edge(drive, end_fed, tail_frames(), emit, error);
+    }
+
+private:
+    template <class Emit>
+    static bool edge(drive_sectors& drive, int64_t first, int64_t frames, Emit&& emit, std::string& error)
+    {
+        if (frames == 0)
+            return true;
+        std::vector<uint8_t> bytes(static_cast<size_t>(frames) * 4);
+        if (!drive.read_frames(first, frames, bytes.data(), error))
+            return false;
+        emit(bytes.data(), bytes.size());
+        return true;
+    }
+
+    int32_t offset_;
+    size_t skip_ = offset_ > 0 ? static_cast<size_t>(offset_) * 4 : 0;
+    std::vector<uint8_t> held_;
+};
+
+// The CRC32 of a pass over a track, with its value at each second of the
+// track, so that two passes that differ tell where they part.
+class pass_crc {
+public:
+    void add(const uint8_t* data, size_t size);
+    uint32_t value() const { return ~state_; }
+    // The whole seconds up to which two passes agree.
+    static int64_t seconds_alike(const pass_crc& a, const pass_crc& b);
+
+private:
+    uint32_t state_ = 0xFFFFFFFFu;
+    uint64_t bytes_ = 0;
+    std::vector<uint32_t> marks_;  // the state after each whole second
+};

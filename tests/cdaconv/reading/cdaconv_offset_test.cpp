@@ -1,0 +1,182 @@
+// The read offset end to end: an image whose audio is a disc's delayed by N
+// frames, as a drive with that offset reads it, ripped with --offset N (or
+// CDA_READ_OFFSET), gives the disc's own bytes and the AccurateRip sums of
+// the undelayed disc, computed here by the published algorithm.
+#include <cstring>
+#include <fstream>
+#include <ostream>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "tests/cdaconv/cdaconv_support.h"
+
+namespace {
+
+constexpr size_t sector_bytes = 2352;
+const std::vector<uint32_t> lengths = {900, 700, 650};
+
+// Noise-like frames, the same for every run.
+std::vector<uint8_t> disc_audio()
+{
+    uint32_t total = 0;
+    for (uint32_t l : lengths)
+        total += l;
+    std::vector<uint8_t> bytes(size_t{total} * sector_bytes);
+    uint32_t state = 12345;
+    for (uint8_t& b : bytes) {
+        state = state * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(state >> 24);
+    }
+    return bytes;
+}
+
+// The disc as a drive reading `offset` frames early (negative) or late
+// returns it: frame f of the image is frame f - offset of the disc, zeros
+// where that lies outside it.
+std::vector<uint8_t> delayed(const std::vector<uint8_t>& audio, int offset)
+{
+    std::vector<uint8_t> out(audio.size(), 0);
+    const int64_t frames = static_cast<int64_t>(audio.size() / 4);
+    for (int64_t f = 0; f < frames; ++f)
+        if (f - offset >= 0 && f - offset < frames)
+            std::memcpy(&out[f * 4], &audio[(f - offset) * 4], 4);
+    return out;
+}
+
+std::string write_image(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(folder + "/" + name + ".bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream cue(folder + "/" + name + ".cue");
+    cue << "FILE \"" << name << ".bin\" BINARY\n";
+    uint32_t at = 0;
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        char line[80];
+        std::snprintf(line, sizeof line, "  TRACK %02zu AUDIO\n    INDEX 01 %02u:%02u:%02u\n", i + 1, at / 4500,
+                      at / 75 % 60, at % 75);
+        cue << line;
+        at += lengths[i];
+    }
+    return folder + "/" + name + ".cue";
+}
+
+std::string hex(uint32_t value)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", value);
+    return text;
+}
+
+// The data chunk of a WAV file.
+std::vector<uint8_t> wav_data(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t at = 12; at + 8 <= file.size();) {
+        uint32_t size;
+        std::memcpy(&size, &file[at + 4], 4);
+        if (std::memcmp(&file[at], "data", 4) == 0)
+            return {file.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                    file.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(file.size(), at + 8 + size))};
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+std::string read_text(const std::string& path)
+{
+    std::ifstream in(path);
+    return {(std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()};
+}
+
+struct offset_case {
+    const char* name;
+    int offset;
+    bool from_environment;
+};
+
+void PrintTo(const offset_case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class cdaconv_offset : public cdaconv_folders, public testing::WithParamInterface<offset_case> {};
+
+TEST_P(cdaconv_offset, undoes_the_drives_delay)
+{
+    const offset_case c = GetParam();
+    const std::vector<uint8_t> audio = disc_audio();
+    const std::string cue = write_image(folder, "delayed", delayed(audio, c.offset));
+    std::vector<std::string> args = {"-q", "--drive", "D:=" + cue, "--all", "D:", out};
+    std::vector<std::string> environment;
+    if (c.from_environment)
+        environment.push_back("CDA_READ_OFFSET=" + std::to_string(c.offset));
+    else
+        args.insert(args.begin(), {"--offset", std::to_string(c.offset)});
+    const program_run rip = run_program(CDACONV, args, environment);
+    ASSERT_EQ(rip.exit_code, 0) << rip.err;
+
+    // The disc's bytes but for the frames the drive never gave: the disc's
+    // last `offset` ones, or its first |offset|.
+    std::vector<uint8_t> expected = audio;
+    const size_t lost = static_cast<size_t>(std::abs(c.offset)) * 4;
+    if (c.offset > 0)
+        std::memset(expected.data() + expected.size() - lost, 0, lost);
+    else
+        std::memset(expected.data(), 0, lost);
+    const std::string log = read_text(out + "/rip.log");
+    char offset_line[64];
+    std::snprintf(offset_line, sizeof offset_line, "Read offset: %+d sample frames\n", c.offset);
+    EXPECT_NE(log.find(offset_line), std::string::npos) << log;
+    size_t start = 0;
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        SCOPED_TRACE("track " + std::to_string(i + 1));
+        const size_t size = lengths[i] * sector_bytes;
+        const std::vector<uint8_t> got = wav_data(out + "/Track0" + std::to_string(i + 1) + ".wav");
+        ASSERT_EQ(got.size(), size);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), expected.begin() + static_cast<std::ptrdiff_t>(start)));
+        // The sums of the disc itself: the frames lost lie in those the
+        // edge tracks leave out.
+        const reference_ar_sums sums = reference_accuraterip(audio.data() + start, size, i == 0, i + 1 == lengths.size());
+        const std::string line = "AccurateRip: v1 " + hex(sums.v1) + ", v2 " + hex(sums.v2) + "\n";
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+        start += size;
+    }
+    // The zeros are said, on the track that has them.
+    EXPECT_NE(log.find("  offset:    " + std::to_string(std::abs(c.offset)) + " frames from outside"),
+              std::string::npos) << log;
+
+    // --info TRACK gives the same sums of a middle track, read with the offset.
+    std::vector<std::string> info = {"--info", "--json", "--drive", "D:=" + cue, "D:\\Track02.cda"};
+    if (!c.from_environment)
+        info.insert(info.begin(), {"--offset", std::to_string(c.offset)});
+    const program_run described = run_program(CDACONV, info, environment);
+    ASSERT_EQ(described.exit_code, 0) << described.err;
+    const reference_ar_sums middle = reference_accuraterip(audio.data() + lengths[0] * sector_bytes,
+                                                 lengths[1] * sector_bytes, false, false);
+    EXPECT_NE(described.out.find("\"accuraterip_v1\": \"" + hex(middle.v1) + "\""), std::string::npos)
+        << described.out;
+    EXPECT_NE(described.out.find("\"accuraterip_v2\": \"" + hex(middle.v2) + "\""), std::string::npos)
+        << described.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(offsets, cdaconv_offset,
+                         testing::Values(offset_case{"plus_667", 667, false}, offset_case{"minus_1164", -1164, false},
+                                         offset_case{"plus_6_from_the_environment", 6, true}),
+                         [](const testing::TestParamInfo<offset_case>& p) { return std::string(p.param.name); });
+
+TEST(cdaconv_offset_option, refuses_offsets_out_of_range)
+{
+    for (const char* bad : {"5881", "-5881", "1.5", "12a", ""}) {
+        SCOPED_TRACE(bad);
+        const program_run run = run_program(CDACONV, {"--offset", bad, "D:\\Track01.cda", "x.wav"});
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_NE(run.err.find("--offset needs a whole number of sample frames from -5880 to 5880"),
+                  std::string::npos) << run.err;
+        const program_run env = run_program(CDACONV, {"D:\\Track01.cda", "x.wav"}, {std::string("CDA_READ_OFFSET=") + bad});
+        EXPECT_EQ(env.exit_code, std::string(bad).empty() ? 1 : 2) << env.err;
+    }
+}
+
+}  // namespace
