@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/image/cd_image_text.h"
+
 namespace {
 
 constexpr int cue_track_limit = 99;
@@ -172,9 +174,11 @@ public:
                 session_ = int(n);
             return {};
         }
+        if (take_text(command, words))
+            return {};
         const bool index = command == "INDEX", pregap = command == "PREGAP", postgap = command == "POSTGAP";
         if (!index && !pregap && !postgap)
-            return {};  // CD-Text, catalogue numbers, flags, remarks
+            return {};  // remarks, other programs' commands
         if (sheet_.tracks.empty())
             return where + command + " before any TRACK";
         cd_cue_sheet_track& track = sheet_.tracks.back();
@@ -200,6 +204,37 @@ public:
     }
 
 private:
+    // CD-Text, ISRC, CATALOG, CDTEXTFILE and FLAGS: true when `command` is
+    // one of them. Text the sheet holds in neither UTF-8 nor UTF-16 is taken
+    // as Latin-1; a command without its value is left out.
+    bool take_text(const std::string& command, const std::vector<std::string>& words)
+    {
+        cd_disc_text_fields& fields = sheet_.tracks.empty() ? sheet_.text : sheet_.tracks.back().text;
+        std::string* field = command == "TITLE"        ? &fields.title
+                             : command == "PERFORMER"  ? &fields.performer
+                             : command == "SONGWRITER" ? &fields.songwriter
+                             : command == "COMPOSER"   ? &fields.composer
+                             : command == "ARRANGER"   ? &fields.arranger
+                             : command == "MESSAGE"    ? &fields.message
+                             : command == "CATALOG"    ? &sheet_.catalog
+                             : command == "CDTEXTFILE" ? &sheet_.cdtext_file
+                             : command == "ISRC" && !sheet_.tracks.empty() ? &sheet_.tracks.back().isrc
+                                                                           : nullptr;
+        if (command == "FLAGS") {
+            for (size_t i = 1; i < words.size() && !sheet_.tracks.empty(); ++i) {
+                const std::string flag = cue_upper(words[i]);
+                sheet_.tracks.back().pre_emphasis |= flag == "PRE";
+                sheet_.tracks.back().copy_permitted |= flag == "DCP";
+            }
+            return true;
+        }
+        if (field == nullptr)
+            return command == "ISRC";
+        if (words.size() > 1)
+            *field = command == "CDTEXTFILE" ? words[1] : cd_image_text_utf8(words[1]);
+        return true;
+    }
+
     cd_cue_sheet& sheet_;
     int session_ = 1;
 };

@@ -1,13 +1,16 @@
 // A cue sheet's text as burners read it: the FILE, TRACK, INDEX, PREGAP and
-// POSTGAP commands, in order, and the REM SESSION lines of a multi-session
-// disc's sheet. Titles, performers, other REM lines and the other CD-Text
-// and catalogue commands say nothing about where audio lies and are skipped
-// whatever they hold.
+// POSTGAP commands, in order, the REM SESSION lines of a multi-session
+// disc's sheet, and what the sheet says beside the audio: CATALOG,
+// CDTEXTFILE, ISRC, FLAGS and the CD-Text TITLE, PERFORMER and SONGWRITER
+// of the disc (before the first TRACK) and of each track. Other REM lines
+// and commands of other programs are skipped whatever they hold.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/cd_disc_text.h"
 
 struct cd_cue_sheet_file {
     std::string name;  // as the sheet writes it
@@ -29,9 +32,16 @@ struct cd_cue_sheet_track {
     int64_t postgap = 0;         // POSTGAP
     int session = 1;             // REM SESSION nn before the track (a multi-session disc's sheet)
     std::vector<cd_cue_sheet_index> indexes;  // in rising number, INDEX 01 among them
+    std::string isrc;
+    bool pre_emphasis = false;   // FLAGS PRE
+    bool copy_permitted = false; // FLAGS DCP
+    cd_disc_text_fields text;    // UTF-8
 };
 
 struct cd_cue_sheet {
+    std::string catalog;
+    std::string cdtext_file;     // CDTEXTFILE, as the sheet writes it
+    cd_disc_text_fields text;    // UTF-8
     std::vector<cd_cue_sheet_file> files;
     std::vector<cd_cue_sheet_track> tracks;  // 1 to 99 of them
 };

@@ -11,6 +11,7 @@
 #include "platform/image/cd_image_file.h"
 #include "platform/image/cd_image_name.h"
 #include "platform/image/cd_image_text.h"
+#include "platform/image/cd_text_packs.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -36,6 +37,7 @@ struct cue_segment {
 struct cue_track {
     int64_t start = 0;
     bool data = false;
+    uint8_t flags = 0;  // the control bits of FLAGS PRE and DCP
 };
 
 class cue_disc final : public cd_linux_disc {
@@ -83,9 +85,11 @@ bool cue_disc::read_toc(cd_toc* toc)
     if (tracks.empty() || first_track + tracks.size() - 1 > 99)
         return false;
     std::memset(toc, 0, sizeof *toc);
-    for (size_t i = 0; i < tracks.size(); ++i)
+    for (size_t i = 0; i < tracks.size(); ++i) {
         cd_toc_set_entry(*toc, int(i), static_cast<uint8_t>(first_track + int(i)), int32_t(tracks[i].start),
                          tracks[i].data);
+        toc->entries[i].control_adr |= tracks[i].flags;
+    }
     cd_toc_set_entry(*toc, int(tracks.size()), 0xAA, int32_t(lead_out), false);
     cd_toc_set_header(*toc, static_cast<uint8_t>(first_track), int(tracks.size()));
     return true;
@@ -201,7 +205,9 @@ public:
                 running_ = int(mark.track);
             }
             if (mark.index->number == 1)
-                disc_.tracks.push_back({disc_.lead_out, !track.audio});
+                disc_.tracks.push_back({disc_.lead_out, !track.audio,
+                                        static_cast<uint8_t>((track.pre_emphasis ? cd_toc_control_pre_emphasis : 0) |
+                                                             (track.copy_permitted ? cd_toc_control_copy_permitted : 0))});
         }
         return {};
     }
@@ -324,6 +330,52 @@ std::string cue_lay_out(const cd_cue_sheet& sheet, const std::string& sheet_path
     return {};
 }
 
+// The sheet's catalog number, ISRCs and CD-Text; a CDTEXTFILE's packs (as
+// burners write them, perhaps behind a 4-byte length header) fill what the
+// sheet's own commands leave empty. A CD-Text file that cannot be read is
+// left out with one note.
+void cue_take_text(const cd_cue_sheet& sheet, const std::string& sheet_path, cue_disc& disc)
+{
+    cd_disc_text& text = disc.text();
+    text.catalog = sheet.catalog;
+    text.text = sheet.text;
+    for (const cd_cue_sheet_track& t : sheet.tracks)
+        text.tracks.push_back({t.isrc, t.text});
+    if (!sheet.cdtext_file.empty()) {
+        const cd_image_name found = cd_image_resolve_name(sheet_path, sheet.cdtext_file);
+        std::string packs, problem = found.path.empty() ? "no such file" : "";
+        if (problem.empty())
+            problem = cd_image_text_read(found.path.c_str(), "CD-Text file", &packs);
+        if (problem.empty() && packs.size() % 18 == 4)
+            packs.erase(0, 4);
+        cd_disc_text from_file;
+        from_file.tracks.resize(sheet.tracks.size());
+        if (problem.empty())
+            problem = cd_text_packs_read(reinterpret_cast<const uint8_t*>(packs.data()), packs.size(), &from_file);
+        if (!problem.empty()) {
+            disc.add_note("warning: CDTEXTFILE \"" + sheet.cdtext_file + "\" left out (" + problem + ")");
+        } else {
+            auto fill = [](cd_disc_text_fields& to, const cd_disc_text_fields& from) {
+                for (auto member : {&cd_disc_text_fields::title, &cd_disc_text_fields::performer,
+                                    &cd_disc_text_fields::songwriter, &cd_disc_text_fields::composer,
+                                    &cd_disc_text_fields::arranger, &cd_disc_text_fields::message})
+                    if ((to.*member).empty())
+                        to.*member = from.*member;
+            };
+            fill(text.text, from_file.text);
+            if (text.catalog.empty())
+                text.catalog = from_file.catalog;
+            for (size_t i = 0; i < text.tracks.size(); ++i) {
+                fill(text.tracks[i].text, from_file.tracks[i].text);
+                if (text.tracks[i].isrc.empty())
+                    text.tracks[i].isrc = from_file.tracks[i].isrc;
+            }
+        }
+    }
+    if (text.empty())
+        text = {};
+}
+
 }  // namespace
 
 cd_linux_disc* cd_cue_disc_open(const char* cue_path, std::string* reason)
@@ -344,5 +396,6 @@ cd_linux_disc* cd_cue_disc_open(const char* cue_path, std::string* reason)
         *reason = std::string(cue_path) + ": " + problem;
         return nullptr;
     }
+    cue_take_text(sheet, cue_path, *disc);
     return disc.release();
 }
