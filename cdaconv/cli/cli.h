@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ struct cli_options {
     bool quiet = false;
     bool overwrite = false;
     std::vector<cli_drive_mapping> drives;
+    std::vector<std::pair<std::string, std::string>> tags;  // --tag KEY=VALUE, in order
     std::string device;                // -d: the drive itself (a device, D:, or a disc image)
     std::string plugin;                // empty: cda.plg beside the program
     read_settings reading;             // --offset (or CDA_READ_OFFSET), --retries, --test

@@ -1,5 +1,6 @@
 #include "cdaconv/cli/cli.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -31,6 +32,7 @@ const char cli_usage_text[] =
     "  --retries N       new requests for a refused sector before the track fails (default 10)\n"
     "  --test            test & copy: read each track twice, compare the CRC32s\n"
     "  -d PATH           the drive: a device (/dev/sr0, D:) or a disc image (.cue, .toc, .nrg)\n"
+    "  --tag KEY=VALUE   a tag for every file written, in place of the disc's own of that key\n"
     "  --drive X:=PATH   read drive X from this device or disc image (.cue, .toc, .nrg)\n"
     "  --plugin PATH     the input plug-in (default: cda.plg beside cdaconv)\n"
     "  -y                overwrite existing output files\n"
@@ -193,6 +195,19 @@ std::optional<std::string> cli_take_valued(const std::string& arg, const char* v
         if (value == nullptr || !cli_parse_drive(value, &mapping))
             return "--drive needs X:=PATH (a drive letter, a colon, '=', a device or image)";
         out->drives.push_back(mapping);
+        return "";
+    }
+    if (arg == "--tag") {
+        const std::string tag = value != nullptr ? value : "";
+        const size_t equals = tag.find('=');
+        if (equals == 0 || equals == std::string::npos ||
+            std::any_of(tag.begin(), tag.begin() + std::ptrdiff_t(equals),
+                        [](char c) { return c < 0x20 || c > 0x7D; }))
+            return "--tag needs KEY=VALUE (a key of printable ASCII without '=' or '~')";
+        std::string key = tag.substr(0, equals);
+        for (char& c : key)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        out->tags.emplace_back(key, tag.substr(equals + 1));
         return "";
     }
     if (arg == "-d") {

@@ -16,5 +16,6 @@ track_request cli_track_request(const cli_options& options, track_path track, st
     request.show_bar = !options.quiet && cli_stderr_is_terminal();
     request.summary = !options.quiet;
     request.reading = options.reading;
+    request.tags = options.tags;
     return request;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ struct track_request {
     bool show_bar = false;   // progress bar on standard error
     bool summary = true;     // one line when done
     read_settings reading;   // read offset, retries, test & copy
+    bool deemphasis = false; // --deemphasis: tracks recorded with pre-emphasis are de-emphasised
+    std::vector<std::pair<std::string, std::string>> tags;  // --tag KEY=VALUE, in order
     const disc_layout* disc = nullptr;  // the run's reading of the track's drive; null: the path names none
     track_report* report = nullptr;     // filled in when the track is written
 };

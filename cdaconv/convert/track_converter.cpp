@@ -69,20 +69,44 @@ size_t first_sample_offset(const track_request& request)
     return request.container == audio_container::wav ? 44 : 0;
 }
 
-// The FLAC comments of a track: its place on the disc and its CRC32.
-void track_tag(output_target& target, const disc_layout* disc, int number, const track_report& report)
+// The tags of a track: its place on the disc, what the disc says of it
+// (CD-Text, ISRC, catalog number, pre-emphasis), its CRC32, and the --tag
+// ones, which replace those of their key. A field without a value gives none.
+void track_tag(output_target& target, const track_request& request, const disc_layout* disc,
+               const track_report& report)
 {
-    target.tag("TRACKNUMBER", std::to_string(number));
+    std::vector<std::pair<std::string, std::string>> tags;
+    auto add = [&tags](const std::string& key, const std::string& value) {
+        if (!value.empty())
+            tags.emplace_back(key, value);
+    };
+    add("TRACKNUMBER", std::to_string(request.track.number));
     if (disc != nullptr) {
-        target.tag("TRACKTOTAL", std::to_string(disc->audio_session_tracks()));
-        if (const std::string id = disc_musicbrainz_id(*disc); !id.empty())
-            target.tag("MUSICBRAINZ_DISCID", id);
+        add("TRACKTOTAL", std::to_string(disc->audio_session_tracks()));
+        add("MUSICBRAINZ_DISCID", disc_musicbrainz_id(*disc));
+        add("ALBUM", disc->title);
+        add("ALBUMARTIST", disc->performer);
+        add("CATALOGNUMBER", disc->catalog);
+        if (const disc_track* t = disc->track(request.track.number); t != nullptr) {
+            add("TITLE", t->title);
+            add("ARTIST", t->performer.empty() ? disc->performer : t->performer);
+            add("COMPOSER", t->composer.empty() ? t->songwriter : t->composer);
+            add("ISRC", t->isrc);
+            if (t->pre_emphasis && !request.deemphasis)
+                add("PRE_EMPHASIS", "1");
+        }
     }
     if (report.whole_track) {
         char crc[9];
         track_checksum_hex(report.checksums.crc32, crc);
-        target.tag("CRC32", crc);
+        add("CRC32", crc);
     }
+    for (const auto& [key, value] : request.tags) {
+        std::erase_if(tags, [&key](const auto& tag) { return tag.first == key; });
+        add(key, value);
+    }
+    for (const auto& [key, value] : tags)
+        target.tag(key, value);
 }
 
 // Seeks to -ss, when given.
@@ -514,8 +538,8 @@ bool track_conversion::finish(std::string& message)
     }
     if (request_.reading.test)
         report_.test_crc32 = test_crc_.value();
-    if (request_.container == audio_container::flac)
-        track_tag(target_, disc_, request_.track.number, report_);
+    if (request_.container != audio_container::raw)
+        track_tag(target_, request_, disc_, report_);
     std::string error;
     if (!target_.commit(error)) {
         message = request_.output + ": " + error;

@@ -3,6 +3,7 @@
 // disc's identifiers.
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "cdaconv/disc/disc.h"
 #include "cdaconv/disc/disc_listing.h"
@@ -77,6 +78,30 @@ std::string disc_table_text(const disc_layout& disc, const disc_ids& ids)
     text += "AccurateRip disc id: " + disc_accuraterip_id(ids) + "\n";
     text += "freedb disc id:      " + disc_freedb_id(ids) + "\n";
     text += "MusicBrainz disc id: " + (ids.musicbrainz.empty() ? "(not available in this build)" : ids.musicbrainz) + "\n";
+    return text + disc_text_lines(disc);
+}
+
+std::string disc_text_lines(const disc_layout& disc)
+{
+    std::string text;
+    auto line = [&text](const char* name, const std::string& value, const char* indent = "") {
+        if (!value.empty())
+            text += std::string(indent) + name + value + "\n";
+    };
+    line("Title:     ", disc.title);
+    line("Performer: ", disc.performer);
+    line("Catalog:   ", disc.catalog);
+    for (const disc_track& t : disc.tracks) {
+        const size_t before = text.size();
+        line("title:      ", t.title, "  ");
+        line("performer:  ", t.performer, "  ");
+        line("songwriter: ", t.songwriter, "  ");
+        line("ISRC:       ", t.isrc, "  ");
+        if (t.pre_emphasis)
+            text += "  pre-emphasis: yes\n";
+        if (text.size() != before)
+            text.insert(before, "Track " + std::to_string(t.number) + "\n");
+    }
     return text;
 }
 
@@ -105,6 +130,13 @@ bool describe_disc(const disc_layout& disc, bool json, std::string& message)
                 out.member("dts", t.content == track_content::dts);
             else
                 out.null_member("dts");
+            for (const auto& [name, value] : {std::pair<const char*, const std::string&>{"title", t.title},
+                                              {"performer", t.performer},
+                                              {"songwriter", t.songwriter},
+                                              {"isrc", t.isrc}})
+                if (!value.empty())
+                    out.member(name, value);
+            out.member("pre_emphasis", t.pre_emphasis);
             out.end_object();
         }
         out.end_array();
@@ -124,6 +156,11 @@ bool describe_disc(const disc_layout& disc, bool json, std::string& message)
             out.null_member("musicbrainz_id");
         else
             out.member("musicbrainz_id", ids.musicbrainz);
+        for (const auto& [name, value] : {std::pair<const char*, const std::string&>{"title", disc.title},
+                                          {"performer", disc.performer},
+                                          {"catalog", disc.catalog}})
+            if (!value.empty())
+                out.member(name, value);
         std::fputs(out.end_object().text().c_str(), stdout);
         return true;
     }

@@ -9,5 +9,10 @@
 #include "cdaconv/checksum/checksum.h"
 #include "cdaconv/drive/drive.h"
 
-// The table, one line a track, then the lead-out and the identifiers.
+// The table, one line a track, then the lead-out, the identifiers and
+// disc_text_lines.
 std::string disc_table_text(const disc_layout& disc, const disc_ids& ids);
+
+// What the disc says of itself beside its table (CD-Text, catalog number,
+// ISRCs, pre-emphasis), a line a field that has a value; empty when none.
+std::string disc_text_lines(const disc_layout& disc);

@@ -52,6 +52,8 @@ struct disc_track {
     std::string isrc;
     std::string title;
     std::string performer;
+    std::string songwriter;
+    std::string composer;
 };
 
 // What the hidden track before track 1 holds, where the reading looked.

@@ -68,6 +68,8 @@ void take_text(disc_layout& disc, const cd_disc_text& text)
         disc.tracks[i].isrc = text.tracks[i].isrc;
         disc.tracks[i].title = text.tracks[i].text.title;
         disc.tracks[i].performer = text.tracks[i].text.performer;
+        disc.tracks[i].songwriter = text.tracks[i].text.songwriter;
+        disc.tracks[i].composer = text.tracks[i].text.composer;
     }
 }
 

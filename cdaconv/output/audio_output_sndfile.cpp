@@ -57,6 +57,20 @@ public:
         return false;
     }
 
+    // A WAV file's LIST/INFO chunk holds the title, artist, album and track
+    // number; libsndfile writes it behind the samples.
+    void tag(const std::string& name, const std::string& value) override
+    {
+        static constexpr struct {
+            const char* name;
+            int field;
+        } info[] = {{"TITLE", SF_STR_TITLE}, {"ARTIST", SF_STR_ARTIST}, {"ALBUM", SF_STR_ALBUM},
+                    {"TRACKNUMBER", SF_STR_TRACKNUMBER}};
+        for (const auto& i : info)
+            if (name == i.name)
+                sf_set_string(file_, i.field, value.c_str());
+    }
+
     bool finish(std::string& error) override
     {
         sf_write_sync(file_);

@@ -65,8 +65,10 @@ TEST_F(cdaconv_output, later_of_two_writers_exits_one_and_leaves_the_other_file_
     EXPECT_EQ(late.exit_code, 1);
     EXPECT_NE(late.err.find("output exists"), std::string::npos) << late.err;
     EXPECT_EQ(std::count(late.err.begin(), late.err.end(), '\n'), 1) << late.err;
-    // The one second of the first to finish, 44-byte header and 176,400 bytes.
-    EXPECT_EQ(fs::file_size(wav), 44u + 176400u);
+    // The one second of the first to finish: 44,100 frames.
+    sound_file back;
+    ASSERT_TRUE(read_sound_file(wav, back));
+    EXPECT_EQ(back.samples.size(), 2u * 44100u);
     EXPECT_EQ(folder_entries(out), std::vector<std::string>{"track.wav"});
 }
 
@@ -81,7 +83,9 @@ TEST_F(cdaconv_output, writers_racing_for_one_output_end_with_exactly_one_file)
     const program_run& loser = a.exit_code == 0 ? b : a;
     EXPECT_EQ(loser.exit_code, 1);
     EXPECT_NE(loser.err.find("output exists"), std::string::npos) << loser.err;
-    EXPECT_EQ(fs::file_size(wav), 44u + 176400u * (&winner == &a ? 30 : 31));
+    sound_file back;
+    ASSERT_TRUE(read_sound_file(wav, back));
+    EXPECT_EQ(back.samples.size(), 2u * 44100u * (&winner == &a ? 30 : 31));
     EXPECT_EQ(folder_entries(out), std::vector<std::string>{"track.wav"});
 }
 
