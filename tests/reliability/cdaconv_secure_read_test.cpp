@@ -68,11 +68,17 @@ TEST_P(cdaconv_secure_read, reads_again_or_fails_with_the_position)
     const std::string log = read_file(out + "/rip.log");
     if (c.written) {
         ASSERT_EQ(rip.exit_code, 0) << rip.err;
-        // The disc's own bytes, behind the 44-byte header.
+        // The disc's own bytes, behind the 44-byte header (and before the
+        // INFO chunk of the track's tags).
         const std::string bin = read_file(folder + "/disc.bin");
         const std::string wav = read_file(track);
-        ASSERT_EQ(wav.size(), 44 + lengths[1] * sector_bytes);
-        EXPECT_TRUE(wav.compare(44, std::string::npos, bin, lengths[0] * sector_bytes, lengths[1] * sector_bytes) == 0)
+        ASSERT_GE(wav.size(), 44 + lengths[1] * sector_bytes);
+        EXPECT_EQ(wav.compare(40, 4, std::string{char(lengths[1] * sector_bytes), char(lengths[1] * sector_bytes >> 8),
+                                                 char(lengths[1] * sector_bytes >> 16), 0}),
+                  0)
+            << "the data chunk's size";
+        EXPECT_TRUE(wav.compare(44, lengths[1] * sector_bytes, bin, lengths[0] * sector_bytes,
+                                lengths[1] * sector_bytes) == 0)
             << "track 2 differs from the disc";
         EXPECT_NE(log.find(c.says), std::string::npos) << log;
     } else {
