@@ -79,8 +79,14 @@ int model_last_session(void*, cd_drive_handle h)
     return d.ops->last_session != nullptr ? d.ops->last_session(d.env, h) : 0;
 }
 
-constexpr cd_drive_ops model_ops = {model_open,    model_read_toc, model_read_raw,       model_release,
-                                    model_notes,   model_missing_sector, model_text, model_last_session};
+bool model_read_q(void*, cd_drive_handle h, uint32_t sector, int* track, int* index)
+{
+    const cd_drive d = real_drive();
+    return d.ops->read_q != nullptr && d.ops->read_q(d.env, h, sector, track, index);
+}
+
+constexpr cd_drive_ops model_ops = {model_open,  model_read_toc,       model_read_raw, model_release,     model_notes,
+                                    model_missing_sector, model_text, model_last_session, model_read_q};
 
 struct report_at_exit {
     ~report_at_exit()

@@ -54,6 +54,10 @@ struct cd_drive_ops {
     // track of the disc's last session (its first track on a disc of one
     // session); 0 when the drive does not say.
     int (*last_session)(void* env, cd_drive_handle drive);
+    // Optional (null: the drive gives no sub-channel). The track and index
+    // numbers of the Q sub-channel at logical sector `sector` (index 0 in a
+    // track's pregap); false when the drive does not answer.
+    bool (*read_q)(void* env, cd_drive_handle drive, uint32_t sector, int* track, int* index);
 };
 
 struct cd_drive {

@@ -75,6 +75,16 @@ std::string disc_table_text(const disc_layout& disc, const disc_ids& ids)
                       listing_msf(hidden).c_str(), listing_hidden_word(disc.hidden));
         text += line;
     }
+    if (disc.gaps == gap_detection::done) {
+        std::string gaps;
+        for (const disc_track& t : disc.tracks)
+            if (t.indexes.size() > 1 && t.indexes.front() < t.start)
+                gaps += (gaps.empty() ? "" : ", ") + std::string("track ") + std::to_string(t.number) + " " +
+                        listing_msf(t.start - t.indexes.front());
+        text += "gap detection: done, " + (gaps.empty() ? std::string("no pregaps") : "pregaps: " + gaps) + "\n";
+    } else if (disc.gaps == gap_detection::not_available) {
+        text += "gap detection: not available (the drive gives no Q sub-channel)\n";
+    }
     text += "AccurateRip disc id: " + disc_accuraterip_id(ids) + "\n";
     text += "freedb disc id:      " + disc_freedb_id(ids) + "\n";
     text += "MusicBrainz disc id: " + (ids.musicbrainz.empty() ? "(not available in this build)" : ids.musicbrainz) + "\n";

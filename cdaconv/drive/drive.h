@@ -56,6 +56,9 @@ struct disc_track {
     std::string composer;
 };
 
+// Whether the pregaps of the tracks were looked for in the Q sub-channel.
+enum class gap_detection { not_done, done, not_available };
+
 // What the hidden track before track 1 holds, where the reading looked.
 enum class hidden_track_content { not_looked, silent, audio, unreadable };
 
@@ -74,6 +77,7 @@ struct disc_layout {
     // What the disc image says about how it is read, one line each.
     std::vector<std::string> notes;
     hidden_track_content hidden = hidden_track_content::not_looked;
+    gap_detection gaps = gap_detection::not_done;
 
     // The hidden track: the sectors from the disc's first to the start of
     // track 1 when that is an audio track starting later (audio in its
@@ -115,6 +119,13 @@ struct disc_layout {
 // first sectors, read through the same open). A drive or disc that cannot
 // be read gives a layout whose status and failure() say why.
 disc_layout drive_read_disc(char letter, bool look_inside = false);
+
+// Finds each audio track's pregap (INDEX 00) from the Q sub-channel of the
+// opened drive: a binary search over the sectors between the track before
+// and the track's INDEX 01 for the first that names the track. Sets
+// disc.gaps, and each track's indexes to {INDEX 00, INDEX 01} where it has
+// a pregap. One file (disc_gaps.cpp).
+void disc_find_gaps(cd_drive drive, cd_drive_handle opened, disc_layout& disc);
 
 // The same from a table of contents already read (tests, and the disc of a
 // drive whose image adds nothing).

@@ -51,8 +51,9 @@ private:
         return 0;
     }
 
-    static constexpr cd_drive_ops ops = {op_open,    op_read_toc, op_read_raw, op_release,
-                                         nullptr,    nullptr,     nullptr,     op_last_session};
+    static constexpr cd_drive_ops ops = {op_open, op_read_toc, op_read_raw,     op_release,
+                                         nullptr, nullptr,     nullptr,         op_last_session,
+                                         nullptr};
     cd_drive inner_;
     cd_drive_handle handle_;
     const cd_toc& toc_;
@@ -139,6 +140,7 @@ disc_layout drive_read_disc(char letter, bool look)
             t.content = look_inside(lent, t, letter);
         if (const int32_t hidden = disc.hidden_track_sectors(); hidden > 0)
             disc.hidden = look_hidden(drive, opened.get(), hidden);
+        disc_find_gaps(drive, opened.get(), disc);
     }
     return disc;
 }

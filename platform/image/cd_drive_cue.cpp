@@ -59,6 +59,9 @@ public:
     // no data before the data track's first sector in the image, which a
     // drive cannot read either.
     void hold_session_gap();
+    // The Q sub-channel a drive reads from the sheet's indexes: a track's
+    // number from its first INDEX (00 or 01), index 0 before its INDEX 01.
+    bool read_q(uint32_t sector, int* track, int* index) override;
 
     std::vector<cd_image_file> files;
     std::vector<cue_segment> segments;
@@ -66,6 +69,7 @@ public:
     int64_t lead_out = 0;
     int first_track = 1;
     int64_t last_track_first_sector = 0;  // of its first INDEX (00 or 01) on the disc
+    std::vector<int64_t> first_sectors;   // of each track's first INDEX, in disc order
     bool sheet_later_session = false;
 };
 
@@ -77,7 +81,20 @@ void cue_disc::hold_session_gap()
         if (seg.disc_start >= last_track_first_sector)
             seg.disc_start += cd_toc_session_gap;
     tracks.back().start += cd_toc_session_gap;
+    first_sectors.back() += cd_toc_session_gap;
     lead_out += cd_toc_session_gap;
+}
+
+bool cue_disc::read_q(uint32_t sector, int* track, int* index)
+{
+    if (int64_t(sector) >= lead_out || first_sectors.size() != tracks.size())
+        return false;
+    size_t t = 0;
+    while (t + 1 < first_sectors.size() && first_sectors[t + 1] <= int64_t(sector))
+        ++t;
+    *track = first_track + int(t);
+    *index = int64_t(sector) < tracks[t].start ? 0 : 1;
+    return true;
 }
 
 bool cue_disc::read_toc(cd_toc* toc)
@@ -201,6 +218,7 @@ public:
                 if (mark.track > 0)
                     silence(sheet_.tracks[mark.track - 1].postgap);
                 disc_.last_track_first_sector = disc_.lead_out;
+                disc_.first_sectors.push_back(disc_.lead_out);
                 silence(track.pregap);
                 running_ = int(mark.track);
             }

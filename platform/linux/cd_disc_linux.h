@@ -30,6 +30,9 @@ public:
     // more says so); one without the gap keeps its positions, so no audio is
     // cut from the track before the data track.
     virtual cd_toc_session last_session();
+    // The track and index numbers the Q sub-channel gives at `sector`; false
+    // where the source has none to give.
+    virtual bool read_q(uint32_t, int*, int*) { return false; }
 
     // Lines for the user on how the image was read (a data file found under
     // another name, a damaged part left out); the plug-in shows none of them.

@@ -157,6 +157,11 @@ int linux_last_session(void*, cd_drive_handle drive)
     return session == cd_toc_session::later ? toc.last_track : toc.first_track;
 }
 
+bool linux_read_q(void*, cd_drive_handle drive, uint32_t sector, int* track, int* index)
+{
+    return static_cast<cd_linux_disc*>(drive)->read_q(sector, track, index);
+}
+
 constexpr cd_drive_ops linux_ops = {
     .open = linux_open,
     .read_toc = linux_read_toc,
@@ -166,6 +171,7 @@ constexpr cd_drive_ops linux_ops = {
     .missing_sector = linux_missing_sector,
     .text = linux_text,
     .last_session = linux_last_session,
+    .read_q = linux_read_q,
 };
 
 }  // namespace

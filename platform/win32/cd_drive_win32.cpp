@@ -92,6 +92,29 @@ int win32_last_session(void*, cd_drive_handle drive)
     return session.TrackData[0].TrackNumber;
 }
 
+// The Q sub-channel at `sector`: the drive is sent there and asked for its
+// current position, which counts only where it names that very sector.
+bool win32_read_q(void*, cd_drive_handle drive, uint32_t sector, int* track, int* index)
+{
+    const cd_msf at = cd_sector_to_msf(static_cast<int32_t>(sector));
+    CDROM_SEEK_AUDIO_MSF seek{at.minutes, at.seconds, at.frames};
+    DWORD bytes = 0;
+    if (!DeviceIoControl(drive, IOCTL_CDROM_SEEK_AUDIO_MSF, &seek, sizeof seek, nullptr, 0, &bytes, nullptr))
+        return false;
+    CDROM_SUB_Q_DATA_FORMAT format{IOCTL_CDROM_CURRENT_POSITION, 0};
+    SUB_Q_CHANNEL_DATA q{};
+    if (!DeviceIoControl(drive, IOCTL_CDROM_READ_Q_CHANNEL, &format, sizeof format, &q, sizeof q, &bytes, nullptr) ||
+        bytes < sizeof(SUB_Q_CURRENT_POSITION))
+        return false;
+    const SUB_Q_CURRENT_POSITION& position = q.CurrentPosition;
+    if (position.AbsoluteAddress[1] != at.minutes || position.AbsoluteAddress[2] != at.seconds ||
+        position.AbsoluteAddress[3] != at.frames)
+        return false;
+    *track = position.TrackNumber;
+    *index = position.IndexNumber;
+    return true;
+}
+
 void win32_release(void*, cd_drive_handle drive)
 {
     CloseHandle(drive);
@@ -108,6 +131,7 @@ constexpr cd_drive_ops win32_ops = {
     // The drive's CD-Text is not read on Windows yet.
     .text = nullptr,
     .last_session = win32_last_session,
+    .read_q = win32_read_q,
 };
 
 }  // namespace

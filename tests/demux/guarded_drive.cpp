@@ -17,6 +17,7 @@ const cd_drive_ops guarded_drive::ops = {
     .missing_sector = nullptr,
     .text = nullptr,
     .last_session = nullptr,
+    .read_q = nullptr,
 };
 
 void guarded_drive::unpoison()

@@ -273,8 +273,15 @@ int counted_last_session(void*, cd_drive_handle h)
     return drive.ops->last_session != nullptr ? drive.ops->last_session(drive.env, h) : 0;
 }
 
-constexpr cd_drive_ops counted_ops = {counted_open,    counted_read_toc, counted_read_raw,      counted_release,
-                                      counted_notes,   counted_missing_sector, counted_text, counted_last_session};
+bool counted_read_q(void*, cd_drive_handle h, uint32_t sector, int* track, int* index)
+{
+    const cd_drive drive = real_drive();
+    return drive.ops->read_q != nullptr && drive.ops->read_q(drive.env, h, sector, track, index);
+}
+
+constexpr cd_drive_ops counted_ops = {counted_open,   counted_read_toc,       counted_read_raw, counted_release,
+                                      counted_notes,  counted_missing_sector, counted_text,     counted_last_session,
+                                      counted_read_q};
 
 }  // namespace
 

@@ -12,6 +12,7 @@ const cd_drive_ops scripted_drive::ops = {
     nullptr,
     nullptr,
     scripted_drive::op_last_session,
+    nullptr,
 };
 
 int scripted_drive::op_last_session(void* env, cd_drive_handle)

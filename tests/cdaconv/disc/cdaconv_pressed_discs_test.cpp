@@ -264,9 +264,9 @@ std::string listed_ids(const std::string& json)
     return json_string(json, "accuraterip_id") + " " + json_string(json, "musicbrainz_id");
 }
 
-// A disc with music hidden before track 1, ripped to FLAC: its disc.cue,
-// read back as a disc image, gives the same audio, hidden track included,
-// and the same ids as the disc.
+// A disc with music hidden before track 1 and a pregap before track 3,
+// ripped to FLAC: its disc.cue, read back as a disc image, gives the same
+// audio, hidden track included, the same pregap and the same ids.
 TEST_F(cdaconv_pressed_discs, rip_cue_sheet_reads_back_as_the_disc)
 {
     const std::string sheet = "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n"
@@ -279,6 +279,11 @@ TEST_F(cdaconv_pressed_discs, rip_cue_sheet_reads_back_as_the_disc)
     const program_run disc_info = cdaconv({"--drive", "D:=" + cue, "--info", "D:", "--json"});
     ASSERT_EQ(disc_info.exit_code, 0) << disc_info.err;
     ASSERT_EQ(listed_ids(disc_info.out), ids);
+    // The sheet's INDEX 00 of track 3, 245 sectors before its INDEX 01, found
+    // in the sub-channel the image gives.
+    const std::string gaps = "gap detection: done, pregaps: track 3 00:03.20\n";
+    const program_run listing = cdaconv({"--drive", "D:=" + cue, "--info", "D:"});
+    EXPECT_NE(listing.out.find(gaps), std::string::npos) << listing.out;
     const program_run rip = cdaconv({"-q", "--drive", "D:=" + cue, "--all", "--format", "flac", "D:", out + "/rip"});
     ASSERT_EQ(rip.exit_code, 0) << rip.err;
     const std::string written = read_text(out + "/rip/disc.cue");
@@ -286,11 +291,16 @@ TEST_F(cdaconv_pressed_discs, rip_cue_sheet_reads_back_as_the_disc)
                            "FILE \"Track01.flac\" WAVE\n    INDEX 01 00:00:00\n"),
               std::string::npos)
         << written;
+    // The pregap at the end of track 2's file, 750 sectors in.
+    EXPECT_NE(written.find("  TRACK 03 AUDIO\n    INDEX 00 00:10:00\nFILE \"Track03.flac\" WAVE\n"), std::string::npos)
+        << written;
+    EXPECT_NE(read_text(out + "/rip/rip.log").find(gaps), std::string::npos);
 
     const std::string again = out + "/rip/disc.cue";
     const program_run info = cdaconv({"--drive", "E:=" + again, "--info", "E:", "--json"});
     ASSERT_EQ(info.exit_code, 0) << info.err;
     EXPECT_EQ(listed_ids(info.out), listed_ids(disc_info.out)) << info.out;
+    EXPECT_NE(cdaconv({"--drive", "E:=" + again, "--info", "E:"}).out.find(gaps), std::string::npos);
     const program_run rerip = cdaconv({"-q", "--drive", "E:=" + again, "--all", "E:", out + "/again"});
     ASSERT_EQ(rerip.exit_code, 0) << rerip.err;
     const std::vector<int32_t> from = {0, 750, 1500, 2495, 3100};
