@@ -132,6 +132,7 @@ void count_drive_log(cdaconv_result& result)
         in >> pid;
         result.drive_opens += event == "open";
         result.drive_closes += event == "close";
+        result.subchannel_reads += event == "subchannel";
     }
 }
 

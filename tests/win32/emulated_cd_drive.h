@@ -38,6 +38,7 @@ struct cdaconv_result {
     std::string output;  // standard output and error
     int drive_opens = 0;    // CreateFile of the drive
     int drive_closes = 0;   // CloseHandle of the drive
+    int subchannel_reads = 0;  // Q sub-channel requests that reached the drive
 };
 
 // The folder of the emulated drive's files (Windows path, no trailing

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <utility>
 #include <cstdio>
 #include <string>
 
@@ -78,6 +81,36 @@ TEST(emulated_drive, rips_every_track_with_all)
     EXPECT_TRUE(DeleteFileA((folder + "\\disc.cue").c_str()));
     EXPECT_EQ(files_in(folder + "\\").size(), 0u);
     RemoveDirectoryA(folder.c_str());
+    expect_balanced(run);
+}
+
+// The pregaps that cdaconv.exe finds through wine's IOCTL_CDROM_SEEK_AUDIO_MSF
+// and IOCTL_CDROM_READ_Q_CHANNEL, which the emulated drive answers from its
+// image's sub-channel, equal the sheet's INDEX 00 entries.
+TEST(emulated_drive, gaps_of_the_sub_channel_are_the_images_index_00)
+{
+    const emulated_disc disc{"gaps", {900, 1234, 377}};
+    ASSERT_EQ(emulated_drive_insert(disc), "");
+    const std::string cue = emulated_drive_folder() + "\\discs\\gaps.cue";
+    std::string sheet;
+    {
+        std::ifstream in(cue, std::ios::binary);
+        sheet.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // Track 2 from sector 900 with 150 sectors of pregap, track 3 from 2134
+    // with 75.
+    for (const auto& [track, index00] : {std::pair{"TRACK 02", "00:10:00"}, std::pair{"TRACK 03", "00:27:34"}}) {
+        const size_t at = sheet.find("INDEX 01", sheet.find(track));
+        ASSERT_NE(at, std::string::npos) << sheet;
+        sheet.insert(at, std::string("INDEX 00 ") + index00 + "\n    ");
+    }
+    std::ofstream(cue, std::ios::binary) << sheet;
+    const cdaconv_result run = run_cdaconv({"--info", "D:"});
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find("gap detection: done, pregaps: track 2 00:02.00, track 3 00:01.00"),
+              std::string::npos)
+        << run.output;
+    EXPECT_GT(run.subchannel_reads, 0);
     expect_balanced(run);
 }
 

@@ -1,5 +1,6 @@
 /* The drive file's settings and the single-BIN cue sheets the tests write:
- * FILE "x.bin" BINARY, then TRACK nn AUDIO with INDEX 01 mm:ss:ff lines. */
+ * FILE "x.bin" BINARY, then TRACK nn AUDIO with INDEX 01 mm:ss:ff lines
+ * (an INDEX 00 line before it for a track with a pregap). */
 #include "disc_state.h"
 
 #include <errno.h>
@@ -42,7 +43,7 @@ static int disc_parse_cue(const char* cue_path, struct disc_state* disc)
     if (disc_read_text(cue_path, -1, text) < 0)
         return -1;
     char bin[4096] = "";
-    int track = 0, count = 0;
+    int track = 0, count = 0, pregap = -1;
     for (char* line = strtok(text, "\r\n"); line != NULL; line = strtok(NULL, "\r\n")) {
         char name[1024];
         int m, s, f;
@@ -53,8 +54,13 @@ static int disc_parse_cue(const char* cue_path, struct disc_state* disc)
         else if (sscanf(line, "TRACK %d", &track) == 1) {
             if (count == 0)
                 disc->first_track = track;
+        } else if (sscanf(line, "INDEX 00 %d:%d:%d", &m, &s, &f) == 3) {
+            pregap = (m * 60 + s) * 75 + f;
         } else if (sscanf(line, "INDEX 01 %d:%d:%d", &m, &s, &f) == 3 && count < disc_max_tracks) {
-            disc->track_start[count++] = (m * 60 + s) * 75 + f;
+            disc->track_start[count] = (m * 60 + s) * 75 + f;
+            disc->track_pregap[count] = pregap >= 0 ? pregap : disc->track_start[count];
+            ++count;
+            pregap = -1;
             disc->last_track = track;
         }
     }

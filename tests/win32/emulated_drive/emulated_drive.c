@@ -66,6 +66,10 @@ static void drive_log(const char* event)
     real_close(fd);
 }
 
+/* The seeks and sub-channel requests go into CDA_EMULATED_DRIVE.log too,
+ * one line each, so a test sees that they reached the drive. */
+static void drive_log(const char* event);
+
 static void drive_msf(int32_t sector, struct cdrom_msf0* msf)
 {
     const int32_t frames = sector + lead_in_sectors;
@@ -118,6 +122,32 @@ static int drive_read_audio(const struct disc_state* disc, struct cdrom_read_aud
     return 0;
 }
 
+/* The Q sub-channel at the head's position: its track (the last whose
+ * pregap or start lies at or before it), index 0 in the pregap. The drive
+ * says it plays, so that wine passes seeks on and reads the position from
+ * the drive rather than from its own cache. */
+static void drive_subchannel(const struct disc_state* disc, struct cdrom_subchnl* q)
+{
+    const int32_t at = disc->position;
+    int t = 0;
+    while (t + 1 <= disc->last_track - disc->first_track && disc->track_pregap[t + 1] <= at)
+        ++t;
+    const int format = q->cdsc_format;
+    q->cdsc_audiostatus = CDROM_AUDIO_PLAY;
+    q->cdsc_adr = 1;
+    q->cdsc_ctrl = 0;
+    q->cdsc_trk = (uint8_t)(disc->first_track + t);
+    q->cdsc_ind = at < disc->track_start[t] ? 0 : 1;
+    const int32_t relative = at < disc->track_start[t] ? disc->track_start[t] - at : at - disc->track_start[t];
+    if (format == CDROM_MSF) {
+        drive_msf(at, &q->cdsc_absaddr.msf);
+        drive_msf(relative - lead_in_sectors, &q->cdsc_reladdr.msf);
+    } else {
+        q->cdsc_absaddr.lba = at;
+        q->cdsc_reladdr.lba = relative;
+    }
+}
+
 /* One request of wine's CD-ROM layer on the drive file. */
 static int drive_answer(int fd, unsigned long request, void* arg)
 {
@@ -164,6 +194,13 @@ static int drive_answer(int fd, unsigned long request, void* arg)
         }
     } else if (request == CDROMREADAUDIO) {
         result = drive_read_audio(disc, arg);
+    } else if (request == CDROMSEEK) {
+        const struct cdrom_msf* msf = arg;
+        disc->position = (msf->cdmsf_min0 * 60 + msf->cdmsf_sec0) * 75 + msf->cdmsf_frame0 - lead_in_sectors;
+        drive_log("seek");
+    } else if (request == CDROMSUBCHNL) {
+        drive_subchannel(disc, arg);
+        drive_log("subchannel");
     } else {
         result = drive_fail(ENOSYS);
     }
@@ -174,7 +211,7 @@ static int drive_answer(int fd, unsigned long request, void* arg)
 static int drive_request(unsigned long request)
 {
     return request == CDROMREADTOCHDR || request == CDROMREADTOCENTRY || request == CDROMREADAUDIO ||
-           request == CDROM_DRIVE_STATUS;
+           request == CDROM_DRIVE_STATUS || request == CDROMSEEK || request == CDROMSUBCHNL;
 }
 
 typedef int (*ioctl_fn)(int, unsigned long, void*);
