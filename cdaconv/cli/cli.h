@@ -31,6 +31,7 @@ struct cli_options {
     bool overwrite = false;
     std::vector<cli_drive_mapping> drives;
     std::vector<std::pair<std::string, std::string>> tags;  // --tag KEY=VALUE, in order
+    std::string name_template;         // --name: the files of --all (empty: TrackNN)
     std::string device;                // -d: the drive itself (a device, D:, or a disc image)
     std::string plugin;                // empty: cda.plg beside the program
     read_settings reading;             // --offset (or CDA_READ_OFFSET), --retries, --test

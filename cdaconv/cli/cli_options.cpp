@@ -32,6 +32,7 @@ const char cli_usage_text[] =
     "  --retries N       new requests for a refused sector before the track fails (default 10)\n"
     "  --test            test & copy: read each track twice, compare the CRC32s\n"
     "  -d PATH           the drive: a device (/dev/sr0, D:) or a disc image (.cue, .toc, .nrg)\n"
+    "  --name TEMPLATE   the file names of --all: %n track number, %t title, %a performer, %A album\n"
     "  --tag KEY=VALUE   a tag for every file written, in place of the disc's own of that key\n"
     "  --drive X:=PATH   read drive X from this device or disc image (.cue, .toc, .nrg)\n"
     "  --plugin PATH     the input plug-in (default: cda.plg beside cdaconv)\n"
@@ -197,6 +198,13 @@ std::optional<std::string> cli_take_valued(const std::string& arg, const char* v
         out->drives.push_back(mapping);
         return "";
     }
+    if (arg == "--name") {
+        const std::string name = value != nullptr ? value : "";
+        if (value == nullptr || name.find_first_of("/\\") != std::string::npos)
+            return "--name needs a TEMPLATE of a file name, without / or \\ (%n, %t, %a, %A)";
+        out->name_template = name;
+        return "";
+    }
     if (arg == "--tag") {
         const std::string tag = value != nullptr ? value : "";
         const size_t equals = tag.find('=');
@@ -349,6 +357,8 @@ std::string cli_settle(cli_scan& scan, cli_options* out)
         return "--json goes with --info";
     if (out->reading.test && (out->start || out->length))
         return "--test compares whole tracks; it takes no -ss or -t";
+    if (!out->name_template.empty() && !scan.all)
+        return "--name goes with --all (a single OUTPUT is named by you)";
     if (out->format && !scan.all)
         return "--format goes with --all (a single OUTPUT's extension picks its format)";
     if (!out->device.empty())

@@ -13,6 +13,7 @@
 #include "cdaconv/disc/rip_cue_sheet.h"
 #include "cdaconv/disc/rip_hidden_track.h"
 #include "cdaconv/disc/rip_log.h"
+#include "cdaconv/disc/track_names.h"
 #include "cdaconv/drive/drive.h"
 #include "cdaconv/os/os.h"
 #include "cdaconv/output/output.h"
@@ -77,13 +78,16 @@ bool rip_make_folder(const std::string& folder, bool& made, std::string& message
     return false;
 }
 
-// "OUTDIR/Track05.wav".
-std::string rip_track_output(const cli_options& options, int number)
+// "OUTDIR/Track05.wav", or the name --name makes; `tracks` are the files
+// the run writes, the hidden track's (0) first.
+std::string rip_track_output(const cli_options& options, const disc_layout& disc, const std::vector<int>& tracks,
+                             int number)
 {
-    char name[16];
+    std::vector<int> numbers = {0};
+    numbers.insert(numbers.end(), tracks.begin(), tracks.end());
     const char* extension = options.container == audio_container::flac ? "flac" : "wav";
-    std::snprintf(name, sizeof name, "Track%02d.%s", number, extension);
-    return cli_path_text(cli_path(options.output) / name);
+    return cli_path_text(cli_path(options.output) /
+                         cli_path(track_file_name(options.name_template, disc, numbers, number, extension)));
 }
 
 // Rips the tracks in turn, each into the log; a failed track is reported and
@@ -92,7 +96,7 @@ void rip_tracks(const cli_options& options, const std::vector<int>& tracks, cons
                 rip_tally& tally, std::vector<rip_cue_file>& written)
 {
     for (size_t tried = 0; tried < tracks.size() && !cli_interrupted(); ++tried) {
-        const std::string output = rip_track_output(options, tracks[tried]);
+        const std::string output = rip_track_output(options, *disc, tracks, tracks[tried]);
         std::string message;
         track_request request = cli_track_request(options, track_path_on(disc->letter, tracks[tried]), output);
         track_report report;
@@ -211,7 +215,7 @@ int rip_all(const cli_options& options, const disc_layout& disc)
     // The hidden track first, as Track00, and counted among the tracks
     // where it is written.
     std::vector<rip_cue_file> written;
-    const std::string hidden_output = rip_track_output(options, 0);
+    const std::string hidden_output = rip_track_output(options, disc, tracks, 0);
     if (const hidden_rip hidden = rip_hidden_track(options, disc, hidden_output, log);
         hidden == hidden_rip::written || hidden == hidden_rip::failed) {
         ++tally.tracks;

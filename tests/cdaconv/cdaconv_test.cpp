@@ -445,6 +445,11 @@ TEST(cdaconv_usage, bad_usage_exits_two_with_the_usage)
         {"--all", "D", "outdir"},
         {"--info", "D:\\Track01.cda", "out.wav"},
         {"--info", "--all", "D:", "outdir"},
+        {"--name", "a/%t", "--all", "D:", "outdir"},
+        {"--name", "a\\%t", "--all", "D:", "outdir"},
+        {"--name", "%t", "D:\\Track01.cda", "out.wav"},
+        {"--tag", "=x", "D:\\Track01.cda", "out.wav"},
+        {"--tag", "NOVALUE", "D:\\Track01.cda", "out.wav"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
