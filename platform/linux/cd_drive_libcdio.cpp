@@ -2,9 +2,12 @@
 #include "platform/linux/cd_disc_linux.h"
 
 #include <cdio/cdio.h>
+#include <cdio/cdtext.h>
 #include <cdio/logging.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -90,6 +93,48 @@ CdIo_t* libcdio_open_locked(const char* source, driver_id_t driver)
     return cdio_open(source, driver);
 }
 
+// A string libcdio allocated, taken and freed; empty for none.
+std::string libcdio_take(char* text)
+{
+    std::string out = text != nullptr ? text : "";
+    std::free(text);
+    return out;
+}
+
+// The disc's catalog number (the Q sub-channel's MCN), each track's ISRC
+// and the CD-Text of the lead-in, as the drive gives them; libcdio gives
+// CD-Text as UTF-8. A disc without them gives none.
+cd_disc_text libcdio_disc_text(CdIo_t* cdio)
+{
+    cd_disc_text text;
+    const track_t first = cdio_get_first_track_num(cdio);
+    const track_t tracks = cdio_get_num_tracks(cdio);
+    if (first == CDIO_INVALID_TRACK || tracks == CDIO_INVALID_TRACK)
+        return text;
+    text.catalog = libcdio_take(cdio_get_mcn(cdio));
+    const cdtext_t* cdtext = cdio_get_cdtext(cdio);
+    auto fields = [cdtext](track_t track) {
+        cd_disc_text_fields f;
+        auto get = [&](cdtext_field_t field) {
+            const char* value = cdtext != nullptr ? cdtext_get_const(cdtext, field, track) : nullptr;
+            return std::string(value != nullptr ? value : "");
+        };
+        f.title = get(CDTEXT_FIELD_TITLE);
+        f.performer = get(CDTEXT_FIELD_PERFORMER);
+        f.songwriter = get(CDTEXT_FIELD_SONGWRITER);
+        f.composer = get(CDTEXT_FIELD_COMPOSER);
+        f.arranger = get(CDTEXT_FIELD_ARRANGER);
+        f.message = get(CDTEXT_FIELD_MESSAGE);
+        return f;
+    };
+    text.text = fields(0);
+    for (track_t t = first; t < first + tracks; ++t)
+        text.tracks.push_back({libcdio_take(cdio_get_track_isrc(cdio, t)), fields(t)});
+    if (text.empty())
+        text = {};
+    return text;
+}
+
 }  // namespace
 
 cd_linux_disc* cd_libcdio_device_open(const char* device, std::string* reason)
@@ -100,5 +145,7 @@ cd_linux_disc* cd_libcdio_device_open(const char* device, std::string* reason)
                                     : std::string("this machine has no optical drive");
         return nullptr;
     }
-    return new libcdio_disc(cdio);
+    auto disc = std::make_unique<libcdio_disc>(cdio);  // frees the drive should the text throw
+    disc->text() = libcdio_disc_text(cdio);
+    return disc.release();
 }
