@@ -188,6 +188,55 @@ TEST_F(cdaconv_checksums, disc_listing_names_tracks_lengths_and_dts)
     EXPECT_NE(text.out.find("lead-out        2200             00:29.25\n"), std::string::npos) << text.out;
 }
 
+// Random bytes, a generator seeded by the track and the sector, so that no
+// pattern of the bytes can hide a fault of the sums.
+disc_image_track random_track(uint32_t sectors, uint64_t seed)
+{
+    return {sectors, [seed](uint32_t index, uint8_t* sector) {
+                uint64_t state = seed * 0x9E3779B97F4A7C15u + index + 1;
+                for (size_t at = 0; at < cd_sector_bytes; at += 8) {
+                    state += 0x9E3779B97F4A7C15u;
+                    uint64_t z = state;
+                    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+                    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+                    z ^= z >> 31;
+                    std::memcpy(sector + at, &z, 8);
+                }
+            }};
+}
+
+// A long disc of random bytes: sums carried over many blocks of the rip,
+// frames split across them, positions far past 2^16, tracks that start and
+// end at odd places in the image.
+using cdaconv_long_disc = cdaconv_folders;
+
+TEST_F(cdaconv_long_disc, random_bytes_sum_as_the_references_give)
+{
+    const std::vector<uint32_t> lengths = {24011, 7, 31337, 1999};
+    std::vector<disc_image_track> tracks;
+    for (size_t t = 0; t < lengths.size(); ++t)
+        tracks.push_back(random_track(lengths[t], t + 1));
+    ASSERT_EQ(write_bin_cue(folder + "/long.cue", tracks), "");
+    const program_run rip = run_program(CDACONV, {"--drive", "D:=" + folder + "/long.cue", "--all", "D:", out});
+    ASSERT_EQ(rip.exit_code, 0) << rip.err;
+    std::ifstream bin(folder + "/long.bin", std::ios::binary);
+    for (size_t t = 0; t < lengths.size(); ++t) {
+        SCOPED_TRACE("track " + std::to_string(t + 1));
+        std::vector<uint8_t> bytes(size_t(lengths[t]) * cd_sector_bytes);
+        bin.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(bin) << "the image is shorter than its tracks";
+        if (lengths[t] < 10)
+            continue;  // shorter than the edges the first and last tracks leave out
+        const reference_ar_sums ar = reference_accuraterip(bytes, t == 0, t + 1 == lengths.size());
+        const std::string expected =
+            "CRC32 " + zlib_crc32(bytes, folder) + ", AccurateRip v1 " + hex(ar.v1) + " v2 " + hex(ar.v2) + "\n";
+        const size_t line = rip.err.find("D:\\Track0" + std::to_string(t + 1) + ".cda -> ");
+        ASSERT_NE(line, std::string::npos) << rip.err;
+        const std::string summary = rip.err.substr(line, rip.err.find('\n', line) + 1 - line);
+        EXPECT_TRUE(summary.ends_with(expected)) << summary << "expected " << expected;
+    }
+}
+
 TEST(cdaconv_demo_checksums, dts_track_is_summed_as_read_and_listed_as_dts)
 {
     const std::string folder = fresh_folder("demo-checksums");
