@@ -27,6 +27,20 @@ uint32_t crc32_update_tables(uint32_t state, const uint8_t* bytes, size_t size);
 // (2,939 frames), the last track its last five sectors (2,940 frames), as
 // drives with different read offsets cannot agree on those.
 
+// The running AccurateRip sums: the low halves of the products (v1) and
+// their high halves (what v2 adds to v1).
+struct accuraterip_lanes {
+    uint32_t low = 0;
+    uint32_t high = 0;
+};
+
+// Adds `frames` little-endian 32-bit frames, the first at 1-based position
+// `position` + 1, in the fastest way the processor has.
+void accuraterip_add(accuraterip_lanes& sums, const uint8_t* bytes, size_t frames, uint32_t position);
+
+// The same one frame at a time (every processor).
+void accuraterip_add_scalar(accuraterip_lanes& sums, const uint8_t* bytes, size_t frames, uint32_t position);
+
 struct track_checksum_values {
     uint32_t crc32 = 0;
     uint32_t accuraterip_v1 = 0;

@@ -28,18 +28,11 @@ void track_checksums::add_frames(const uint8_t* bytes, size_t frames)
     if (position_ < skip_before_)
         skipped = std::min<size_t>(frames, skip_before_ - position_);
     // v2 adds the high halves of the products to v1's sum of the low ones.
-    uint32_t v1 = v1_, high = v2_ - v1_, position = position_ + static_cast<uint32_t>(skipped);
-    for (size_t i = skipped; i < frames; ++i) {
-        uint32_t frame;
-        std::memcpy(&frame, bytes + 4 * i, 4);
-        ++position;
-        const uint64_t product = static_cast<uint64_t>(frame) * position;
-        v1 += static_cast<uint32_t>(product);
-        high += static_cast<uint32_t>(product >> 32);
-    }
-    v1_ = v1;
-    v2_ = v1 + high;
-    position_ = position;
+    accuraterip_lanes sums{v1_, v2_ - v1_};
+    accuraterip_add(sums, bytes + 4 * skipped, frames - skipped, position_ + static_cast<uint32_t>(skipped));
+    v1_ = sums.low;
+    v2_ = sums.low + sums.high;
+    position_ += static_cast<uint32_t>(frames);
     if (held_.empty())
         return;
     const size_t window = held_.size();
