@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cdaconv/checksum/checksum.h"
+#include "cdaconv/checksum/checksum_thread.h"
 #include "cdaconv/convert/progress.h"
 #include "cdaconv/convert/sample_output.h"
 #include "cdaconv/os/os.h"
@@ -196,6 +197,8 @@ private:
     bool last_ = false;
     bool on_disc_;
     track_checksums sums_;
+    // The whole track's sums, off the thread that reads and writes.
+    checksum_thread summing_;
     sample_sink sink_;
     sample_block block_;
     int64_t bytes_read_ = 0;
@@ -226,7 +229,7 @@ track_conversion::track_conversion(const track_request& request, opened_track& i
       progress_(request.track.text, expected_bytes(request, track_seconds_, start_seconds_), request.show_bar),
       whole_track_(!request.start && !request.length), disc_(request.disc != nullptr && request.disc->readable() ? request.disc : nullptr),
       on_disc_(disc_ != nullptr && disc_->audio_session_place(request.track.number, &first_, &last_)),
-      sums_(first_, last_), sink_(request, target, whole_track_ ? nullptr : &sums_, start_seconds_),
+      sums_(first_, last_), summing_(sums_), sink_(request, target, whole_track_ ? nullptr : &sums_, start_seconds_),
       // With -t every packet goes out at once, so that reading stops exactly
       // where the requested length ends.
       block_(!request.length, first_sample_offset(request)),
@@ -398,7 +401,7 @@ bool track_conversion::take_packet(const AVPacket& packet, std::string& message)
 bool track_conversion::take_bytes(const uint8_t* data, size_t size, std::string& message)
 {
     if (whole_track_)
-        sums_.add(data, size);
+        summing_.add(data, size);
     if (request_.reading.test)
         copy_crc_.add(data, size);
     if (request_.copy)
@@ -522,6 +525,7 @@ bool track_conversion::finish(std::string& message)
     report_.frames = sink_.frames_written();
     report_.format = sink_.format();
     report_.speed = progress_.speed(bytes_read_);
+    summing_.finish();
     report_.checksums = sums_.values();
     report_.whole_track = whole_track_;
     report_.accuraterip = whole_track_ && on_disc_;

@@ -1,0 +1,49 @@
+// A track's checksums summed on a second thread, so that the thread that
+// reads and writes the audio only copies each packet once more, into a
+// block that is cache-warm when the second thread sums it.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "cdaconv/checksum/checksum.h"
+
+class checksum_thread {
+public:
+    explicit checksum_thread(track_checksums& sums);
+    ~checksum_thread();
+    checksum_thread(const checksum_thread&) = delete;
+    checksum_thread& operator=(const checksum_thread&) = delete;
+
+    // Adds the next bytes of the track, as track_checksums::add does.
+    void add(const uint8_t* bytes, size_t size);
+    // Sums what is left and waits until every byte given is in the sums.
+    void finish();
+
+private:
+    // Two blocks: one filling on the caller's thread while the other is
+    // summed. 256 KiB keeps a block in the second thread's cache.
+    static constexpr size_t block_bytes = 256 * 1024;
+
+    void hand_over();
+    void wait_idle(std::unique_lock<std::mutex>& lock);
+    void run();
+
+    track_checksums& sums_;
+    std::unique_ptr<uint8_t[]> blocks_[2];
+    int filling_ = 0;
+    size_t used_ = 0;
+    // One processor, or no thread to be had: the sums on the caller's thread.
+    bool inline_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const uint8_t* pending_ = nullptr;
+    size_t pending_size_ = 0;
+    bool stop_ = false;
+    std::thread worker_;
+};
