@@ -121,6 +121,35 @@ void cd_image_file_close(cd_image_file* file)
     file->fd = -1;
 }
 
+namespace {
+
+constexpr uint32_t read_ahead_bytes = 256 * 1024;
+
+// Reads `bytes` (all present in the file) at data offset `offset`: from the
+// read-ahead block, refilled from `offset` on when it does not hold them;
+// requests as large as the block itself go straight to the caller.
+bool image_read_present(const cd_image_file& file, uint64_t offset, size_t bytes, uint8_t* out)
+{
+    cd_image_file::read_ahead& ahead = file.ahead;
+    const bool held = offset >= ahead.start && offset - ahead.start + bytes <= ahead.size;
+    if (!held) {
+        if (bytes >= read_ahead_bytes)
+            return image_pread_all(file.fd, file.data_offset + offset, bytes, out);
+        if (!ahead.bytes)
+            ahead.bytes.reset(new uint8_t[read_ahead_bytes]);
+        const auto size = static_cast<uint32_t>(std::min<uint64_t>(read_ahead_bytes, file.data_bytes - offset));
+        ahead.size = 0;
+        if (!image_pread_all(file.fd, file.data_offset + offset, size, ahead.bytes.get()))
+            return false;
+        ahead.start = offset;
+        ahead.size = size;
+    }
+    std::memcpy(out, ahead.bytes.get() + (offset - ahead.start), bytes);
+    return true;
+}
+
+}  // namespace
+
 bool cd_image_file_read(const cd_image_file& file, uint64_t offset, uint32_t bytes, uint8_t* out)
 {
     const uint64_t padded = (file.data_bytes + cd_sector_bytes - 1) / cd_sector_bytes * cd_sector_bytes;
@@ -131,7 +160,7 @@ bool cd_image_file_read(const cd_image_file& file, uint64_t offset, uint32_t byt
     if (present > 0 && file.flac != nullptr) {
         if (!file.flac->read(offset, uint32_t(present), out))
             return false;
-    } else if (present > 0 && !image_pread_all(file.fd, file.data_offset + offset, size_t(present), out)) {
+    } else if (present > 0 && !image_read_present(file, offset, size_t(present), out)) {
         return false;
     }
     std::memset(out + present, 0, bytes - present);
