@@ -74,7 +74,7 @@ public:
 
 private:
     static constexpr size_t page = 4096;
-    static constexpr size_t block_samples = 256 * 1024;  // 512 KiB
+    static constexpr size_t block_samples = 512 * 1024;  // 1 MiB
 
     bool batch_;
     int16_t* storage_;
