@@ -29,6 +29,7 @@ struct cli_options {
     bool copy = false;
     bool quiet = false;
     bool overwrite = false;
+    bool deemphasis = false;           // --deemphasis
     std::vector<cli_drive_mapping> drives;
     std::vector<std::pair<std::string, std::string>> tags;  // --tag KEY=VALUE, in order
     std::string name_template;         // --name: the files of --all (empty: TrackNN)

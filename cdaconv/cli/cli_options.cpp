@@ -32,6 +32,7 @@ const char cli_usage_text[] =
     "  --retries N       new requests for a refused sector before the track fails (default 10)\n"
     "  --test            test & copy: read each track twice, compare the CRC32s\n"
     "  -d PATH           the drive: a device (/dev/sr0, D:) or a disc image (.cue, .toc, .nrg)\n"
+    "  --deemphasis      undo the pre-emphasis of tracks recorded with it (50/15 us)\n"
     "  --name TEMPLATE   the file names of --all: %n track number, %t title, %a performer, %A album\n"
     "  --tag KEY=VALUE   a tag for every file written, in place of the disc's own of that key\n"
     "  --drive X:=PATH   read drive X from this device or disc image (.cue, .toc, .nrg)\n"
@@ -149,6 +150,8 @@ bool cli_take_switch(const std::string& arg, cli_scan& scan, cli_options* out)
         out->overwrite = true;
     else if (arg == "--json")
         out->json = true;
+    else if (arg == "--deemphasis")
+        out->deemphasis = true;
     else if (arg == "--test")
         out->reading.test = true;
     else

@@ -17,5 +17,6 @@ track_request cli_track_request(const cli_options& options, track_path track, st
     request.summary = !options.quiet;
     request.reading = options.reading;
     request.tags = options.tags;
+    request.deemphasis = options.deemphasis;
     return request;
 }

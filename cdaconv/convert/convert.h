@@ -26,6 +26,7 @@ struct track_report {
     bool whole_track = false;
     bool accuraterip = false;      // whole track of a known disc's audio session
     std::vector<std::string> warnings;  // shown on standard error, kept for the rip log
+    bool deemphasised = false;     // its pre-emphasis removed (--deemphasis)
     // How it was read.
     std::optional<int32_t> offset;      // the read offset applied; none when not set
     int64_t zero_frames = 0;            // frames the offset took from outside the disc, zeros

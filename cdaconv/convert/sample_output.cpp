@@ -17,6 +17,11 @@ bool sample_sink::put(const AVCodecContext* context, const int16_t* samples, siz
         frames = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(frames), limit_ - written_));
     if (frames == 0)
         return true;
+    if (deemphasis_) {
+        filtered_.assign(samples, samples + frames * channels);
+        deemphasis_->apply(filtered_.data(), frames);
+        samples = filtered_.data();
+    }
     std::string error;
     if (!target_.write(samples, frames, error)) {
         message = target_.path() + ": output not writable: " + error;
@@ -39,6 +44,11 @@ bool sample_sink::open(const AVCodecContext* context, std::string& message)
     format_.channel_layout = context->channel_layout;
     if (request_.copy)
         format_ = audio_format{};  // raw CD-DA: 44.1 kHz stereo 16-bit
+    // The emphasis is of the disc's PCM; a DTS track's decoder gives its own.
+    const disc_track* track = request_.disc != nullptr ? request_.disc->track(request_.track.number) : nullptr;
+    if (request_.deemphasis && !request_.copy && track != nullptr && track->pre_emphasis &&
+        context->codec_id != CODEC_ID_DTS && format_.sample_rate == 44100)
+        deemphasis_.emplace(format_.channels);
     const double rate = format_.sample_rate;
     if (request_.start)
         skip_ = std::llround((*request_.start - static_cast<double>(seeked_seconds_)) * rate);

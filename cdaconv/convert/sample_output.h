@@ -3,10 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cdaconv/checksum/checksum.h"
 #include "cdaconv/convert/convert.h"
+#include "cdaconv/convert/deemphasis.h"
 #include "cdaconv/output/output.h"
 #include "framework/framework_host.h"
 
@@ -29,6 +32,9 @@ public:
     bool full() const { return limit_ >= 0 && written_ >= limit_; }
     int64_t frames_written() const { return written_; }
     const audio_format& format() const { return format_; }
+    // Whether the samples written were de-emphasised (--deemphasis, a PCM
+    // track recorded with pre-emphasis).
+    bool deemphasised() const { return deemphasis_.has_value(); }
 
     bool open(const AVCodecContext* context, std::string& message);
 
@@ -41,6 +47,8 @@ private:
     int64_t skip_ = 0;
     int64_t limit_ = -1;
     int64_t written_ = 0;
+    std::optional<deemphasis_filter> deemphasis_;
+    std::vector<int16_t> filtered_;
 };
 
 // Decoded samples gathered into one large block for the output: the decoder

@@ -93,7 +93,7 @@ void track_tag(output_target& target, const track_request& request, const disc_l
             add("ARTIST", t->performer.empty() ? disc->performer : t->performer);
             add("COMPOSER", t->composer.empty() ? t->songwriter : t->composer);
             add("ISRC", t->isrc);
-            if (t->pre_emphasis && !request.deemphasis)
+            if (t->pre_emphasis && !report.deemphasised)
                 add("PRE_EMPHASIS", "1");
         }
     }
@@ -529,6 +529,7 @@ bool track_conversion::finish(std::string& message)
     report_.checksums = sums_.values();
     report_.whole_track = whole_track_;
     report_.accuraterip = whole_track_ && on_disc_;
+    report_.deemphasised = sink_.deemphasised();
     report_.offset = request_.reading.offset;
     if (drive_) {
         report_.first_sector = track_->start;

@@ -108,7 +108,7 @@ void rip_tracks(const cli_options& options, const std::vector<int>& tracks, cons
             log.warning(warning);
         if (outcome == track_outcome::done) {
             ++tally.written;
-            written.push_back({tracks[tried], cli_path_text(cli_path(output).filename())});
+            written.push_back({tracks[tried], cli_path_text(cli_path(output).filename()), report.deemphasised});
         } else {
             cli_fail(message);
             if (cli_interrupted())

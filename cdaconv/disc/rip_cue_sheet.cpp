@@ -92,7 +92,7 @@ std::string rip_cue_sheet_text(const disc_layout& disc, const std::vector<rip_cu
             std::string flags;
             if (t.copy_permitted)
                 flags += " DCP";
-            if (t.pre_emphasis)
+            if (t.pre_emphasis && !file->deemphasised)
                 flags += " PRE";
             if (!flags.empty())
                 sheet += "    FLAGS" + flags + "\n";

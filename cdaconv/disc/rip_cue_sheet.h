@@ -15,6 +15,7 @@
 struct rip_cue_file {
     int number = 0;    // the track; 0 for the hidden track
     std::string name;  // "Track01.flac"
+    bool deemphasised = false;  // its pre-emphasis removed: no FLAGS PRE
 };
 
 // The sheet's text for `disc` and the files of its audio tracks.

@@ -76,6 +76,8 @@ void rip_log::track(const std::string& track, const std::string& output, bool wr
     char crc[9], v1[9], v2[9];
     track_checksum_hex(report.checksums.crc32, crc);
     tracks_ += std::string("  CRC32:     ") + crc + "\n";
+    if (report.deemphasised)
+        tracks_ += "  de-emphasis: applied (the track was recorded with pre-emphasis; checksums are of the disc)\n";
     if (report.accuraterip) {
         track_checksum_hex(report.checksums.accuraterip_v1, v1);
         track_checksum_hex(report.checksums.accuraterip_v2, v2);
