@@ -103,3 +103,24 @@ std::string disc_freedb_id(const disc_ids& ids);
 // The MusicBrainz disc id of the audio session (libdiscid where the build
 // has it); empty when it cannot be computed.
 std::string disc_musicbrainz_id(const disc_layout& disc);
+
+// A disc's entries in the AccurateRip database, as the response file the
+// database serves for it holds them: one chunk a pressing (or a set of
+// submissions), each with the disc's ids and an entry per track from the
+// disc's first track on.
+struct accuraterip_entry {
+    uint8_t confidence = 0;     // how many rips agreed
+    uint32_t crc = 0;           // the track's sum, v1 or v2 (which is not said)
+    uint32_t sector_450 = 0;    // the v1-style sum of the track's sector 450 alone
+};
+
+struct accuraterip_chunk {
+    int tracks = 0;
+    uint32_t id1 = 0, id2 = 0, freedb = 0;
+    std::vector<accuraterip_entry> entries;
+};
+
+// Parses the bytes of such a file; false with what is wrong with them.
+bool accuraterip_parse(const std::vector<uint8_t>& bytes, std::vector<accuraterip_chunk>& chunks,
+                       std::string& error);
+bool accuraterip_read_file(const std::string& path, std::vector<accuraterip_chunk>& chunks, std::string& error);
