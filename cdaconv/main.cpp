@@ -121,6 +121,8 @@ int main(int argc, char** argv)
         return described(describe_disc(*disc, options.json, message), message);
     case cli_mode::all:
         return rip_all(options, *disc);
+    case cli_mode::find_offset:
+        return find_offset(options, *disc);
     default: {
         track_request request = cli_track_request(options, track, options.output);
         request.disc = disc;

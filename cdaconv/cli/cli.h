@@ -10,7 +10,7 @@
 #include "cdaconv/convert/convert.h"
 #include "cdaconv/output/output.h"
 
-enum class cli_mode { convert, info, disc_info, all, help, version };
+enum class cli_mode { convert, info, disc_info, all, find_offset, help, version };
 
 struct cli_drive_mapping {
     char letter = 0;   // upper case
@@ -35,6 +35,7 @@ struct cli_options {
     std::string name_template;         // --name: the files of --all (empty: TrackNN)
     std::string device;                // -d: the drive itself (a device, D:, or a disc image)
     std::string plugin;                // empty: cda.plg beside the program
+    std::string accuraterip;           // --accuraterip: the database's file for the disc
     read_settings reading;             // --offset (or CDA_READ_OFFSET), --retries, --test
 };
 

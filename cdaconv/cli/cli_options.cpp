@@ -13,6 +13,8 @@ const char cli_usage_text[] =
     "usage: cdaconv [options] TRACK OUTPUT    convert one track (OUTPUT .wav, .flac or - for raw PCM)\n"
     "       cdaconv --info [options] TRACK    describe a track and give its checksums\n"
     "       cdaconv --info [options] DRIVE:   list the disc: tracks, lead-out, disc ids\n"
+    "       cdaconv --find-offset --accuraterip FILE DRIVE:\n"
+    "                                         the drive's read offset, from the disc's AccurateRip file\n"
     "       cdaconv --all [options] DRIVE: OUTDIR\n"
     "                                         rip every track to OUTDIR/Track01.wav, ...\n"
     "                                         and write OUTDIR/rip.log\n"
@@ -133,6 +135,7 @@ struct cli_scan {
     std::vector<std::string> positional;
     bool info = false;
     bool all = false;
+    bool find_offset = false;
 };
 
 // An option without a value; false when `arg` is none.
@@ -142,6 +145,8 @@ bool cli_take_switch(const std::string& arg, cli_scan& scan, cli_options* out)
         scan.info = true;
     else if (arg == "--all")
         scan.all = true;
+    else if (arg == "--find-offset")
+        scan.find_offset = true;
     else if (arg == "--copy")
         out->copy = true;
     else if (arg == "-q")
@@ -225,6 +230,12 @@ std::optional<std::string> cli_take_valued(const std::string& arg, const char* v
         if (value == nullptr || *value == '\0')
             return "-d needs a drive: a device such as /dev/sr0 or D:, or a disc image";
         out->device = value;
+        return "";
+    }
+    if (arg == "--accuraterip") {
+        if (value == nullptr || *value == '\0')
+            return "--accuraterip needs the AccurateRip database's file for the disc";
+        out->accuraterip = value;
         return "";
     }
     if (arg == "--plugin") {
@@ -354,6 +365,18 @@ std::string cli_settle_device(cli_scan& scan, cli_options* out)
 // The mode and its operands, once every argument is read.
 std::string cli_settle(cli_scan& scan, cli_options* out)
 {
+    if (scan.find_offset) {
+        if (scan.info || scan.all)
+            return "--find-offset goes with neither --info nor --all";
+        if (out->accuraterip.empty())
+            return "--find-offset needs --accuraterip FILE";
+        if (scan.positional.size() != 1 || !cli_is_drive(scan.positional[0]))
+            return "--find-offset takes one DRIVE:";
+        out->mode = cli_mode::find_offset;
+        out->track = scan.positional[0];
+        cli_drive_name(out->track);
+        return {};
+    }
     if (scan.info && scan.all)
         return "--info and --all do not go together";
     if (out->json && !scan.info)

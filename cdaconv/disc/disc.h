@@ -16,3 +16,9 @@ bool describe_disc(const disc_layout& disc, bool json, std::string& message);
 // is the run's reading of the drive; its image's notes go into the rip log.
 // Returns the exit status.
 int rip_all(const cli_options& options, const disc_layout& disc);
+
+// --find-offset: the read offsets, in -2940 ... 2940, at which the disc's
+// first three audio tracks of 10 s or more match the AccurateRip file of
+// `options`, one line each on standard output, the most likely first.
+// Returns the exit status (1 with one line when none matches).
+int find_offset(const cli_options& options, const disc_layout& disc);

@@ -170,3 +170,14 @@ private:
     uint64_t bytes_ = 0;
     std::vector<uint32_t> marks_;  // the state after each whole second
 };
+
+// The read offsets --find-offset tries, -limit ... limit, as --offset takes them.
+inline constexpr int32_t offset_search_limit = 2940;
+
+// For each read offset o of the search (index o + limit), the highest
+// confidence of the database entries of the track that its sums (v1, or v2)
+// match read with that offset, or -1. `frames` are the track's stereo frames
+// with `limit` more on each side, as the drive gives them; the edge tracks
+// leave out their first and last frames as their sums do.
+std::vector<int> offset_search_track(const std::vector<uint32_t>& frames, bool first_of_disc, bool last_of_disc,
+                                     const std::vector<accuraterip_entry>& entries);

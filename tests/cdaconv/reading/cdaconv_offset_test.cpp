@@ -2,6 +2,7 @@
 // frames, as a drive with that offset reads it, ripped with --offset N (or
 // CDA_READ_OFFSET), gives the disc's own bytes and the AccurateRip sums of
 // the undelayed disc, computed here by the published algorithm.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <ostream>
@@ -14,7 +15,8 @@
 namespace {
 
 constexpr size_t sector_bytes = 2352;
-const std::vector<uint32_t> lengths = {900, 700, 650};
+// Every track is long enough (10 s) for --find-offset to search it.
+const std::vector<uint32_t> lengths = {900, 800, 760};
 
 // Noise-like frames, the same for every run.
 std::vector<uint8_t> disc_audio()
@@ -61,6 +63,49 @@ std::string write_image(const std::string& folder, const std::string& name, cons
     return folder + "/" + name + ".cue";
 }
 
+// The AccurateRip database's file for the undelayed disc, written here by
+// its published layout: one chunk, the disc's ids by the published rules,
+// and per track a confidence, its v1 or v2 sum and the v1-style sum of its
+// sector 450 alone.
+std::string write_database_file(const std::string& path, const std::vector<uint8_t>& audio, bool v2)
+{
+    std::vector<uint32_t> starts;
+    uint32_t lead_out = 0;
+    for (uint32_t l : lengths) {
+        starts.push_back(lead_out);
+        lead_out += l;
+    }
+    const uint32_t n = static_cast<uint32_t>(lengths.size());
+    uint32_t id1 = lead_out, id2 = lead_out * (n + 1), digits = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        id1 += starts[i];
+        id2 += std::max<uint32_t>(starts[i], 1) * (i + 1);
+        for (uint32_t seconds = (starts[i] + 150) / 75; seconds > 0; seconds /= 10)
+            digits += seconds % 10;
+    }
+    const uint32_t freedb = (digits % 255) << 24 | ((lead_out + 150) / 75 - (starts[0] + 150) / 75) << 8 | n;
+    std::string file;
+    const auto put = [&](uint32_t value, int bytes) {
+        for (int b = 0; b < bytes; ++b)
+            file.push_back(static_cast<char>(value >> (8 * b)));
+    };
+    put(n, 1);
+    put(id1, 4);
+    put(id2, 4);
+    put(freedb, 4);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t* track = audio.data() + size_t{starts[i]} * sector_bytes;
+        const reference_ar_sums sums = reference_accuraterip(track, lengths[i] * sector_bytes, i == 0, i + 1 == n);
+        const reference_ar_sums sector_450 =
+            reference_accuraterip(track + 450 * sector_bytes, sector_bytes, false, false);
+        put(10 - i, 1);
+        put(v2 ? sums.v2 : sums.v1, 4);
+        put(sector_450.v1, 4);
+    }
+    std::ofstream(path, std::ios::binary) << file;
+    return path;
+}
+
 std::string hex(uint32_t value)
 {
     char text[9];
@@ -94,6 +139,7 @@ struct offset_case {
     const char* name;
     int offset;
     bool from_environment;
+    bool v2_entries;  // the database file holds v2 sums, found through the sector-450 sums
 };
 
 void PrintTo(const offset_case& c, std::ostream* out)
@@ -159,12 +205,52 @@ TEST_P(cdaconv_offset, undoes_the_drives_delay)
         << described.out;
     EXPECT_NE(described.out.find("\"accuraterip_v2\": \"" + hex(middle.v2) + "\""), std::string::npos)
         << described.out;
+
+    // --find-offset names the offset first, every track matching.
+    const std::string database = write_database_file(folder + "/dBAR.bin", audio, c.v2_entries);
+    const program_run found =
+        run_program(CDACONV, {"--find-offset", "--accuraterip", database, "--drive", "D:=" + cue, "D:"});
+    ASSERT_EQ(found.exit_code, 0) << found.err;
+    char first_line[96];
+    std::snprintf(first_line, sizeof first_line, "offset %+d: 3 of 3 tracks match (confidence 10, 9, 8)\n",
+                  c.offset);
+    EXPECT_EQ(found.out.substr(0, found.out.find('\n') + 1), first_line) << found.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(offsets, cdaconv_offset,
-                         testing::Values(offset_case{"plus_667", 667, false}, offset_case{"minus_1164", -1164, false},
-                                         offset_case{"plus_6_from_the_environment", 6, true}),
+                         testing::Values(offset_case{"plus_667", 667, false, false},
+                                         offset_case{"minus_1164_v2", -1164, false, true},
+                                         offset_case{"plus_6_from_the_environment", 6, true, false}),
                          [](const testing::TestParamInfo<offset_case>& p) { return std::string(p.param.name); });
+
+// A file for another disc is refused before any reading; one whose sums
+// match at no offset gives one line and exit 1.
+TEST_F(cdaconv_folders, find_offset_refuses_other_discs_and_says_when_none_matches)
+{
+    const std::vector<uint8_t> audio = disc_audio();
+    const std::string cue = write_image(folder, "disc", audio);
+    const std::string database = write_database_file(folder + "/dBAR.bin", audio, false);
+    std::string bytes = read_text(database);
+    // Another disc: its first id one more.
+    std::string other = bytes;
+    other[1] = static_cast<char>(other[1] + 1);
+    std::ofstream(folder + "/other.bin", std::ios::binary) << other;
+    const program_run refused =
+        run_program(CDACONV, {"--find-offset", "--accuraterip", folder + "/other.bin", "--drive", "D:=" + cue, "D:"});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.err.find("the file is for disc 003-"), std::string::npos) << refused.err;
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+    // Every track's sum changed: nothing matches.
+    for (size_t entry = 0; entry < lengths.size(); ++entry)
+        bytes[13 + entry * 9 + 1] = static_cast<char>(bytes[13 + entry * 9 + 1] ^ 0x55);
+    std::ofstream(folder + "/wrong.bin", std::ios::binary) << bytes;
+    const program_run none =
+        run_program(CDACONV, {"--find-offset", "--accuraterip", folder + "/wrong.bin", "--drive", "D:=" + cue, "D:"});
+    EXPECT_EQ(none.exit_code, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "cdaconv: no read offset from -2940 to +2940 makes a track of the disc match " + folder +
+                            "/wrong.bin\n");
+}
 
 TEST(cdaconv_offset_option, refuses_offsets_out_of_range)
 {
