@@ -170,19 +170,3 @@ double snr_db(const std::vector<int16_t>& reference, const std::vector<int16_t>&
     return 10.0 * std::log10(signal / noise);
 }
 
-reference_ar_sums reference_accuraterip(const uint8_t* track, size_t size, bool first, bool last)
-{
-    reference_ar_sums sums;
-    const uint64_t frames = size / 4;
-    for (uint64_t i = 0; i < frames; ++i) {
-        const uint64_t position = i + 1;
-        if ((first && position < 5 * 588) || (last && position > frames - 5 * 588))
-            continue;
-        uint32_t word;
-        std::memcpy(&word, track + i * 4, 4);
-        const uint64_t product = word * position;
-        sums.v1 += static_cast<uint32_t>(product);
-        sums.v2 += static_cast<uint32_t>(product) + static_cast<uint32_t>(product >> 32);
-    }
-    return sums;
-}

@@ -64,15 +64,3 @@ std::vector<int16_t> samples_of(const std::vector<uint8_t>& bytes);
 // Signal-to-noise ratio of `actual` against `reference`, in dB.
 double snr_db(const std::vector<int16_t>& reference, const std::vector<int16_t>& actual);
 
-// AccurateRip sums as published, independent of cdaconv's: each stereo
-// frame one 32-bit little-endian word times its 1-based position in the
-// track; v1 adds the products' low halves, v2 their low and high halves.
-// The disc's first track leaves out frames 1 to 2939, its last the final 2940.
-struct reference_ar_sums {
-    uint32_t v1 = 0, v2 = 0;
-};
-reference_ar_sums reference_accuraterip(const uint8_t* track, size_t size, bool first, bool last);
-inline reference_ar_sums reference_accuraterip(const std::vector<uint8_t>& track, bool first, bool last)
-{
-    return reference_accuraterip(track.data(), track.size(), first, last);
-}

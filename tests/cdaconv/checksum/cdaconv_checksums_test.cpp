@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/cdaconv/cdaconv_support.h"
+#include "tests/support/accuraterip_reference.h"
 #include "tests/support/test_disc.h"
 
 namespace fs = std::filesystem;

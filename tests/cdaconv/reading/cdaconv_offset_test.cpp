@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/cdaconv/cdaconv_support.h"
+#include "tests/support/accuraterip_reference.h"
 
 namespace {
 
@@ -63,46 +64,10 @@ std::string write_image(const std::string& folder, const std::string& name, cons
     return folder + "/" + name + ".cue";
 }
 
-// The AccurateRip database's file for the undelayed disc, written here by
-// its published layout: one chunk, the disc's ids by the published rules,
-// and per track a confidence, its v1 or v2 sum and the v1-style sum of its
-// sector 450 alone.
+// The AccurateRip database's file for the undelayed disc.
 std::string write_database_file(const std::string& path, const std::vector<uint8_t>& audio, bool v2)
 {
-    std::vector<uint32_t> starts;
-    uint32_t lead_out = 0;
-    for (uint32_t l : lengths) {
-        starts.push_back(lead_out);
-        lead_out += l;
-    }
-    const uint32_t n = static_cast<uint32_t>(lengths.size());
-    uint32_t id1 = lead_out, id2 = lead_out * (n + 1), digits = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        id1 += starts[i];
-        id2 += std::max<uint32_t>(starts[i], 1) * (i + 1);
-        for (uint32_t seconds = (starts[i] + 150) / 75; seconds > 0; seconds /= 10)
-            digits += seconds % 10;
-    }
-    const uint32_t freedb = (digits % 255) << 24 | ((lead_out + 150) / 75 - (starts[0] + 150) / 75) << 8 | n;
-    std::string file;
-    const auto put = [&](uint32_t value, int bytes) {
-        for (int b = 0; b < bytes; ++b)
-            file.push_back(static_cast<char>(value >> (8 * b)));
-    };
-    put(n, 1);
-    put(id1, 4);
-    put(id2, 4);
-    put(freedb, 4);
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t* track = audio.data() + size_t{starts[i]} * sector_bytes;
-        const reference_ar_sums sums = reference_accuraterip(track, lengths[i] * sector_bytes, i == 0, i + 1 == n);
-        const reference_ar_sums sector_450 =
-            reference_accuraterip(track + 450 * sector_bytes, sector_bytes, false, false);
-        put(10 - i, 1);
-        put(v2 ? sums.v2 : sums.v1, 4);
-        put(sector_450.v1, 4);
-    }
-    std::ofstream(path, std::ios::binary) << file;
+    std::ofstream(path, std::ios::binary) << reference_accuraterip_file(audio.data(), lengths, v2, 10);
     return path;
 }
 
