@@ -7,6 +7,7 @@
 
 #include "platform/cd_geometry.h"
 #include "platform/win32/windows_api.h"
+#include "tests/support/accuraterip_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -104,4 +105,22 @@ TEST(emulated_drive_offset, takes_the_frames_after_the_track_from_the_drive)
     ASSERT_EQ(all.exit_code, 0) << all.output;
     EXPECT_NE(read_text(folder + "\\rip.log").find("Read offset: not set (0 applied)\n"), std::string::npos);
     remove_rip(folder);
+}
+
+// --find-offset reads the drive itself: the image is what the drive gives,
+// so its own sums match at offset 0.
+TEST(emulated_drive_offset, is_found_from_the_database_file)
+{
+    ASSERT_EQ(emulated_drive_insert(disc), "");
+    const std::string audio = read_text(emulated_disc_bin(disc));
+    ASSERT_EQ(audio.size(), size_t{2100} * cd_sector_bytes);
+    const std::string database = emulated_drive_folder() + "\\dBAR.bin";
+    std::ofstream(database, std::ios::binary) << reference_accuraterip_file(
+        reinterpret_cast<const uint8_t*>(audio.data()), disc.track_sectors, false, 10);
+    const cdaconv_result run = run_cdaconv({"--find-offset", "--accuraterip", database, "D:"});
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(run.output.substr(0, run.output.find('\n') + 1), "offset +0: 2 of 2 tracks match (confidence 10, 9)\r\n")
+        << run.output;
+    EXPECT_EQ(run.drive_closes, run.drive_opens) << "CloseHandle calls of the drive";
+    DeleteFileA(database.c_str());
 }
