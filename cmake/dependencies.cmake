@@ -8,6 +8,7 @@ if(NOT WIN32)
   add_library(cda::libcdio ALIAS PkgConfig::LIBCDIO)
 else()
   include(${CMAKE_CURRENT_LIST_DIR}/libdca_win32.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/third_party_win32.cmake)
 endif()
 
 # GoogleTest is built from Debian's source package so every preset, the
