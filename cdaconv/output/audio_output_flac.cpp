@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "cdaconv/os/os.h"
+
 namespace {
 
 // Room kept after the STREAMINFO for the seek table and the comments, which
@@ -45,9 +47,9 @@ public:
     // Opens the file and starts the encoder on it; false with the reason.
     bool start(std::string& error)
     {
-        file_ = std::fopen(path_.c_str(), "w+b");
+        file_ = cli_create_file(path_);
         if (file_ == nullptr) {
-            error = std::strerror(errno);
+            error = cli_write_failure();
             return false;
         }
         const FLAC__StreamEncoderInitStatus status =

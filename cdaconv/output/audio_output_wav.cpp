@@ -1,13 +1,13 @@
 // A plain RIFF/WAVE writer for builds without libsndfile: 16-bit PCM, with a
 // WAVE_FORMAT_EXTENSIBLE header and channel mask for more than two channels,
-// and raw interleaved PCM. FLAC needs libFLAC, which these builds lack too:
-// a .flac output is refused.
+// and raw interleaved PCM. FLAC files are libFLAC's (audio_output_flac.cpp).
 #include "cdaconv/output/output.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "cdaconv/os/os.h"
+#include "cdaconv/output/flac_output.h"
 
 namespace {
 
@@ -143,18 +143,16 @@ private:
 
 }  // namespace
 
-bool audio_output_supports(audio_container kind)
+bool audio_output_supports(audio_container)
 {
-    return kind != audio_container::flac;
+    return true;
 }
 
 std::unique_ptr<audio_output> audio_output_create(audio_container kind, const char* path,
                                                   const audio_format& format, std::string& error)
 {
-    if (!audio_output_supports(kind)) {
-        error = "FLAC output is not available in this build (write .wav)";
-        return nullptr;
-    }
+    if (kind == audio_container::flac)
+        return flac_output_create(path, format, error);
     if (format.channels < 1 || format.sample_rate < 1) {
         error = "no audio format to write";
         return nullptr;

@@ -77,15 +77,29 @@ INSTANTIATE_TEST_SUITE_P(
                  {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT}}),
     [](const testing::TestParamInfo<wav_case>& param) { return std::string(param.param.name); });
 
-TEST(plain_wav_writer_refusals, refuses_flac_and_unwritable_paths)
+// The Windows build's FLAC files come from libFLAC through the same call.
+TEST(plain_wav_writer, hands_flac_to_libflac)
 {
-    EXPECT_FALSE(audio_output_supports(audio_container::flac));
-    EXPECT_TRUE(audio_output_supports(audio_container::wav));
+    ASSERT_TRUE(audio_output_supports(audio_container::flac));
+    const std::string path = fresh_folder("wav-flac") + "/out.flac";
+    std::vector<int16_t> samples(2 * 1000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(i * 31);
+    std::string error;
+    std::unique_ptr<audio_output> out = audio_output_create(audio_container::flac, path.c_str(), {}, error);
+    ASSERT_NE(out, nullptr) << error;
+    ASSERT_TRUE(out->write(samples.data(), 1000, error)) << error;
+    ASSERT_TRUE(out->finish(error)) << error;
+    sound_file back;
+    ASSERT_TRUE(read_sound_file(path, back));
+    EXPECT_EQ(back.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    EXPECT_EQ(back.samples, samples);
+}
+
+TEST(plain_wav_writer_refusals, refuses_unwritable_paths)
+{
     std::string error;
     const std::string folder = fresh_folder("wav-refusals");
-    EXPECT_EQ(audio_output_create(audio_container::flac, (folder + "/x.flac").c_str(), {}, error), nullptr);
-    EXPECT_NE(error.find("FLAC"), std::string::npos) << error;
-    error.clear();
     EXPECT_EQ(audio_output_create(audio_container::wav, (folder + "/missing/x.wav").c_str(), {}, error), nullptr);
     EXPECT_FALSE(error.empty());
 }
