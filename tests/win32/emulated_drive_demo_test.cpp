@@ -6,11 +6,16 @@
 #include "platform/cd_geometry.h"
 #include "platform/win32/windows_api.h"
 
+#include <FLAC/metadata.h>
+#include <FLAC/stream_decoder.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,6 +38,59 @@ double snr_db(const wav_pcm& expected, const wav_pcm& got)
         noise += (e - got.samples[i]) * (e - got.samples[i]);
     }
     return noise == 0 ? INFINITY : 10 * std::log10(signal / noise);
+}
+
+// A FLAC file as libFLAC reads it: STREAMINFO, comments and samples.
+struct flac_file {
+    unsigned channels = 0;
+    std::string md5;  // STREAMINFO's MD5 of the samples, in hex
+    std::map<std::string, std::string> tags;
+    wav_pcm pcm;  // the decoded samples, for the SNR
+};
+
+FLAC__StreamDecoderWriteStatus flac_frame(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                          const FLAC__int32* const buffer[], void* data)
+{
+    auto* pcm = static_cast<wav_pcm*>(data);
+    for (unsigned i = 0; i < frame->header.blocksize; ++i)
+        for (unsigned c = 0; c < frame->header.channels; ++c)
+            pcm->samples.push_back(static_cast<int16_t>(buffer[c][i]));
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+void flac_error(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data)
+{
+    static_cast<wav_pcm*>(data)->channels = -1;
+}
+
+std::string read_flac(const std::string& path, flac_file& out)
+{
+    FLAC__StreamMetadata info;
+    if (!FLAC__metadata_get_streaminfo(path.c_str(), &info))
+        return path + ": no FLAC STREAMINFO";
+    out.channels = info.data.stream_info.channels;
+    char hex[33];
+    for (int i = 0; i < 16; ++i)
+        std::snprintf(hex + 2 * i, 3, "%02x", info.data.stream_info.md5sum[i]);
+    out.md5 = hex;
+    FLAC__StreamMetadata* comments = nullptr;
+    if (FLAC__metadata_get_tags(path.c_str(), &comments)) {
+        for (FLAC__uint32 i = 0; i < comments->data.vorbis_comment.num_comments; ++i) {
+            const auto& entry = comments->data.vorbis_comment.comments[i];
+            const std::string text(reinterpret_cast<const char*>(entry.entry), entry.length);
+            const size_t equals = text.find('=');
+            out.tags[text.substr(0, equals)] = equals == std::string::npos ? "" : text.substr(equals + 1);
+        }
+        FLAC__metadata_object_delete(comments);
+    }
+    FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
+    out.pcm.channels = static_cast<int>(out.channels);
+    const bool decoded =
+        FLAC__stream_decoder_init_file(decoder, path.c_str(), flac_frame, nullptr, flac_error, &out.pcm) ==
+            FLAC__STREAM_DECODER_INIT_STATUS_OK &&
+        FLAC__stream_decoder_process_until_end_of_stream(decoder);
+    FLAC__stream_decoder_delete(decoder);
+    return decoded && out.pcm.channels > 0 ? "" : path + ": the FLAC stream does not decode";
 }
 
 class emulated_drive_demo_disc : public ::testing::Test {
@@ -98,4 +156,43 @@ TEST_F(emulated_drive_demo_disc, dts_track_copied_is_the_image_bytes)
     EXPECT_EQ(compare_wav_with_disc(wav, disc, uint64_t{emulated_disc_track_start(disc, 2)} * cd_sector_bytes,
                                     uint64_t{disc.track_sectors[1]} * cd_sector_bytes),
               "");
+}
+
+// --format flac under wine: the files the Linux build writes from the same
+// image, audio and tags alike.
+TEST_F(emulated_drive_demo_disc, flac_rip_equals_the_linux_rip)
+{
+    const cdaconv_result run = run_cdaconv({"-q", "--all", "D:", folder, "--format", "flac"});
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    bool without_musicbrainz = false;
+    for (int track = 1; track <= 3; ++track) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Track%02d.flac", track);
+        flac_file windows, linux;
+        ASSERT_EQ(read_flac(folder + "\\" + name, windows), "");
+        ASSERT_EQ(read_flac(linux_reference(std::string("linux-flac/") + name), linux), "");
+        EXPECT_EQ(windows.channels, linux.channels) << name;
+        const std::string linux_id = linux.tags["MUSICBRAINZ_DISCID"];
+        const std::string windows_id = windows.tags["MUSICBRAINZ_DISCID"];
+        windows.tags.erase("MUSICBRAINZ_DISCID");
+        linux.tags.erase("MUSICBRAINZ_DISCID");
+        EXPECT_EQ(windows.tags, linux.tags) << name;
+        EXPECT_FALSE(linux_id.empty()) << name;
+        if (CDA_WIN32_MUSICBRAINZ)
+            EXPECT_EQ(windows_id, linux_id) << name;
+        else
+            without_musicbrainz = windows_id.empty();
+        if (track != 2) {
+            EXPECT_EQ(windows.md5, linux.md5) << name << ": audio differs from the Linux build's rip";
+        } else {
+            // Floating-point decoding: close to the Linux build's, not bit-exact.
+            const double snr = snr_db(linux.pcm, windows.pcm);
+            std::printf("DTS track as FLAC under wine: %.1f dB against the Linux build's\n", snr);
+            EXPECT_GE(snr, 50.0);
+            EXPECT_EQ(windows.pcm.samples.size(), linux.pcm.samples.size());
+        }
+    }
+    if (without_musicbrainz)
+        GTEST_SKIP() << "MUSICBRAINZ_DISCID: this Windows build has no libdiscid (its Debian source "
+                        "package could not be fetched), so the tag is missing";
 }
