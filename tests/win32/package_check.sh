@@ -1,0 +1,52 @@
+#!/bin/sh
+# The Windows package as a user gets it: the zip that ./run package win32
+# writes, unpacked into an empty folder, its SHA256SUMS checked, and the demo
+# disc ripped with --format flac through the emulated drive by the unpacked
+# cdaconv.exe (nothing of the build tree on its path). The files must equal
+# the Linux build's rip of the same image: the STREAMINFO MD5 of the PCM
+# tracks, the channels of the DTS track and the tags.
+#   package_check.sh STATE BUILD
+# STATE is the emulated drive's folder, with the demo disc and the Linux
+# references in STATE/demo (demo_disc_references.sh).
+set -eu
+state=$1
+build=$2
+root=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+zip=$("$root/tools/package/package.sh" win32 "$build" "$work/dist")
+mkdir "$work/user"
+(cd "$work/user" && unzip -q "$zip")
+top=$(ls -d "$work"/user/cda-*-win32)
+(cd "$top" && sha256sum --quiet -c SHA256SUMS)
+for f in cda.plg cdaconv.exe avcodec-52.dll avformat-52.dll README.txt licences/COPYING \
+         licences/libdca-COPYING licences/libFLAC-COPYING.Xiph; do
+    [ -f "$top/$f" ] || { echo "the package has no $f"; exit 1; }
+done
+
+printf 'cda-emulated-drive\ncue demo/demo.cue\n' >"$state/drive"
+rip=$work/rip
+mkdir "$rip"
+"$root/tools/wine/run-wine-cd-drive" "$state" "$top/cdaconv.exe" -q --all D: \
+    "Z:$(printf %s "$rip" | tr / '\\')" --format flac >"$work/out" 2>&1 ||
+    { echo "the unpacked cdaconv.exe failed:"; cat "$work/out"; exit 1; }
+
+linux=$state/demo/linux-flac
+status=0
+for n in 01 02 03; do
+    got=$rip/Track$n.flac want=$linux/Track$n.flac
+    [ -f "$got" ] || { echo "no Track$n.flac"; status=1; continue; }
+    if [ "$n" != 02 ]; then
+        [ "$(metaflac --show-md5sum "$got")" = "$(metaflac --show-md5sum "$want")" ] ||
+            { echo "Track$n.flac: audio MD5 differs from the Linux build's"; status=1; }
+    fi
+    [ "$(metaflac --show-channels "$got")" = "$(metaflac --show-channels "$want")" ] ||
+        { echo "Track$n.flac: channels differ from the Linux build's"; status=1; }
+    # The MusicBrainz id is missing until the Windows build has libdiscid.
+    metaflac --export-tags-to=- "$got" | grep -v '^MUSICBRAINZ_DISCID=' >"$work/got.tags"
+    metaflac --export-tags-to=- "$want" | grep -v '^MUSICBRAINZ_DISCID=' >"$work/want.tags"
+    diff "$work/want.tags" "$work/got.tags" || { echo "Track$n.flac: tags differ from the Linux build's"; status=1; }
+done
+[ "$status" = 0 ] && echo "$(basename "$zip"): unpacked, checked and ripped the demo disc as the Linux build does"
+exit "$status"
