@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/win32/cd_disc_text_win32.h"
 #include "platform/win32/windows_cdrom.h"
 
 // The drive writes its CDROM_TOC straight into the reader's cd_toc.
@@ -115,6 +116,23 @@ bool win32_read_q(void*, cd_drive_handle drive, uint32_t sector, int* track, int
     return true;
 }
 
+bool win32_request(void* drive, DWORD code, void* in, DWORD in_bytes, void* out, DWORD out_bytes, DWORD* returned)
+{
+    return DeviceIoControl(drive, code, in, in_bytes, out, out_bytes, returned, nullptr) != FALSE;
+}
+
+// The disc's catalog number, ISRCs and CD-Text, for the tracks of its table
+// of contents (read once more for their numbers). CD-Text that cannot be
+// read is left out.
+cd_disc_text win32_text(void* env, cd_drive_handle drive)
+{
+    cd_toc toc{};
+    if (!win32_read_toc(env, drive, &toc))
+        return {};
+    std::string problem;
+    return cd_win32_disc_text(win32_request, drive, toc.first_track, toc.last_track, &problem);
+}
+
 void win32_release(void*, cd_drive_handle drive)
 {
     CloseHandle(drive);
@@ -128,8 +146,7 @@ constexpr cd_drive_ops win32_ops = {
     // A drive is a drive: no image whose reading needs a word or whose data stops.
     .notes = nullptr,
     .missing_sector = nullptr,
-    // The drive's CD-Text is not read on Windows yet.
-    .text = nullptr,
+    .text = win32_text,
     .last_session = win32_last_session,
     .read_q = win32_read_q,
 };
