@@ -189,6 +189,9 @@ std::string emulated_drive_insert(const emulated_disc& disc, const drive_faults&
     for (const std::string& old : files_in(root))
         DeleteFileA((root + old).c_str());
     for (int track = toc.first_track; track <= toc.last_track; ++track) {
+        // Windows shows no track file for a data track.
+        if ((toc.entries[track - toc.first_track].control_adr & cd_toc_control_data) != 0)
+            continue;
         uint8_t bytes[cd_track_file_size];
         if (!cd_track_file_bytes(toc, track, bytes))
             return "no track file for track " + std::to_string(track);

@@ -5,6 +5,7 @@
 #include "tests/win32/emulated_cd_drive.h"
 
 #include "platform/cd_geometry.h"
+#include "tests/support/sector_content.h"
 #include "platform/win32/windows_api.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,34 @@ TEST(emulated_drive, gaps_of_the_sub_channel_are_the_images_index_00)
         << run.output;
     EXPECT_GT(run.subchannel_reads, 0);
     expect_balanced(run);
+}
+
+// An Enhanced CD whose drive does not say where its sessions start: the
+// data track lies more than 11,400 sectors after the last audio track, so
+// that track ends 11,400 sectors before it, in the listing and in the rip.
+TEST(emulated_drive, enhanced_cd_audio_ends_before_the_session_gap)
+{
+    constexpr uint32_t music = 18032, gap = 11400;
+    emulated_disc disc{"enhanced", {900, music + gap, 300}};
+    uint32_t start = 0;
+    for (size_t i = 0; i < disc.track_sectors.size(); ++i) {
+        const uint32_t first = start;
+        disc.content.push_back(
+            {disc.track_sectors[i], [first](uint32_t s, uint8_t* out) { fill_marked_sector(first + s, out); }, i == 2});
+        start += disc.track_sectors[i];
+    }
+    ASSERT_EQ(emulated_drive_insert(disc), "");
+    const cdaconv_result info = run_cdaconv({"--info", "D:"});
+    ASSERT_EQ(info.exit_code, 0) << info.output;
+    EXPECT_NE(info.output.find("    2  audio     900     18032   00:12.00  04:00.32"), std::string::npos)
+        << info.output;
+    EXPECT_NE(info.output.find("    3  data    30332       300"), std::string::npos) << info.output;
+    const std::string wav = output_path("enhanced-track02.wav");
+    const cdaconv_result rip = run_cdaconv({"-q", "-y", track_file(2), wav});
+    ASSERT_EQ(rip.exit_code, 0) << rip.output;
+    EXPECT_EQ(compare_wav_with_disc(wav, disc, uint64_t{900} * cd_sector_bytes, uint64_t{music} * cd_sector_bytes), "");
+    DeleteFileA(wav.c_str());
+    expect_balanced(rip);
 }
 
 // -ss and -t cut at sample frames: 4 bytes each.

@@ -43,7 +43,7 @@ static int disc_parse_cue(const char* cue_path, struct disc_state* disc)
     if (disc_read_text(cue_path, -1, text) < 0)
         return -1;
     char bin[4096] = "";
-    int track = 0, count = 0, pregap = -1;
+    int track = 0, count = 0, pregap = -1, data = 0;
     for (char* line = strtok(text, "\r\n"); line != NULL; line = strtok(NULL, "\r\n")) {
         char name[1024];
         int m, s, f;
@@ -54,11 +54,13 @@ static int disc_parse_cue(const char* cue_path, struct disc_state* disc)
         else if (sscanf(line, "TRACK %d", &track) == 1) {
             if (count == 0)
                 disc->first_track = track;
+            data = strstr(line, "MODE") != NULL;
         } else if (sscanf(line, "INDEX 00 %d:%d:%d", &m, &s, &f) == 3) {
             pregap = (m * 60 + s) * 75 + f;
         } else if (sscanf(line, "INDEX 01 %d:%d:%d", &m, &s, &f) == 3 && count < disc_max_tracks) {
             disc->track_start[count] = (m * 60 + s) * 75 + f;
             disc->track_pregap[count] = pregap >= 0 ? pregap : disc->track_start[count];
+            disc->track_data[count] = data;
             ++count;
             pregap = -1;
             disc->last_track = track;

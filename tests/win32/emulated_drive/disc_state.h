@@ -11,6 +11,7 @@ struct disc_state {
     int first_track, last_track;
     int32_t track_start[disc_max_tracks + 1]; /* [i]: sector of track first_track + i */
     int32_t track_pregap[disc_max_tracks + 1]; /* [i]: its INDEX 00, or its start when it has none */
+    int track_data[disc_max_tracks + 1];       /* [i]: a data track (TRACK nn MODE...) */
     int32_t position;           /* where the last seek put the drive's head */
     int32_t leadout;            /* first sector after the last track */
     int bin_fd;                 /* the image's BIN, -1 when none */

@@ -185,7 +185,7 @@ static int drive_answer(int fd, unsigned long request, void* arg)
             const int32_t sector =
                 entry->cdte_track == CDROM_LEADOUT ? disc->leadout : disc->track_start[index];
             entry->cdte_adr = 1;
-            entry->cdte_ctrl = 0;
+            entry->cdte_ctrl = entry->cdte_track != CDROM_LEADOUT && disc->track_data[index] ? CDROM_DATA_TRACK : 0;
             entry->cdte_datamode = 0;
             if (entry->cdte_format == CDROM_MSF)
                 drive_msf(sector, &entry->cdte_addr.msf);
