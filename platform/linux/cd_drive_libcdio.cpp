@@ -4,6 +4,7 @@
 #include <cdio/cdio.h>
 #include <cdio/cdtext.h>
 #include <cdio/logging.h>
+#include <cdio/mmc_ll_cmds.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,7 @@ public:
     bool read_toc(cd_toc* toc) override;
     bool read_raw(uint32_t sector, uint32_t count, void* buffer, uint32_t* delivered) override;
     cd_toc_session last_session() override;
+    bool read_q(uint32_t sector, int* track, int* index) override;
 
 private:
     CdIo_t* cdio_;
@@ -84,6 +86,28 @@ cd_toc_session libcdio_disc::last_session()
     const lsn_t before_last = cdio_get_track_lsn(cdio_, static_cast<track_t>(first + tracks - 2));
     return last > 0 && before_last != CDIO_INVALID_LSN && last > before_last ? cd_toc_session::later
                                                                               : cd_toc_session::one;
+}
+
+// The formatted Q sub-channel (16 bytes) behind a sector's 2352, read with
+// MMC READ CD. A Q that carries no position (ADR 2 or 3: the catalog number
+// or an ISRC, about one sector in a hundred) gives way to the next sector's.
+bool libcdio_disc::read_q(uint32_t sector, int* track, int* index)
+{
+    constexpr uint8_t formatted_q = 2;
+    uint8_t block[cd_sector_bytes + 16];
+    auto bcd = [](uint8_t v) { return (v >> 4) * 10 + (v & 0x0F); };
+    for (uint32_t s = sector; s < sector + 3; ++s) {
+        if (mmc_read_cd(cdio_, block, static_cast<lsn_t>(s), CDIO_MMC_READ_TYPE_CDDA, false, false, 0, true, false, 0,
+                        formatted_q, sizeof block, 1) != DRIVER_OP_SUCCESS)
+            return false;
+        const uint8_t* q = block + cd_sector_bytes;
+        if ((q[0] & 0x0F) != 1)
+            continue;
+        *track = bcd(q[1]);
+        *index = bcd(q[2]);
+        return true;
+    }
+    return false;
 }
 
 CdIo_t* libcdio_open_locked(const char* source, driver_id_t driver)
