@@ -10,6 +10,7 @@
 
 #include "tests/cdaconv/cdaconv_support.h"
 #include "tests/reliability/fault_report.h"
+#include "tests/support/accuraterip_reference.h"
 #include "tests/support/test_disc.h"
 
 namespace fs = std::filesystem;
@@ -22,6 +23,13 @@ TEST(drive_open_budget, each_run_reads_the_disc_once)
     const std::string cue = dir + "/disc.cue";
     constexpr int tracks = 3;
     ASSERT_EQ(write_bin_cue(cue, marked_tracks({1000, 400, 300})), "");
+    // The disc's AccurateRip file, for --find-offset (which tracks match does not count here).
+    {
+        std::ifstream bin(dir + "/disc.bin", std::ios::binary);
+        const std::string audio((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
+        std::ofstream(dir + "/dBAR.bin", std::ios::binary)
+            << reference_accuraterip_file(reinterpret_cast<const uint8_t*>(audio.data()), {1000, 400, 300}, false, 5);
+    }
     const struct {
         const char* name;
         std::vector<std::string> args;
@@ -42,6 +50,8 @@ TEST(drive_open_budget, each_run_reads_the_disc_once)
         {"--offset", {"--offset", "6", "D:\\Track02.cda", dir + "/offset.wav"}, 4},
         {"--offset, the last track", {"--offset", "6", "D:\\Track03.cda", dir + "/last.wav"}, 3},
         {"--all --test", {"--test", "--all", "D:", dir + "/tested"}, 1 + 3 * tracks},
+        // The reading, then cdaconv's own of the tracks it searches.
+        {"--find-offset", {"--find-offset", "--accuraterip", dir + "/dBAR.bin", "D:"}, 2},
         // A track the disc does not have: the reading alone says so.
         {"no such track", {"D:\\Track07.cda", dir + "/none.wav"}, 1},
     };
