@@ -52,3 +52,4 @@ void bench_open_section(const bench_setup& setup, bench_report& report);
 void bench_packet_section(const bench_setup& setup, bench_report& report);
 void bench_dts_section(const bench_setup& setup, bench_report& report);
 void bench_model_section(const bench_setup& setup, bench_report& report);
+void bench_offset_section(const bench_setup& setup, bench_report& report);
