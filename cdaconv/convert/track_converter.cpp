@@ -180,6 +180,8 @@ private:
     // Why -ss leaves nothing to convert: "0:05:00.00 is past the end of the
     // track (0:04:00.00 long)".
     std::string nothing_left() const;
+    // The report of a track read to its end and about to be committed.
+    void fill_report();
     // Where reading has got to in the track.
     std::string time_read() const { return track_time_at(start_seconds_, bytes_read_); }
 
@@ -483,6 +485,31 @@ std::string track_conversion::nothing_left() const
                                                           shown_length + " long)");
 }
 
+void track_conversion::fill_report()
+{
+    report_.frames = sink_.frames_written();
+    report_.format = sink_.format();
+    report_.speed = progress_.speed(bytes_read_);
+    summing_.finish();
+    report_.checksums = sums_.values();
+    report_.whole_track = whole_track_;
+    report_.accuraterip = whole_track_ && on_disc_;
+    report_.deemphasised = sink_.deemphasised();
+    report_.offset = request_.reading.offset;
+    if (drive_) {
+        report_.first_sector = track_->start;
+        report_.zero_frames = drive_->zero_frames();
+        report_.retries = drive_->retries_made() + plugin_retries_;
+        report_.suspicious = refused_;
+        for (const int32_t s : drive_->suspicious())
+            if (std::find(report_.suspicious.begin(), report_.suspicious.end(), s) == report_.suspicious.end())
+                report_.suspicious.push_back(s);
+        std::sort(report_.suspicious.begin(), report_.suspicious.end());
+    }
+    if (request_.reading.test)
+        report_.test_crc32 = test_crc_.value();
+}
+
 bool track_conversion::finish(std::string& message)
 {
     if (!block_.flush(sink_, context_, message, true))
@@ -522,27 +549,7 @@ bool track_conversion::finish(std::string& message)
     // A track that gave no samples still gets its (empty) file.
     if (!target_.is_open() && !sink_.open(context_, message))
         return false;
-    report_.frames = sink_.frames_written();
-    report_.format = sink_.format();
-    report_.speed = progress_.speed(bytes_read_);
-    summing_.finish();
-    report_.checksums = sums_.values();
-    report_.whole_track = whole_track_;
-    report_.accuraterip = whole_track_ && on_disc_;
-    report_.deemphasised = sink_.deemphasised();
-    report_.offset = request_.reading.offset;
-    if (drive_) {
-        report_.first_sector = track_->start;
-        report_.zero_frames = drive_->zero_frames();
-        report_.retries = drive_->retries_made() + plugin_retries_;
-        report_.suspicious = refused_;
-        for (const int32_t s : drive_->suspicious())
-            if (std::find(report_.suspicious.begin(), report_.suspicious.end(), s) == report_.suspicious.end())
-                report_.suspicious.push_back(s);
-        std::sort(report_.suspicious.begin(), report_.suspicious.end());
-    }
-    if (request_.reading.test)
-        report_.test_crc32 = test_crc_.value();
+    fill_report();
     if (request_.container != audio_container::raw)
         track_tag(target_, request_, disc_, report_);
     std::string error;
