@@ -55,9 +55,9 @@ const rip_cue_file* cue_file_of(const std::vector<rip_cue_file>& files, int numb
     return nullptr;
 }
 
-}  // namespace
-
-std::string rip_cue_sheet_text(const disc_layout& disc, const std::vector<rip_cue_file>& files)
+// The sheet's lines about the whole disc: its ids, the tool, the catalog
+// number and text, and the data tracks left out.
+std::string cue_disc_head(const disc_layout& disc)
 {
     const disc_ids ids = disc_ids_of(disc);
     std::string sheet = "REM DISCID " + disc_freedb_id(ids) + "\n";
@@ -72,7 +72,32 @@ std::string rip_cue_sheet_text(const disc_layout& disc, const std::vector<rip_cu
         if (t.data)
             sheet += "REM DATA TRACK " + cue_two_digits(t.number) + " left out (" + std::to_string(t.length) +
                      " sectors from sector " + std::to_string(t.start) + ")\n";
+    return sheet;
+}
 
+// A track's TRACK line with its flags, ISRC and text; a track written
+// de-emphasised into `file` is flagged PRE no more.
+std::string cue_track_head(const disc_track& t, const rip_cue_file& file)
+{
+    std::string head = "  TRACK " + cue_two_digits(t.number) + " AUDIO\n";
+    std::string flags;
+    if (t.copy_permitted)
+        flags += " DCP";
+    if (t.pre_emphasis && !file.deemphasised)
+        flags += " PRE";
+    if (!flags.empty())
+        head += "    FLAGS" + flags + "\n";
+    if (!t.isrc.empty())
+        head += "    ISRC " + t.isrc + "\n";
+    cue_text_lines(head, "    ", t.title, t.performer);
+    return head;
+}
+
+}  // namespace
+
+std::string rip_cue_sheet_text(const disc_layout& disc, const std::vector<rip_cue_file>& files)
+{
+    std::string sheet = cue_disc_head(disc);
     const rip_cue_file* hidden = cue_file_of(files, 0);
     const disc_track* previous = nullptr;  // the audio track whose file runs
     for (const disc_track& t : disc.tracks) {
@@ -87,32 +112,19 @@ std::string rip_cue_sheet_text(const disc_layout& disc, const std::vector<rip_cu
         for (int32_t index : t.indexes)
             if (index < gap_start)
                 gap_start = index;
-        auto track_head = [&]() {
-            sheet += "  TRACK " + cue_two_digits(t.number) + " AUDIO\n";
-            std::string flags;
-            if (t.copy_permitted)
-                flags += " DCP";
-            if (t.pre_emphasis && !file->deemphasised)
-                flags += " PRE";
-            if (!flags.empty())
-                sheet += "    FLAGS" + flags + "\n";
-            if (!t.isrc.empty())
-                sheet += "    ISRC " + t.isrc + "\n";
-            cue_text_lines(sheet, "    ", t.title, t.performer);
-        };
         // A pregap (INDEX 00) lies at the end of the file before, and the
         // track's head with it; its INDEX 01 starts its own file.
         const std::string file_line = "FILE " + cue_quoted(file->name) + " WAVE\n";
         const bool opens_disc = first && t.number == 1 && disc.hidden_track_sectors() > 0;
         if (opens_disc && hidden != nullptr) {
-            track_head();
+            sheet += cue_track_head(t, *file);
             sheet += "    INDEX 00 00:00:00\n" + file_line;
         } else if (!first && gap_start < t.start) {
-            track_head();
+            sheet += cue_track_head(t, *file);
             sheet += "    INDEX 00 " + cue_time(gap_start - previous->start) + "\n" + file_line;
         } else {
             sheet += file_line;
-            track_head();
+            sheet += cue_track_head(t, *file);
             if (opens_disc)
                 sheet += "    PREGAP " + cue_time(disc.hidden_track_sectors()) + "\n";
         }
