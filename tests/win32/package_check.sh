@@ -25,6 +25,12 @@ for f in cda.plg cdaconv.exe avcodec-52.dll avformat-52.dll README.txt licences/
     [ -f "$top/$f" ] || { echo "the package has no $f"; exit 1; }
 done
 
+# D:'s folder holds the track files of the disc a test put in last (a disc
+# with a data track or fewer tracks shows fewer): the demo disc goes in by the
+# demo test's own insert, which writes its three track files.
+"$root/tools/wine/run-wine-cd-drive" "$state" "$build/test_emulated_drive_demo.exe" \
+    --gtest_filter=emulated_drive_demo_disc.dts_track_copied_is_the_image_bytes >"$work/insert" 2>&1 ||
+    { echo "the demo disc did not go in:"; cat "$work/insert"; exit 1; }
 printf 'cda-emulated-drive\ncue demo/demo.cue\n' >"$state/drive"
 rip=$work/rip
 mkdir "$rip"
