@@ -67,8 +67,17 @@ running_program start_program(const std::string& program, const std::vector<std:
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, child.err_path.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawnp(&child.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+    // A process group of its own: a test that holds the child with SIGSTOP
+    // must not see it hung up when another process of ctest's group exits
+    // and leaves that group orphaned with a stopped member (the kernel then
+    // sends the whole group SIGHUP and SIGCONT).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    if (posix_spawnp(&child.pid, program.c_str(), &actions, &attributes, argv.data(), envp.data()) != 0)
         child.pid = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return child;
 }
