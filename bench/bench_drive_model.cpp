@@ -86,7 +86,8 @@ bool model_read_q(void*, cd_drive_handle h, uint32_t sector, int* track, int* in
 }
 
 constexpr cd_drive_ops model_ops = {model_open,  model_read_toc,       model_read_raw, model_release,     model_notes,
-                                    model_missing_sector, model_text, model_last_session, model_read_q};
+                                    model_missing_sector, model_text, model_last_session, model_read_q,
+                                    nullptr};
 
 struct report_at_exit {
     ~report_at_exit()

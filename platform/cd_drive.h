@@ -19,6 +19,19 @@
 
 using cd_drive_handle = void*;  // an opened drive; null means none
 
+// Who made the drive, as its inquiry data says (blanks trimmed).
+struct cd_drive_inquiry {
+    std::string vendor;
+    std::string product;
+    std::string revision;
+};
+
+enum class cd_inquiry_status {
+    answered,   // the drive gave its inquiry data
+    no_answer,  // a drive that gives none (or a backend that cannot ask)
+    image,      // a disc image: there is no drive to ask
+};
+
 struct cd_drive_ops {
     // Opens the drive named by a device path such as "\\.\D:".
     // Returns null when the drive cannot be opened, and then, when `why` is
@@ -58,6 +71,9 @@ struct cd_drive_ops {
     // numbers of the Q sub-channel at logical sector `sector` (index 0 in a
     // track's pregap); false when the drive does not answer.
     bool (*read_q)(void* env, cd_drive_handle drive, uint32_t sector, int* track, int* index);
+    // The drive's vendor, product and revision from its inquiry data; null
+    // or no_answer where it gives none.
+    cd_inquiry_status (*inquiry)(void* env, cd_drive_handle drive, cd_drive_inquiry* out);
 };
 
 struct cd_drive {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cd_drive.h"
 #include "platform/cd_toc.h"
 #include "platform/cd_toc_read.h"
 
@@ -83,6 +84,9 @@ struct disc_layout {
     // track 1 when that is an audio track starting later (audio in its
     // pregap); 0 when there is none.
     int32_t hidden_track_sectors() const;
+    // Who made the drive, from its inquiry data; none for a disc image.
+    cd_inquiry_status inquiry_status = cd_inquiry_status::no_answer;
+    cd_drive_inquiry inquiry;
 
     bool readable() const { return status == cd_toc_status::ok; }
     // "D:".

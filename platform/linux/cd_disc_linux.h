@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/cd_disc_text.h"
+#include "platform/cd_drive.h"
 #include "platform/cd_toc.h"
 
 class cd_linux_disc {
@@ -33,6 +34,8 @@ public:
     // The track and index numbers the Q sub-channel gives at `sector`; false
     // where the source has none to give.
     virtual bool read_q(uint32_t, int*, int*) { return false; }
+    // The optical drive's inquiry data; a disc image has none.
+    virtual cd_inquiry_status inquiry(cd_drive_inquiry*) const { return cd_inquiry_status::image; }
 
     // Lines for the user on how the image was read (a data file found under
     // another name, a damaged part left out); the plug-in shows none of them.

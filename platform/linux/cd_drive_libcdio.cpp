@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -30,6 +31,7 @@ public:
     bool read_raw(uint32_t sector, uint32_t count, void* buffer, uint32_t* delivered) override;
     cd_toc_session last_session() override;
     bool read_q(uint32_t sector, int* track, int* index) override;
+    cd_inquiry_status inquiry(cd_drive_inquiry* out) const override;
 
 private:
     CdIo_t* cdio_;
@@ -108,6 +110,28 @@ bool libcdio_disc::read_q(uint32_t sector, int* track, int* index)
         return true;
     }
     return false;
+}
+
+// A field of the inquiry data, its padding blanks and NULs cut off.
+std::string libcdio_field(const char* text, size_t size)
+{
+    std::string field(text, strnlen(text, size));
+    while (!field.empty() && (field.back() == ' ' || field.back() == '\0'))
+        field.pop_back();
+    return field;
+}
+
+cd_inquiry_status libcdio_disc::inquiry(cd_drive_inquiry* out) const
+{
+    cdio_hwinfo_t info{};
+    if (!cdio_get_hwinfo(cdio_, &info))
+        return cd_inquiry_status::no_answer;
+    out->vendor = libcdio_field(info.psz_vendor, sizeof info.psz_vendor);
+    out->product = libcdio_field(info.psz_model, sizeof info.psz_model);
+    out->revision = libcdio_field(info.psz_revision, sizeof info.psz_revision);
+    if (out->vendor.empty() && out->product.empty())
+        return cd_inquiry_status::no_answer;
+    return cd_inquiry_status::answered;
 }
 
 CdIo_t* libcdio_open_locked(const char* source, driver_id_t driver)

@@ -162,6 +162,11 @@ bool linux_read_q(void*, cd_drive_handle drive, uint32_t sector, int* track, int
     return static_cast<cd_linux_disc*>(drive)->read_q(sector, track, index);
 }
 
+cd_inquiry_status linux_inquiry(void*, cd_drive_handle drive, cd_drive_inquiry* out)
+{
+    return static_cast<cd_linux_disc*>(drive)->inquiry(out);
+}
+
 constexpr cd_drive_ops linux_ops = {
     .open = linux_open,
     .read_toc = linux_read_toc,
@@ -172,6 +177,7 @@ constexpr cd_drive_ops linux_ops = {
     .text = linux_text,
     .last_session = linux_last_session,
     .read_q = linux_read_q,
+    .inquiry = linux_inquiry,
 };
 
 }  // namespace

@@ -3,7 +3,9 @@
 // DeviceIoControl straight into the caller's storage.
 #include "platform/cd_drive.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "platform/win32/cd_disc_text_win32.h"
@@ -138,6 +140,41 @@ void win32_release(void*, cd_drive_handle drive)
     CloseHandle(drive);
 }
 
+// A NUL-ended field of the descriptor at `offset`, its padding blanks cut off.
+std::string win32_descriptor_field(const uint8_t* descriptor, DWORD size, DWORD offset)
+{
+    std::string field;
+    for (DWORD i = offset; offset != 0 && i < size && descriptor[i] != 0; ++i)
+        field.push_back(static_cast<char>(descriptor[i]));
+    while (!field.empty() && field.back() == ' ')
+        field.pop_back();
+    while (!field.empty() && field.front() == ' ')
+        field.erase(field.begin());
+    return field;
+}
+
+cd_inquiry_status win32_inquiry(void*, cd_drive_handle drive, cd_drive_inquiry* out)
+{
+    STORAGE_PROPERTY_QUERY query{};
+    query.PropertyId = StorageDeviceProperty;
+    query.QueryType = PropertyStandardQuery;
+    alignas(STORAGE_DEVICE_DESCRIPTOR) uint8_t descriptor[1024] = {};
+    DWORD bytes = 0;
+    if (!DeviceIoControl(drive, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, descriptor, sizeof descriptor,
+                         &bytes, nullptr) ||
+        bytes < sizeof(STORAGE_DEVICE_DESCRIPTOR))
+        return cd_inquiry_status::no_answer;
+    STORAGE_DEVICE_DESCRIPTOR header;
+    std::memcpy(&header, descriptor, sizeof header);
+    const DWORD size = std::min<DWORD>(bytes, sizeof descriptor);
+    out->vendor = win32_descriptor_field(descriptor, size, header.VendorIdOffset);
+    out->product = win32_descriptor_field(descriptor, size, header.ProductIdOffset);
+    out->revision = win32_descriptor_field(descriptor, size, header.ProductRevisionOffset);
+    if (out->vendor.empty() && out->product.empty())
+        return cd_inquiry_status::no_answer;
+    return cd_inquiry_status::answered;
+}
+
 constexpr cd_drive_ops win32_ops = {
     .open = win32_open,
     .read_toc = win32_read_toc,
@@ -149,6 +186,7 @@ constexpr cd_drive_ops win32_ops = {
     .text = win32_text,
     .last_session = win32_last_session,
     .read_q = win32_read_q,
+    .inquiry = win32_inquiry,
 };
 
 }  // namespace

@@ -18,6 +18,7 @@ const cd_drive_ops guarded_drive::ops = {
     .text = nullptr,
     .last_session = nullptr,
     .read_q = nullptr,
+    .inquiry = nullptr,
 };
 
 void guarded_drive::unpoison()

@@ -13,6 +13,7 @@ const cd_drive_ops scripted_drive::ops = {
     nullptr,
     scripted_drive::op_last_session,
     nullptr,
+    nullptr,
 };
 
 int scripted_drive::op_last_session(void* env, cd_drive_handle)
