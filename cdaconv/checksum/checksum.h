@@ -78,6 +78,13 @@ private:
 // "1A2B3C4D".
 void track_checksum_hex(uint32_t value, char out[9]);
 
+// The SHA-256 of `size` bytes in 64 lower-case hex digits, from a kept
+// library (nettle; the system's CNG on Windows); empty when the system
+// cannot compute it.
+std::string sha256_hex(const uint8_t* bytes, size_t size);
+// A 32-byte digest in 64 lower-case hex digits.
+std::string sha256_digest_hex(const uint8_t digest[32]);
+
 // The identifiers by which databases know a disc, computed from its table
 // of contents alone.
 
