@@ -237,6 +237,31 @@ void image_seeds(const fs::path& dir, bool& ok)
     nrg("nrg_tao_old_footer", tao);
 }
 
+// Response files: one pressing of three tracks, two pressings, and a
+// mixed-mode disc's (the data track's entry zero).
+void accuraterip_seeds(const fs::path& dir, bool& ok)
+{
+    const auto chunk = [](std::vector<uint8_t>& out, uint8_t tracks, uint32_t id) {
+        out.push_back(tracks);
+        for (uint32_t value : {id, id * 3, 0x1f0b7a03u})
+            for (int i = 0; i < 4; ++i)
+                out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+        for (uint8_t t = 0; t < tracks; ++t) {
+            out.push_back(t == 0 ? 0 : static_cast<uint8_t>(10 + t));
+            for (int i = 0; i < 8; ++i)
+                out.push_back(t == 0 ? 0 : static_cast<uint8_t>(0x11 * (t + i)));
+        }
+    };
+    std::vector<uint8_t> one, two, mixed;
+    chunk(one, 3, 0x0001b3a4);
+    chunk(two, 3, 0x0001b3a4);
+    chunk(two, 3, 0x0001b3a4);
+    chunk(mixed, 28, 0x00517a54);
+    ok = write(dir, "one_pressing", one) && ok;
+    ok = write(dir, "two_pressings", two) && ok;
+    ok = write(dir, "mixed_mode", mixed) && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -259,6 +284,7 @@ int main(int argc, char** argv)
     decoder_seeds(out / "fuzz_dts_decoder", streams, ok);
     demuxer_seeds(out / "fuzz_demuxer", streams, ok);
     image_seeds(out / "fuzz_image_open", ok);
+    accuraterip_seeds(out / "fuzz_accuraterip", ok);
     if (!ok)
         std::fprintf(stderr, "fuzz_seeds: cannot write under %s\n", out.c_str());
     return ok ? 0 : 1;
