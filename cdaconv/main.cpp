@@ -107,6 +107,8 @@ int main(int argc, char** argv)
     if ((options.mode == cli_mode::convert || options.mode == cli_mode::all) &&
         !audio_output_supports(options.container))
         return cli_fail(options.output + ": FLAC output is not available in this build (write .wav)");
+    if (options.mode == cli_mode::verify_log)
+        return rip_log_verify(options.log);
     cli_watch_interrupts();
     std::string message;
     if (!load_framework(options, message))
@@ -123,11 +125,7 @@ int main(int argc, char** argv)
         return rip_all(options, *disc);
     case cli_mode::find_offset:
         return find_offset(options, *disc);
-    default: {
-        track_request request = cli_track_request(options, track, options.output);
-        request.disc = disc;
-        const track_outcome outcome = convert_track(request, message);
-        return outcome == track_outcome::done ? cli_exit_ok : cli_fail(message);
-    }
+    default:
+        return rip_one_track(options, track, disc);
     }
 }

@@ -10,7 +10,7 @@
 #include "cdaconv/convert/convert.h"
 #include "cdaconv/output/output.h"
 
-enum class cli_mode { convert, info, disc_info, all, find_offset, help, version };
+enum class cli_mode { convert, info, disc_info, all, find_offset, verify_log, help, version };
 
 struct cli_drive_mapping {
     char letter = 0;   // upper case
@@ -37,6 +37,7 @@ struct cli_options {
     std::string plugin;                // empty: cda.plg beside the program
     std::string accuraterip;           // --accuraterip: the database's file for the disc
     read_settings reading;             // --offset (or CDA_READ_OFFSET), --retries, --test
+    std::string log;                   // --verify-log's file
 };
 
 // Reads argv into *out. Returns an empty string, or what is wrong with the
@@ -55,6 +56,8 @@ extern const char cli_usage_text[];
 inline constexpr int cli_exit_ok = 0;
 inline constexpr int cli_exit_failure = 1;
 inline constexpr int cli_exit_usage = 2;
+// Every track written, but AccurateRip's database holds other sums for one.
+inline constexpr int cli_exit_inaccurate = 3;
 
 // Prints "cdaconv: MESSAGE" on standard error. Returns the exit status: 128
 // plus the signal's number for an interrupted run, as shells expect, else 1.

@@ -18,6 +18,7 @@ const char cli_usage_text[] =
     "       cdaconv --all [options] DRIVE: OUTDIR\n"
     "                                         rip every track to OUTDIR/Track01.wav, ...\n"
     "                                         and write OUTDIR/rip.log\n"
+    "       cdaconv --verify-log FILE         check that a rip log is as cdaconv wrote it\n"
     "       cdaconv -d PATH [--info | --all OUTDIR | TRACKNO OUTPUT] [options]\n"
     "                                         the same, the drive named by its device or image\n"
     "TRACK is a track file such as D:\\Track01.cda (or D:/Track01.cda); with -d a track\n"
@@ -26,7 +27,10 @@ const char cli_usage_text[] =
     "  -ss TIME          start this far into the track (seconds or [[hh:]mm:]ss[.frac])\n"
     "  -t TIME           convert at most this much\n"
     "  --format wav|flac the files of --all (default wav)\n"
-    "  --json            --info as one JSON object\n"
+    "  --json            --info as one JSON object; with --all, the rip's outcome\n"
+    "  --accuraterip FILE  check the tracks against the AccurateRip database's\n"
+    "                    response for the disc (dBAR-nnn-xxxxxxxx-yyyyyyyy-zzzzzzzz.bin);\n"
+    "                    exit status 3 when a written track is inaccurate\n"
     "  --copy            write the track's packets unchanged instead of decoding\n"
     "                    (a DTS-CD track gives a WAV holding the raw DTS stream)\n"
     "  --offset N        the drive's read offset in sample frames, -5880 ... 5880\n"
@@ -238,6 +242,12 @@ std::optional<std::string> cli_take_valued(const std::string& arg, const char* v
         out->accuraterip = value;
         return "";
     }
+    if (arg == "--verify-log") {
+        if (value == nullptr || *value == '\0')
+            return "--verify-log needs a rip log";
+        out->log = value;
+        return "";
+    }
     if (arg == "--plugin") {
         if (value == nullptr || *value == '\0')
             return "--plugin needs a path";
@@ -382,12 +392,22 @@ std::string cli_settle(cli_scan& scan, cli_options* out)
         return "--accuraterip goes with --find-offset";
     if (scan.info && scan.all)
         return "--info and --all do not go together";
-    if (out->json && !scan.info)
-        return "--json goes with --info";
+    if (!out->log.empty()) {
+        if (scan.info || scan.all || !scan.positional.empty())
+            return "--verify-log takes one FILE and nothing else";
+        out->mode = cli_mode::verify_log;
+        return {};
+    }
+    if (out->json && !scan.info && !scan.all)
+        return "--json goes with --info or --all";
     if (out->reading.test && (out->start || out->length))
         return "--test compares whole tracks; it takes no -ss or -t";
     if (!out->name_template.empty() && !scan.all)
         return "--name goes with --all (a single OUTPUT is named by you)";
+    if (!out->accuraterip.empty() && scan.info)
+        return "--accuraterip goes with --all or a track's conversion";
+    if (!out->accuraterip.empty() && (out->start || out->length))
+        return "--accuraterip checks whole tracks; -ss and -t cut them";
     if (out->format && !scan.all)
         return "--format goes with --all (a single OUTPUT's extension picks its format)";
     if (!out->device.empty())

@@ -25,6 +25,10 @@ struct track_report {
     track_checksum_values checksums;
     bool whole_track = false;
     bool accuraterip = false;      // whole track of a known disc's audio session
+    // A DTS-CD track decoded: the checksums above are of the disc's bytes
+    // (what AccurateRip holds), this is the CRC32 of the audio written.
+    bool dts_decoded = false;
+    uint32_t written_crc32 = 0;
     std::vector<std::string> warnings;  // shown on standard error, kept for the rip log
     bool deemphasised = false;     // its pre-emphasis removed (--deemphasis)
     // How it was read.

@@ -201,6 +201,9 @@ private:
     track_checksums sums_;
     // The whole track's sums, off the thread that reads and writes.
     checksum_thread summing_;
+    // A whole DTS track's decoded audio, as written.
+    bool dts_written_;
+    track_checksums written_sums_{false, false};
     sample_sink sink_;
     sample_block block_;
     int64_t bytes_read_ = 0;
@@ -231,7 +234,9 @@ track_conversion::track_conversion(const track_request& request, opened_track& i
       progress_(request.track.text, expected_bytes(request, track_seconds_, start_seconds_), request.show_bar),
       whole_track_(!request.start && !request.length), disc_(request.disc != nullptr && request.disc->readable() ? request.disc : nullptr),
       on_disc_(disc_ != nullptr && disc_->audio_session_place(request.track.number, &first_, &last_)),
-      sums_(first_, last_), summing_(sums_), sink_(request, target, whole_track_ ? nullptr : &sums_, start_seconds_),
+      sums_(first_, last_), summing_(sums_),
+      dts_written_(whole_track_ && !request.copy && context_->codec_id == CODEC_ID_DTS),
+      sink_(request, target, !whole_track_ ? &sums_ : dts_written_ ? &written_sums_ : nullptr, start_seconds_),
       // With -t every packet goes out at once, so that reading stops exactly
       // where the requested length ends.
       block_(!request.length, first_sample_offset(request)),
@@ -508,6 +513,8 @@ void track_conversion::fill_report()
     }
     if (request_.reading.test)
         report_.test_crc32 = test_crc_.value();
+    report_.dts_decoded = dts_written_;
+    report_.written_crc32 = dts_written_ ? written_sums_.values().crc32 : 0;
 }
 
 bool track_conversion::finish(std::string& message)

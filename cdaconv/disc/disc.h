@@ -22,3 +22,11 @@ int rip_all(const cli_options& options, const disc_layout& disc);
 // `options`, one line each on standard output, the most likely first.
 // Returns the exit status (1 with one line when none matches).
 int find_offset(const cli_options& options, const disc_layout& disc);
+
+// One track into the options' output, checked against the AccurateRip file
+// when the options name one. Returns the exit status (3: inaccurate).
+int rip_one_track(const cli_options& options, const track_path& track, const disc_layout* disc);
+
+// --verify-log FILE: "log intact" (0) or "log was changed" (1) on standard
+// output; a file that cannot be read is a failure line.
+int rip_log_verify(const std::string& path);

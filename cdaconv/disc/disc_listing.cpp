@@ -115,6 +115,55 @@ std::string disc_text_lines(const disc_layout& disc)
     return text;
 }
 
+void disc_json_members(json_writer& out, const disc_layout& disc, const disc_ids& ids)
+{
+    out.begin_array("tracks");
+    for (size_t i = 0; i < disc.tracks.size(); ++i) {
+        const disc_track& t = disc.tracks[i];
+        out.begin_object()
+            .member("number", t.number)
+            .member("type", t.data ? "data" : "audio")
+            .member("start", static_cast<int64_t>(t.start))
+            .member("start_msf", listing_msf(t.start))
+            .member("length", static_cast<int64_t>(t.length))
+            .member("length_msf", listing_msf(t.length));
+        if (t.content == track_content::pcm || t.content == track_content::dts)
+            out.member("dts", t.content == track_content::dts);
+        else
+            out.null_member("dts");
+        for (const auto& [name, value] : {std::pair<const char*, const std::string&>{"title", t.title},
+                                          {"performer", t.performer},
+                                          {"songwriter", t.songwriter},
+                                          {"isrc", t.isrc}})
+            if (!value.empty())
+                out.member(name, value);
+        out.member("pre_emphasis", t.pre_emphasis);
+        out.end_object();
+    }
+    out.end_array();
+    if (const int32_t hidden = disc.hidden_track_sectors(); hidden > 0) {
+        out.begin_object("hidden_track").member("sectors", static_cast<int64_t>(hidden));
+        if (disc.hidden == hidden_track_content::silent || disc.hidden == hidden_track_content::audio)
+            out.member("silent", disc.hidden == hidden_track_content::silent);
+        else
+            out.null_member("silent");
+        out.end_object();
+    }
+    out.member("lead_out", static_cast<int64_t>(disc.lead_out))
+        .member("lead_out_msf", listing_msf(disc.lead_out))
+        .member("accuraterip_id", disc_accuraterip_id(ids))
+        .member("freedb_id", disc_freedb_id(ids));
+    if (ids.musicbrainz.empty())
+        out.null_member("musicbrainz_id");
+    else
+        out.member("musicbrainz_id", ids.musicbrainz);
+    for (const auto& [name, value] : {std::pair<const char*, const std::string&>{"title", disc.title},
+                                      {"performer", disc.performer},
+                                      {"catalog", disc.catalog}})
+        if (!value.empty())
+            out.member(name, value);
+}
+
 bool describe_disc(const disc_layout& disc, bool json, std::string& message)
 {
     if (!disc.readable()) {
@@ -126,51 +175,8 @@ bool describe_disc(const disc_layout& disc, bool json, std::string& message)
 
     if (json) {
         json_writer out;
-        out.begin_object().member("drive", drive).begin_array("tracks");
-        for (size_t i = 0; i < disc.tracks.size(); ++i) {
-            const disc_track& t = disc.tracks[i];
-            out.begin_object()
-                .member("number", t.number)
-                .member("type", t.data ? "data" : "audio")
-                .member("start", static_cast<int64_t>(t.start))
-                .member("start_msf", listing_msf(t.start))
-                .member("length", static_cast<int64_t>(t.length))
-                .member("length_msf", listing_msf(t.length));
-            if (t.content == track_content::pcm || t.content == track_content::dts)
-                out.member("dts", t.content == track_content::dts);
-            else
-                out.null_member("dts");
-            for (const auto& [name, value] : {std::pair<const char*, const std::string&>{"title", t.title},
-                                              {"performer", t.performer},
-                                              {"songwriter", t.songwriter},
-                                              {"isrc", t.isrc}})
-                if (!value.empty())
-                    out.member(name, value);
-            out.member("pre_emphasis", t.pre_emphasis);
-            out.end_object();
-        }
-        out.end_array();
-        if (const int32_t hidden = disc.hidden_track_sectors(); hidden > 0) {
-            out.begin_object("hidden_track").member("sectors", static_cast<int64_t>(hidden));
-            if (disc.hidden == hidden_track_content::silent || disc.hidden == hidden_track_content::audio)
-                out.member("silent", disc.hidden == hidden_track_content::silent);
-            else
-                out.null_member("silent");
-            out.end_object();
-        }
-        out.member("lead_out", static_cast<int64_t>(disc.lead_out))
-            .member("lead_out_msf", listing_msf(disc.lead_out))
-            .member("accuraterip_id", disc_accuraterip_id(ids))
-            .member("freedb_id", disc_freedb_id(ids));
-        if (ids.musicbrainz.empty())
-            out.null_member("musicbrainz_id");
-        else
-            out.member("musicbrainz_id", ids.musicbrainz);
-        for (const auto& [name, value] : {std::pair<const char*, const std::string&>{"title", disc.title},
-                                          {"performer", disc.performer},
-                                          {"catalog", disc.catalog}})
-            if (!value.empty())
-                out.member(name, value);
+        out.begin_object().member("drive", drive);
+        disc_json_members(out, disc, ids);
         std::fputs(out.end_object().text().c_str(), stdout);
         return true;
     }

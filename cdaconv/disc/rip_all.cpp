@@ -13,6 +13,7 @@
 #include "cdaconv/disc/rip_cue_sheet.h"
 #include "cdaconv/disc/rip_hidden_track.h"
 #include "cdaconv/disc/rip_log.h"
+#include "cdaconv/disc/rip_record.h"
 #include "cdaconv/disc/track_names.h"
 #include "cdaconv/drive/drive.h"
 #include "cdaconv/os/os.h"
@@ -56,15 +57,6 @@ std::string data_track_text(const std::vector<int>& data)
     return std::string("data track") + (data.size() == 1 ? " " : "s ") + track_list_text(data);
 }
 
-// How the rip went so far.
-struct rip_tally {
-    size_t tracks = 0;
-    int written = 0;
-    int failures = 0;
-    // Tracks not ripped because the run was interrupted.
-    size_t left() const { return tracks - static_cast<size_t>(written + failures); }
-};
-
 // Makes the output folder when it is missing; `made` tells whether this run
 // made it. False with the message when it is not a folder that can be made.
 bool rip_make_folder(const std::string& folder, bool& made, std::string& message)
@@ -90,10 +82,21 @@ std::string rip_track_output(const cli_options& options, const disc_layout& disc
                          cli_path(track_file_name(options.name_template, disc, numbers, number, extension)));
 }
 
-// Rips the tracks in turn, each into the log; a failed track is reported and
+// The line that gives a track's verdict on standard error.
+void rip_print_verdict(const rip_track& t)
+{
+    const accuraterip_result& ar = t.accuraterip;
+    if (ar.verdict == accuraterip_verdict::accurate)
+        std::fprintf(stderr, "%s: AccurateRip: accurate (v%d, confidence %d)\n", t.track.c_str(), ar.version,
+                     ar.confidence);
+    else
+        std::fprintf(stderr, "%s: AccurateRip: %s\n", t.track.c_str(), accuraterip_verdict_word(ar.verdict));
+}
+
+// Rips the tracks in turn into the record; a failed track is reported and
 // the next one ripped, an interrupted one ends the run.
-void rip_tracks(const cli_options& options, const std::vector<int>& tracks, const disc_layout* disc, rip_log& log,
-                rip_tally& tally, std::vector<rip_cue_file>& written)
+void rip_tracks(const cli_options& options, const std::vector<int>& tracks, const disc_layout* disc,
+                const accuraterip_response* response, rip_record& record, std::vector<rip_cue_file>& written)
 {
     for (size_t tried = 0; tried < tracks.size() && !cli_interrupted(); ++tried) {
         const std::string output = rip_track_output(options, *disc, tracks, tracks[tried]);
@@ -103,68 +106,70 @@ void rip_tracks(const cli_options& options, const std::vector<int>& tracks, cons
         request.disc = disc;
         request.report = &report;
         const track_outcome outcome = convert_track(request, message);
-        log.track(request.track.text, output, outcome == track_outcome::done, message, report);
-        for (const std::string& warning : report.warnings)
-            log.warning(warning);
-        if (outcome == track_outcome::done) {
-            ++tally.written;
-            written.push_back({tracks[tried], cli_path_text(cli_path(output).filename()), report.deemphasised});
-        } else {
+        if (outcome != track_outcome::done) {
             cli_fail(message);
             if (cli_interrupted())
                 break;  // the interrupted track counts as not ripped
-            ++tally.failures;
         }
+        rip_track t = rip_track_of(request, outcome == track_outcome::done, message, report, response);
+        if (t.written)
+            written.push_back({tracks[tried], cli_path_text(cli_path(output).filename()), report.deemphasised});
+        for (const std::string& warning : report.warnings)
+            record.warnings.push_back(warning);
+        if (!t.written)
+            record.warnings.push_back(message);
+        if (response != nullptr && t.written && !options.quiet)
+            rip_print_verdict(t);
+        record.tracks.push_back(std::move(t));
     }
 }
 
 // The rip's cue sheet, once every track is written: a sheet that named
 // files the rip lacks would be no image of the disc.
 void rip_write_cue_sheet(const rip_cue_sheet& cue, const disc_layout& disc, const std::vector<rip_cue_file>& written,
-                         rip_log& log, rip_tally& tally)
+                         rip_record& record)
 {
-    if (tally.written == 0)
+    if (record.written() == 0)
         return;
-    if (tally.failures > 0 || tally.left() > 0 || !disc.readable()) {
-        log.warning("disc.cue not written: not every track was ripped");
+    if (record.failed() > 0 || record.interrupted() || !disc.readable()) {
+        record.warnings.push_back("disc.cue not written: not every track was ripped");
         return;
     }
     std::string message;
     if (!cue.write(rip_cue_sheet_text(disc, written), message)) {
         cli_fail(message);
-        ++tally.failures;
+        ++record.other_failures;
     }
 }
 
 // A folder made for this run that got no track goes again (the failures are
-// on standard error); else the log is written with the result. A log that
-// cannot be written counts as one more failure.
-void rip_close(const cli_options& options, bool made_folder, rip_log& log, rip_tally& tally)
+// on standard error); else the log is written. False when the log cannot
+// be written.
+bool rip_close(const cli_options& options, bool made_folder, rip_log& log, const rip_record& record)
 {
-    if (tally.written == 0 && made_folder) {
+    if (record.written() == 0 && made_folder) {
         std::error_code ec;
         std::filesystem::remove(cli_path(options.output), ec);
-        return;
+        return true;
     }
-    char result[160];
-    std::snprintf(result, sizeof result, "%zu track%s, %d written, %d failed%s", tally.tracks,
-                  tally.tracks == 1 ? "" : "s", tally.written, tally.failures, tally.left() > 0 ? ", interrupted" : "");
     std::string log_failure;
-    if (!log.write(result, log_failure)) {
+    if (!log.write(record, log_failure)) {
         cli_fail(log_failure);
-        ++tally.failures;
+        return false;
     }
+    return true;
 }
 
 // The run's last line on standard error. A folder removed again (`kept`
 // false) is named nowhere as where tracks went.
-void rip_print_summary(const cli_options& options, const rip_tally& tally, const std::vector<int>& data, bool kept)
+void rip_print_summary(const cli_options& options, const rip_record& record, int failed, const std::vector<int>& data,
+                       bool kept)
 {
-    std::fprintf(stderr, "%s %zu audio track%s: %d written%s%s, %d failed", options.track.c_str(), tally.tracks,
-                 tally.tracks == 1 ? "" : "s", tally.written, kept ? " to " : "", kept ? options.output.c_str() : "",
-                 tally.failures);
-    if (tally.left() > 0)
-        std::fprintf(stderr, ", %zu not ripped (interrupted)", tally.left());
+    std::fprintf(stderr, "%s %zu audio track%s: %d written%s%s, %d failed", options.track.c_str(), record.planned,
+                 record.planned == 1 ? "" : "s", record.written(), kept ? " to " : "",
+                 kept ? options.output.c_str() : "", failed);
+    if (record.interrupted())
+        std::fprintf(stderr, ", %zu not ripped (interrupted)", record.planned - record.tracks.size());
     if (!data.empty())
         std::fprintf(stderr, "; %s skipped", data_track_text(data).c_str());
     std::fputc('\n', stderr);
@@ -178,6 +183,10 @@ int rip_all(const cli_options& options, const disc_layout& disc)
     std::string cause;
     if (!track_list_drive(disc, tracks, cause))
         return cli_fail(options.track + " " + cause);
+    // The database's file is for this disc, or nothing is read.
+    accuraterip_response response;
+    if (!options.accuraterip.empty() && !rip_load_accuraterip(options.accuraterip, disc, response, cause))
+        return cli_fail(cause);
     const std::vector<int> data = disc.data_tracks();
     if (!data.empty() && !options.quiet)
         std::fprintf(stderr, "%s skipping %s\n", options.track.c_str(), data_track_text(data).c_str());
@@ -187,15 +196,24 @@ int rip_all(const cli_options& options, const disc_layout& disc)
     bool made_folder = false;
     if (std::string problem; !rip_make_folder(options.output, made_folder, problem))
         return cli_fail(problem);
-    rip_tally tally;
-    tally.tracks = tracks.size();
+    rip_record record = rip_record_for(disc, options.accuraterip, options.reading,
+                                       rip_source_is_image(rip_drive_source(options)));
+    record.source = rip_drive_source(options);
+    record.planned = tracks.size();
     // A folder that takes no file fails every track before any is read.
     output_remove_stale_temporaries(options.output);
     if (const std::string problem = output_folder_problem(options.output); !problem.empty()) {
         cli_fail(options.output + ": " + problem);
-        tally.failures = static_cast<int>(tally.tracks);
+        for (int number : tracks) {
+            rip_track failed;
+            failed.number = number;
+            failed.track = track_path_on(disc.letter, number).text;
+            failed.file = rip_track_output(options, disc, tracks, number);
+            failed.error = options.output + ": " + problem;
+            record.tracks.push_back(failed);
+        }
         if (!options.quiet)
-            rip_print_summary(options, tally, data, false);
+            rip_print_summary(options, record, record.failed(), data, false);
         return cli_interrupted() ? cli_interrupt_exit_status() : cli_exit_failure;
     }
     rip_log log(options.output, options.overwrite);
@@ -204,31 +222,58 @@ int rip_all(const cli_options& options, const disc_layout& disc)
     const rip_cue_sheet cue(options.output, options.overwrite);
     if (const std::string problem = cue.check(); !problem.empty())
         return cli_fail(cue.path() + ": " + problem);
-    const bool have_disc = disc.readable();
-    log.disc(options.track, rip_drive_source(options), have_disc ? &disc : nullptr, disc.failure());
-    log.reading(options.reading, rip_source_is_image(rip_drive_source(options)));
+    if (!disc.readable())
+        record.warnings.push_back("no table of contents: no AccurateRip sums, no disc ids");
     for (const std::string& note : disc.notes)
-        log.warning(note);
+        record.warnings.push_back(note);
     if (!data.empty())
-        log.warning(data_track_text(data) + " skipped");
+        record.warnings.push_back(data_track_text(data) + " skipped");
 
     // The hidden track first, as Track00, and counted among the tracks
     // where it is written.
     std::vector<rip_cue_file> written;
     const std::string hidden_output = rip_track_output(options, disc, tracks, 0);
-    if (const hidden_rip hidden = rip_hidden_track(options, disc, hidden_output, log);
-        hidden == hidden_rip::written || hidden == hidden_rip::failed) {
-        ++tally.tracks;
-        ++(hidden == hidden_rip::written ? tally.written : tally.failures);
-        if (hidden == hidden_rip::written)
-            written.push_back({0, cli_path_text(cli_path(hidden_output).filename())});
+    if (rip_hidden_track(options, disc, hidden_output, record) == hidden_rip::written)
+        written.push_back({0, cli_path_text(cli_path(hidden_output).filename())});
+    rip_tracks(options, tracks, &disc, options.accuraterip.empty() ? nullptr : &response, record, written);
+    rip_write_cue_sheet(cue, disc, written, record);
+    const bool logged = rip_close(options, made_folder, log, record);
+    const int failed = record.failed() + record.other_failures + (logged ? 0 : 1);
+    if (!options.quiet) {
+        rip_print_summary(options, record, failed, data, !(record.written() == 0 && made_folder));
+        if (!options.accuraterip.empty())
+            std::fprintf(stderr, "%s AccurateRip: %s\n", options.track.c_str(), record.verdict().c_str());
     }
-    rip_tracks(options, tracks, &disc, log, tally, written);
-    rip_write_cue_sheet(cue, disc, written, log, tally);
-    rip_close(options, made_folder, log, tally);
-    if (!options.quiet)
-        rip_print_summary(options, tally, data, !(tally.written == 0 && made_folder));
+    if (options.json)
+        std::fputs(rip_json_text(record).c_str(), stdout);
     if (cli_interrupted())
         return cli_interrupt_exit_status();
-    return tally.failures == 0 ? cli_exit_ok : cli_exit_failure;
+    if (!logged || record.other_failures > 0 || std::fflush(stdout) != 0)
+        return cli_exit_failure;
+    return record.exit_status();
+}
+
+int rip_one_track(const cli_options& options, const track_path& track, const disc_layout* disc)
+{
+    accuraterip_response response;
+    std::string message;
+    if (!options.accuraterip.empty()) {
+        if (disc == nullptr)
+            return cli_fail(track.text + ": --accuraterip needs a track of a drive, such as D:\\Track01.cda");
+        if (!rip_load_accuraterip(options.accuraterip, *disc, response, message))
+            return cli_fail(message);
+    }
+    track_request request = cli_track_request(options, track, options.output);
+    track_report report;
+    request.disc = disc;
+    request.report = &report;
+    const track_outcome outcome = convert_track(request, message);
+    if (outcome != track_outcome::done)
+        return cli_fail(message);
+    if (options.accuraterip.empty())
+        return cli_exit_ok;
+    const rip_track t = rip_track_of(request, true, message, report, &response);
+    if (!options.quiet)
+        rip_print_verdict(t);
+    return t.accuraterip.verdict == accuraterip_verdict::inaccurate ? cli_exit_inaccurate : cli_exit_ok;
 }

@@ -58,7 +58,7 @@ bool hidden_copy(const disc_layout& disc, int32_t sectors, output_target& target
 }  // namespace
 
 hidden_rip rip_hidden_track(const cli_options& options, const disc_layout& disc, const std::string& output,
-                            rip_log& log)
+                            rip_record& record)
 {
     const int32_t sectors = disc.hidden_track_sectors();
     if (sectors <= 0)
@@ -70,7 +70,7 @@ hidden_rip rip_hidden_track(const cli_options& options, const disc_layout& disc,
         const std::string line = std::string(length) + " is silent: not written";
         if (!options.quiet)
             std::fprintf(stderr, "%s %s\n", disc.drive().c_str(), line.c_str());
-        log.warning(line);
+        record.warnings.push_back(line);
         return hidden_rip::silent;
     }
     const std::string name = track_path_on(disc.letter, 0).text;
@@ -85,8 +85,18 @@ hidden_rip rip_hidden_track(const cli_options& options, const disc_layout& disc,
     }
     if (!written)
         message = output + ": " + std::string(length) + ": " + message;
-    log.track(name + " (the hidden track before track 1)", output, written, message, report);
+    rip_track t;
+    t.track = name + " (the hidden track before track 1)";
+    t.file = output;
+    t.written = written;
+    if (written)
+        t.report = report;
+    else
+        t.error = message;
+    record.tracks.push_back(t);
+    ++record.planned;
     if (!written) {
+        record.warnings.push_back(message);
         cli_fail(message);
         return hidden_rip::failed;
     }

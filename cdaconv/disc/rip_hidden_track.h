@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cdaconv/cli/cli.h"
-#include "cdaconv/disc/rip_log.h"
+#include "cdaconv/disc/rip_record.h"
 #include "cdaconv/drive/drive.h"
 
 enum class hidden_rip {
@@ -17,6 +17,7 @@ enum class hidden_rip {
 };
 
 // Reads the hidden track of `disc` from its drive, as any range of sectors
-// is read, and writes it to `output` in the options' format.
+// is read, and writes it to `output` in the options' format; a track it
+// tries to write goes into `record` as track 0.
 hidden_rip rip_hidden_track(const cli_options& options, const disc_layout& disc, const std::string& output,
-                            rip_log& log);
+                            rip_record& record);

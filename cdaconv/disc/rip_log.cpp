@@ -1,7 +1,6 @@
 #include "cdaconv/disc/rip_log.h"
 
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -10,7 +9,151 @@
 #include "cdaconv/os/os.h"
 #include "cdaconv/output/output.h"
 #include "cdaconv/text/text.h"
-#include "platform/cd_geometry.h"
+
+namespace {
+
+std::string hex(uint32_t value)
+{
+    char text[9];
+    track_checksum_hex(value, text);
+    return text;
+}
+
+std::string rip_log_head(const rip_record& record)
+{
+    std::string head = "cdaconv " CDACONV_VERSION " rip log\n";
+    head += "Date:  " + record.date + "\n";
+    head += "Drive: " + record.drive + (record.source.empty() ? "" : " (" + record.source + ")") + "\n";
+    head += "  drive: " + rip_drive_text(record) + "\n";
+    head += "  AccurateRip: " +
+            (record.accuraterip_file.empty() ? std::string("no database file") : record.accuraterip_file) + "\n";
+    const disc_layout* disc = record.disc;
+    if (disc == nullptr || !disc->readable()) {
+        head += "Disc:  table of contents not read: " + (disc != nullptr ? disc->failure() : std::string()) + "\n";
+        return head;
+    }
+    head += "Disc:  " + std::to_string(disc->tracks.size()) + " track" + (disc->tracks.size() == 1 ? "" : "s") +
+            "\n\nTable of contents\n" + disc_table_text(*disc, disc_ids_of(*disc));
+    return head;
+}
+
+// How the tracks were read: the read offset, retries, test & copy, the cache.
+std::string rip_log_reading(const rip_record& record)
+{
+    std::string offset;
+    if (!record.offset)
+        offset = "not set (0 applied)";
+    else if (record.source_is_image && *record.offset == 0)
+        offset = "0 (a disc image holds what the drive gave)";
+    else
+        offset = rip_offset_text(record) + " sample frames";
+    std::string text = "Read offset: " + offset + "\n";
+    text += "Read mode:   " + std::to_string(record.mode.retries) + " retries a refused sector" +
+            (record.mode.test ? ", test and copy" : "") + "\n";
+    text += "Cache:       defeated before each re-read" + std::string(record.mode.test ? " and the copy pass" : "") +
+            " by " + record.mode.cache + "\n";
+    return text;
+}
+
+std::string rip_log_verdict(const rip_track& t)
+{
+    const accuraterip_result& ar = t.accuraterip;
+    switch (ar.verdict) {
+    case accuraterip_verdict::accurate:
+        return "accurate (v" + std::to_string(ar.version) + ", confidence " + std::to_string(ar.confidence) + ")";
+    case accuraterip_verdict::inaccurate:
+        return "inaccurate (the database holds other sums for this track)";
+    case accuraterip_verdict::unchecked:
+        break;
+    }
+    return "unchecked";
+}
+
+std::string rip_log_track(const rip_record& record, const rip_track& t)
+{
+    std::string text = "\n" + t.track + "\n  file:      " + t.file + "\n";
+    if (!t.written)
+        return text + "  failed:    " + t.error + "\n";
+    const track_report& report = t.report;
+    char line[160];
+    std::snprintf(line, sizeof line, "  length:    %s, %lld frames of %d Hz %d ch\n",
+                  cli_clock(static_cast<double>(report.frames) / report.format.sample_rate, true).c_str(),
+                  static_cast<long long>(report.frames), report.format.sample_rate, report.format.channels);
+    text += line;
+    text += "  CRC32:     " + hex(report.checksums.crc32) + "\n";
+    if (report.deemphasised)
+        text += "  de-emphasis: applied (the track was recorded with pre-emphasis; checksums are of the disc)\n";
+    if (report.accuraterip) {
+        text += "  AccurateRip: v1 " + hex(report.checksums.accuraterip_v1) + ", v2 " +
+                hex(report.checksums.accuraterip_v2) + "\n  verdict:   " + rip_log_verdict(t) +
+                (record.accuraterip_file.empty() ? " (no database file)" : "") + "\n";
+    }
+    if (report.dts_decoded)
+        text += "  DTS:       the sums are of the disc's bytes; the file holds their decoding, CRC32 " +
+                hex(report.written_crc32) + "\n";
+    if (report.test_crc32)
+        text += "  test CRC32: " + hex(*report.test_crc32) + "\n  test and copy: match\n";
+    if (report.zero_frames > 0)
+        text += "  offset:    " + std::to_string(report.zero_frames) +
+                " frames from outside the disc's readable frames, written as zeros\n";
+    if (report.retries > 0)
+        text += "  retries:   " + std::to_string(report.retries) + "\n";
+    if (!report.suspicious.empty()) {
+        text += "  suspicious positions:";
+        for (const int32_t sector : report.suspicious)
+            text += " " + rip_position_time(report, sector) + " (sector " + std::to_string(sector) + ")";
+        text += "\n";
+    }
+    return text;
+}
+
+std::string rip_log_result(const rip_record& record)
+{
+    char result[200];
+    std::snprintf(result, sizeof result, "\nResult: %zu track%s, %d written, %d failed%s\n", record.planned,
+                  record.planned == 1 ? "" : "s", record.written(), record.failed() + record.other_failures,
+                  record.interrupted() ? ", interrupted" : "");
+    std::string text = result;
+    text += "Verdict: " + record.verdict() + "\n";
+    const std::vector<int> inaccurate = record.inaccurate_tracks();
+    if (!inaccurate.empty()) {
+        text += "Inaccurate:";
+        for (size_t i = 0; i < inaccurate.size(); ++i)
+            text += (i == 0 ? " track " : ", ") + std::to_string(inaccurate[i]);
+        text += "\n";
+    }
+    return text;
+}
+
+// `text` with the platform's line ends.
+std::string rip_log_lines(const std::string& text)
+{
+    if (std::string(cli_line_end) == "\n")
+        return text;
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += cli_line_end;
+        else
+            out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string rip_log_text(const rip_record& record)
+{
+    std::string text = rip_log_head(record) + "\n" + rip_log_reading(record) + "\nTracks\n";
+    for (const rip_track& t : record.tracks)
+        text += rip_log_track(record, t);
+    text += "\nWarnings\n";
+    if (record.warnings.empty())
+        text += "  none\n";
+    for (const std::string& w : record.warnings)
+        text += "  " + w + "\n";
+    return text + rip_log_result(record);
+}
 
 rip_log::rip_log(const std::string& folder, bool overwrite)
     : path_(cli_path_text(cli_path(folder) / "rip.log")), overwrite_(overwrite)
@@ -25,95 +168,15 @@ std::string rip_log::check() const
     return {};
 }
 
-void rip_log::disc(const std::string& drive, const std::string& source, const disc_layout* disc,
-                   const std::string& why)
+bool rip_log::write(const rip_record& record, std::string& message)
 {
-    char date[40] = "";
-    const std::time_t now = std::time(nullptr);
-    if (const std::tm* utc = std::gmtime(&now); utc != nullptr)
-        std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S UTC", utc);
-    head_ = "cdaconv " CDACONV_VERSION " rip log\n";
-    head_ += std::string("Date:  ") + date + "\n";
-    head_ += "Drive: " + drive + (source.empty() ? "" : " (" + source + ")") + "\n";
-    if (disc == nullptr) {
-        head_ += "Disc:  table of contents not read: " + why + "\n";
-        warning("no table of contents: no AccurateRip sums, no disc ids");
-        return;
+    std::string text = rip_log_lines(rip_log_text(record));
+    const std::string digest = sha256_hex(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    if (digest.empty()) {
+        message = path_ + ": cannot compute the log's SHA-256";
+        return false;
     }
-    head_ += "Disc:  " + std::to_string(disc->tracks.size()) + " track" + (disc->tracks.size() == 1 ? "" : "s") +
-             "\n\nTable of contents\n" + disc_table_text(*disc, disc_ids_of(*disc));
-}
-
-void rip_log::reading(const read_settings& settings, bool image)
-{
-    char offset[80];
-    if (settings.offset)
-        std::snprintf(offset, sizeof offset, "%+d sample frames", static_cast<int>(*settings.offset));
-    else
-        std::snprintf(offset, sizeof offset, "%s", image ? "0 (a disc image holds what the drive gave)"
-                                                         : "not set (0 applied)");
-    reading_ = std::string("Read offset: ") + offset + "\n";
-    reading_ += "Read mode:   " + std::to_string(settings.retries) + " retries a refused sector" +
-                (settings.test ? ", test and copy" : "") + "\n";
-    reading_ += std::string("Cache:       defeated before each re-read") + (settings.test ? " and the copy pass" : "") +
-                " by " + cache_defeat_text + "\n";
-}
-
-void rip_log::track(const std::string& track, const std::string& output, bool written, const std::string& failure,
-                    const track_report& report)
-{
-    tracks_ += "\n" + track + "\n  file:      " + output + "\n";
-    if (!written) {
-        tracks_ += "  failed:    " + failure + "\n";
-        warning(failure);
-        return;
-    }
-    char line[160];
-    std::snprintf(line, sizeof line, "  length:    %s, %lld frames of %d Hz %d ch\n",
-                  cli_clock(static_cast<double>(report.frames) / report.format.sample_rate, true).c_str(),
-                  static_cast<long long>(report.frames), report.format.sample_rate, report.format.channels);
-    tracks_ += line;
-    char crc[9], v1[9], v2[9];
-    track_checksum_hex(report.checksums.crc32, crc);
-    tracks_ += std::string("  CRC32:     ") + crc + "\n";
-    if (report.deemphasised)
-        tracks_ += "  de-emphasis: applied (the track was recorded with pre-emphasis; checksums are of the disc)\n";
-    if (report.accuraterip) {
-        track_checksum_hex(report.checksums.accuraterip_v1, v1);
-        track_checksum_hex(report.checksums.accuraterip_v2, v2);
-        tracks_ += std::string("  AccurateRip: v1 ") + v1 + ", v2 " + v2 + "\n";
-    }
-    if (report.test_crc32) {
-        track_checksum_hex(*report.test_crc32, crc);
-        tracks_ += std::string("  test CRC32: ") + crc + "\n  test and copy: match\n";
-    }
-    if (report.zero_frames > 0)
-        tracks_ += "  offset:    " + std::to_string(report.zero_frames) +
-                   " frames from outside the disc's readable frames, written as zeros\n";
-    if (report.retries > 0)
-        tracks_ += "  retries:   " + std::to_string(report.retries) + "\n";
-    if (!report.suspicious.empty()) {
-        tracks_ += "  suspicious positions:";
-        for (const int32_t sector : report.suspicious)
-            tracks_ += " " + cli_clock(static_cast<double>(sector - report.first_sector) / cd_sectors_per_second, true) +
-                       " (sector " + std::to_string(sector) + ")";
-        tracks_ += "\n";
-    }
-}
-
-void rip_log::warning(const std::string& text)
-{
-    warnings_.push_back(text);
-}
-
-bool rip_log::write(const std::string& result, std::string& message)
-{
-    std::string text = head_ + "\n" + reading_ + "\nTracks\n" + tracks_ + "\nWarnings\n";
-    if (warnings_.empty())
-        text += "  none\n";
-    for (const std::string& w : warnings_)
-        text += "  " + w + "\n";
-    text += "\nResult: " + result + "\n";
+    text += rip_log_sha256_label + digest + cli_line_end;
 
     const std::string temporary = output_temporary_name(path_);
     bool written = false;

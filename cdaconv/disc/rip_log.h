@@ -1,14 +1,14 @@
-// The plain-text log of a whole-disc rip, OUTDIR/rip.log: the tool, the
-// drive and its disc, the table of contents, each track's file, length and
-// checksums, the warnings, and the result. Like the tracks, it is written
-// under a temporary name and moved into place when the rip ends.
+// The plain-text log of a whole-disc rip, OUTDIR/rip.log: one formatting of
+// the rip's record (the tool, the drive and how it read, the table of
+// contents, each track's file, checksums and verdict, the warnings, the
+// result). Its last line holds the SHA-256 of every byte above it, as
+// written, so that an edit made without recomputing that line shows. Like
+// the tracks, it is written under a temporary name and moved into place.
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include "cdaconv/convert/convert.h"
-#include "cdaconv/drive/drive.h"
+#include "cdaconv/disc/rip_record.h"
 
 class rip_log {
 public:
@@ -18,25 +18,16 @@ public:
     // Empty, or what stands in the way of writing the log (it exists).
     std::string check() const;
 
-    // The drive, where it reads from, and its disc when the table of
-    // contents was read (null, with `why`, when not).
-    void disc(const std::string& drive, const std::string& source, const disc_layout* disc,
-              const std::string& why);
-    // How the tracks are read: the read offset (`image`: the drive is a
-    // disc image, which holds what a drive gave), retries, test & copy.
-    void reading(const read_settings& settings, bool image);
-    void track(const std::string& track, const std::string& output, bool written, const std::string& failure,
-               const track_report& report);
-    void warning(const std::string& text);
-
-    // Writes the log with its result line. Returns false with a message.
-    bool write(const std::string& result, std::string& message);
+    // Writes the log of `record`. Returns false with a message.
+    bool write(const rip_record& record, std::string& message);
 
 private:
     std::string path_;
     bool overwrite_;
-    std::string head_;
-    std::string reading_;
-    std::string tracks_;
-    std::vector<std::string> warnings_;
 };
+
+// The log's lines, "\n" ended, without the SHA-256 line.
+std::string rip_log_text(const rip_record& record);
+
+// The log's last line starts with this, the 64 hex digits follow.
+inline constexpr char rip_log_sha256_label[] = "SHA-256 of the log above: ";

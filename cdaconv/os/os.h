@@ -62,6 +62,9 @@ std::string cli_write_failure();
 unsigned long cli_process_id();
 bool cli_process_alive(unsigned long id);
 
+// The end of a line in the text files cdaconv writes: "\r\n" on Windows.
+extern const char cli_line_end[];
+
 // The path separator that joins a folder and a file name.
 inline constexpr char cli_path_separator = '/';
 

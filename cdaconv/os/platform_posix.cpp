@@ -108,3 +108,5 @@ cli_move_result cli_move_into_place(const std::string& from, const std::string& 
     unlink(to.c_str());
     return failed;
 }
+
+const char cli_line_end[] = "\n";

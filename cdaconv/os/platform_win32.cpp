@@ -167,3 +167,5 @@ cli_move_result cli_move_into_place(const std::string& from, const std::string& 
     error = "Windows error " + std::to_string(code);
     return cli_move_result::failed;
 }
+
+const char cli_line_end[] = "\r\n";

@@ -103,7 +103,7 @@ TEST(emulated_drive_offset, takes_the_frames_after_the_track_from_the_drive)
     const std::string folder = emulated_drive_folder() + "\\offset-out";
     const cdaconv_result all = run_cdaconv({"-q", "-y", "--all", "D:", folder});
     ASSERT_EQ(all.exit_code, 0) << all.output;
-    EXPECT_NE(read_text(folder + "\\rip.log").find("Read offset: not set (0 applied)\n"), std::string::npos);
+    EXPECT_NE(read_text(folder + "\\rip.log").find("Read offset: not set (0 applied)\r\n"), std::string::npos);
     remove_rip(folder);
 }
 

@@ -121,7 +121,10 @@ TEST_F(cdaconv_flac, demo_disc_rips_to_tagged_flac_with_its_log)
     EXPECT_NE(log.find("Drive: D: (" CDA_DEMO_CUE ")"), std::string::npos) << log;
     EXPECT_NE(log.find("    2  audio    1501       751   00:20.01  00:10.01  yes\n"), std::string::npos) << log;
     EXPECT_NE(log.find("MusicBrainz disc id: " + id[1].str()), std::string::npos) << log;
-    EXPECT_TRUE(log.ends_with("\nWarnings\n  none\n\nResult: 3 tracks, 3 written, 0 failed\n")) << log;
+    EXPECT_NE(log.find("\nWarnings\n  none\n\nResult: 3 tracks, 3 written, 0 failed\nVerdict: 3 tracks not verified\n"
+                       "SHA-256 of the log above: "),
+              std::string::npos)
+        << log;
     for (int number = 1; number <= 3; ++number) {
         SCOPED_TRACE("track " + std::to_string(number));
         const std::string file = out + "/Track0" + std::to_string(number) + ".flac";
@@ -199,7 +202,9 @@ TEST_F(cdaconv_flac, log_records_a_failed_track_and_is_not_replaced_without_y)
               std::string::npos)
         << log;
     EXPECT_NE(log.find("\nWarnings\n  " + out + "/Track02.flac: output exists"), std::string::npos) << log;
-    EXPECT_TRUE(log.ends_with("\nResult: 3 tracks, 2 written, 1 failed\n")) << log;
+    EXPECT_NE(log.find("\nResult: 3 tracks, 2 written, 1 failed\nVerdict: 1 track failed, 2 tracks not verified\n"),
+              std::string::npos)
+        << log;
 
     // A second run leaves the log of the first alone and rips nothing.
     fs::remove(out + "/Track01.flac");

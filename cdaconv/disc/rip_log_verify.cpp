@@ -1,0 +1,43 @@
+// cdaconv --verify-log: the SHA-256 on a rip log's last line against the
+// bytes above it. It shows an edit made without recomputing that line; it
+// is no signature (anyone can recompute it).
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "cdaconv/cli/cli.h"
+#include "cdaconv/disc/disc.h"
+#include "cdaconv/disc/rip_log.h"
+#include "cdaconv/os/os.h"
+
+int rip_log_verify(const std::string& path)
+{
+    std::ifstream in(cli_path(path), std::ios::binary);
+    if (!in)
+        return cli_fail(path + ": cannot read the log");
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    if (in.bad())
+        return cli_fail(path + ": cannot read the log");
+    // The last line, with its line end ("\n" or "\r\n").
+    std::string::size_type end = bytes.size();
+    if (end > 0 && bytes[end - 1] == '\n')
+        --end;
+    if (end > 0 && bytes[end - 1] == '\r')
+        --end;
+    const std::string::size_type newline = end == 0 ? std::string::npos : bytes.rfind('\n', end - 1);
+    const std::string::size_type start = newline == std::string::npos ? 0 : newline + 1;
+    const std::string last = bytes.substr(start, end - start);
+    const std::string label = rip_log_sha256_label;
+    bool intact = false;
+    if (last.size() == label.size() + 64 && last.starts_with(label)) {
+        const std::string digest = sha256_hex(reinterpret_cast<const uint8_t*>(bytes.data()), start);
+        if (digest.empty())
+            return cli_fail(path + ": cannot compute the log's SHA-256");
+        // The last line ends as the lines above it do.
+        const bool crlf = start >= 2 && bytes[start - 2] == '\r';
+        intact = last.substr(label.size()) == digest && bytes.substr(end) == (crlf ? "\r\n" : "\n");
+    }
+    std::fputs(intact ? "log intact\n" : "log was changed\n", stdout);
+    return intact ? cli_exit_ok : cli_exit_failure;
+}
