@@ -159,7 +159,9 @@ foreach(program IN LISTS programs)
   pe_dump(${program} program_lines)
   pe_imports("${program_lines}" program_dlls)
   get_filename_component(program_name ${program} NAME)
-  check_dlls(${program_name} "${program_dlls}" "${format_dll};${codec_dll}")
+  # cdaconv's rip log takes its SHA-256 from the system's CNG (bcrypt.dll);
+  # the plug-in and the framework's DLLs need none of it.
+  check_dlls(${program_name} "${program_dlls}" "${format_dll};${codec_dll};bcrypt.dll")
 endforeach()
 
 if(failures)
