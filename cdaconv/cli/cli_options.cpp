@@ -387,9 +387,6 @@ std::string cli_settle(cli_scan& scan, cli_options* out)
         cli_drive_name(out->track);
         return {};
     }
-    // The verdicts of a rip against the file are not made yet.
-    if (!out->accuraterip.empty())
-        return "--accuraterip goes with --find-offset";
     if (scan.info && scan.all)
         return "--info and --all do not go together";
     if (!out->log.empty()) {
