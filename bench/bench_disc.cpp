@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <vector>
 
@@ -87,6 +88,30 @@ std::string bench_write_disc(const std::string& cue_path, uint32_t sectors)
     // Sectors are asked for in order, once each.
     disc_image_track track{.sectors = sectors, .fill = [&music](uint32_t, uint8_t* sector) { music.fill(sector); }};
     return write_bin_cue(cue_path, {track});
+}
+
+std::string bench_write_album_cue(const std::string& cue_path, const std::string& image_cue, uint32_t sectors,
+                                  int tracks)
+{
+    // Weights of the track lengths: an album's mix of long and short ones.
+    static constexpr int weights[] = {5, 3, 8, 4, 6, 2, 7, 3, 5, 4, 9, 3, 6, 4, 5};
+    constexpr int weight_count = static_cast<int>(sizeof weights / sizeof weights[0]);
+    int total = 0;
+    for (int t = 0; t < tracks; ++t)
+        total += weights[t % weight_count];
+    const std::string bin = bench_bin_path(image_cue);
+    std::ofstream cue(cue_path);
+    cue << "FILE \"" << bin.substr(bin.rfind('/') + 1) << "\" BINARY\n";
+    uint64_t start = 0;
+    for (int t = 0; t < tracks; ++t) {
+        const uint32_t at = static_cast<uint32_t>(start * sectors / static_cast<uint64_t>(total));
+        char line[96];
+        std::snprintf(line, sizeof line, "  TRACK %02d AUDIO\n    INDEX 01 %02u:%02u:%02u\n", t + 1,
+                      at / (60 * cd_sectors_per_second), at / cd_sectors_per_second % 60, at % cd_sectors_per_second);
+        cue << line;
+        start += static_cast<uint64_t>(weights[t % weight_count]);
+    }
+    return cue ? "" : "cannot write " + cue_path;
 }
 
 bool bench_warm_file(const std::string& path, uint64_t& bytes)

@@ -9,6 +9,12 @@
 // empty string or what failed.
 std::string bench_write_disc(const std::string& cue_path, uint32_t sectors);
 
+// Writes `cue_path`, a cue sheet that cuts the BIN file of the cue sheet
+// `image_cue` (of `sectors` sectors, written by bench_write_disc) into
+// `tracks` tracks of lengths between about 2 and 8 minutes, as an album's.
+std::string bench_write_album_cue(const std::string& cue_path, const std::string& image_cue, uint32_t sectors,
+                                  int tracks);
+
 // The BIN file beside a CUE sheet written by bench_write_disc.
 std::string bench_bin_path(const std::string& cue_path);
 

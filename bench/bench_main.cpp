@@ -101,6 +101,13 @@ int main(int argc, char** argv)
         }
     }
 
+    setup.album_cue = setup.work + "/album-74min.cue";
+    if (const std::string error = bench_write_album_cue(setup.album_cue, setup.long_cue, setup.long_sectors, 15);
+        !error.empty()) {
+        std::fprintf(stderr, "cda_bench: %s\n", error.c_str());
+        return 1;
+    }
+
     bench_report report;
     report.line(machine_line());
     bench_rip_section(setup, report);
@@ -114,5 +121,6 @@ int main(int argc, char** argv)
     for (const char* image : {"/track-74min", "/track-1min"})
         for (const char* suffix : {".cue", ".bin"})
             unlink((setup.work + image + suffix).c_str());
+    unlink(setup.album_cue.c_str());
     return report.failures() > 0 ? 1 : 0;
 }

@@ -55,15 +55,19 @@ bool profile_opens(const bench_setup& setup, const char* task, const std::string
 void process_rows(const bench_setup& setup, bench_report& report, std::vector<std::vector<std::string>>& rows)
 {
     const bench_command programs[] = {
+        {.argv = {setup.tool("cdaconv"), "--info", "--drive", "D:=" + setup.long_cue, "D:"}, .env = {}},
         {.argv = {setup.tool("cdaconv"), "--info", "--drive", "D:=" + setup.long_cue, track}, .env = {}},
         {.argv = {"cd-info", "--no-header", "--no-device-info", "--no-disc-mode", "--no-analyze", "-q", "--no-cddb",
                   "-c", setup.long_cue},
          .env = {}},
     };
-    const char* names[] = {"cdaconv --info (program: load, open, describe)", "cd-info on the image (program)"};
-    std::vector<double> seconds[2];
+    const char* names[] = {"cdaconv --info D: (program: load, read the disc, list it)",
+                           "cdaconv --info of the track (reads all of it for its checksums)",
+                           "cd-info on the image (program)"};
+    constexpr int count = 3;
+    std::vector<double> seconds[count];
     for (int round = 0; round < setup.runs * 4; ++round)
-        for (int p = 0; p < 2; ++p) {
+        for (int p = 0; p < count; ++p) {
             const bench_run run = bench_execute(programs[p], setup.err_file());
             if (!run.ok) {
                 report.failure(bench_command_text(programs[p]) + ": " + run.err);
@@ -71,10 +75,13 @@ void process_rows(const bench_setup& setup, bench_report& report, std::vector<st
             }
             seconds[p].push_back(run.seconds * 1e6);
         }
-    for (int p = 0; p < 2; ++p) {
+    for (int p = 0; p < count; ++p) {
         const bench_spread s = bench_spread_of(seconds[p]);
         rows.push_back({names[p], bench_format("%.0f (%.0f to %.0f)", s.median, s.min, s.max)});
     }
+    const double disc_ms = bench_spread_of(seconds[0]).median / 1000.0;
+    report.target("cdaconv --info D: below 50 ms on an image (median)", disc_ms < 50.0,
+                  bench_format("%.1f ms", disc_ms));
 }
 
 }  // namespace

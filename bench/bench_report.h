@@ -13,6 +13,7 @@ struct bench_setup {
     int runs = 5;
     std::string long_cue;   // 74-minute track
     std::string short_cue;  // 1-minute track
+    std::string album_cue;  // the 74-minute track's image cut into 15 tracks
     uint32_t long_sectors = 0;
     uint32_t short_sectors = 0;
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <vector>
@@ -75,19 +76,23 @@ std::vector<rip_tool> rip_tools(const bench_setup& setup, const std::string& cue
 
 // Rips and dd copies of the same bytes back to back, the order alternating
 // from pair to pair, outputs removed between runs: dd's time over the rip's
-// for each pair. A busy machine slows both runs of a pair alike.
-std::vector<double> paired_ratios(const bench_setup& setup, const std::vector<rip_tool>& tools, int pairs,
-                                  std::string& error)
+// for each pair. A busy machine slows both runs of a pair alike. An output
+// that ends in a slash is a folder, made before the run.
+std::vector<double> paired_ratios(const bench_setup& setup, const rip_tool& yardstick, const rip_tool& ours,
+                                  int pairs, std::string& error)
 {
+    const rip_tool* tools[2] = {&yardstick, &ours};
     std::vector<double> ratios;
     for (int pair = 0; pair < pairs && error.empty(); ++pair) {
         double seconds[2] = {0, 0};  // dd, cdaconv
         for (int k = 0; k < 2; ++k) {
             const size_t t = (pair % 2 == 0) == (k == 0) ? 1 : 0;
-            const bench_run run = bench_execute(tools[t].command, setup.err_file());
-            unlink(tools[t].output.c_str());
+            if (tools[t]->output.ends_with('/'))
+                std::filesystem::create_directories(tools[t]->output);
+            const bench_run run = bench_execute(tools[t]->command, setup.err_file());
+            std::filesystem::remove_all(tools[t]->output);
             if (!run.ok) {
-                error = bench_command_text(tools[t].command) + bench_format(": exit %d: ", run.status) + run.err;
+                error = bench_command_text(tools[t]->command) + bench_format(": exit %d: ", run.status) + run.err;
                 break;
             }
             seconds[t] = run.seconds;
@@ -99,7 +104,8 @@ std::vector<double> paired_ratios(const bench_setup& setup, const std::vector<ri
 }
 
 // The output holds the track's bytes: its size is theirs plus at most a
-// header, and it ends with the same 64 KiB as the image.
+// header and a trailing chunk of tags (4 KiB together), and the image's
+// last 64 KiB are among its last 68 KiB.
 std::string check_output(const std::string& output, const std::string& bin, uint64_t bytes)
 {
     struct stat info{};
@@ -109,12 +115,13 @@ std::string check_output(const std::string& output, const std::string& bin, uint
     if (size < bytes || size > bytes + 4096)
         return bench_format("output of %llu bytes for %llu", static_cast<unsigned long long>(size),
                             static_cast<unsigned long long>(bytes));
-    const std::streamoff tail = 65536;
-    std::vector<char> a(tail), b(tail);
+    const std::streamoff tail = 65536, slack = 4096;
+    std::vector<char> a(tail + slack), b(tail);
     std::ifstream out_file(output, std::ios::binary), bin_file(bin, std::ios::binary);
-    out_file.seekg(-tail, std::ios::end);
+    out_file.seekg(-(tail + slack), std::ios::end);
     bin_file.seekg(-tail, std::ios::end);
-    if (!out_file.read(a.data(), tail) || !bin_file.read(b.data(), tail) || a != b)
+    if (!out_file.read(a.data(), tail + slack) || !bin_file.read(b.data(), tail) ||
+        std::search(a.begin(), a.end(), b.begin(), b.end()) == a.end())
         return "output does not end with the track's last bytes";
     return {};
 }
@@ -210,7 +217,7 @@ void bench_rip_section(const bench_setup& setup, bench_report& report)
     const int pairs = std::max(11, setup.runs);
     bench_progress(bench_format("ripping the long track in %d pairs with dd", pairs));
     std::string pair_error;
-    const std::vector<double> pair_ratios = paired_ratios(setup, long_tools, pairs, pair_error);
+    const std::vector<double> pair_ratios = paired_ratios(setup, long_tools[0], long_tools[1], pairs, pair_error);
     if (!pair_error.empty()) {
         report.failure(pair_error);
     } else {
@@ -220,6 +227,26 @@ void bench_rip_section(const bench_setup& setup, bench_report& report)
                                  "dd's time over cdaconv's: median %.3f (%.3f to %.3f).",
                                  pairs, p.median, p.min, p.max));
         report.target("cdaconv rips at 0.95 of dd or more (paired)", p.median >= 0.95,
+                      bench_format("%.3f of dd", p.median));
+    }
+    // The whole disc: the same image cut into 15 tracks, ripped with --all
+    // into a folder of WAVs, against dd copying the image.
+    const rip_tool album{"cdaconv --all, 15 tracks to WAV",
+                         {.argv = {setup.tool("cdaconv"), "-q", "-y", "--drive", "D:=" + setup.album_cue, "--all",
+                                   "D:", setup.work + "/out/album/"},
+                          .env = {}},
+                         setup.work + "/out/album/"};
+    bench_progress(bench_format("ripping the 15-track disc with --all in %d pairs with dd", pairs));
+    pair_error.clear();
+    const std::vector<double> album_ratios = paired_ratios(setup, long_tools[0], album, pairs, pair_error);
+    if (!pair_error.empty()) {
+        report.failure(pair_error);
+    } else {
+        const bench_spread p = bench_spread_of(album_ratios);
+        report.line(bench_format("Paired: cdaconv --all over the same image cut into 15 tracks, and dd bs=1M of the "
+                                 "image, %d pairs; dd's time over cdaconv's: median %.3f (%.3f to %.3f).",
+                                 pairs, p.median, p.min, p.max));
+        report.target("cdaconv --all rips the disc at 0.95 of dd or more (paired)", p.median >= 0.95,
                       bench_format("%.3f of dd", p.median));
     }
     if (ratio.count(ours) && ratio.count(long_tools[0].name)) {
