@@ -1,4 +1,5 @@
 #include "cdaconv/output/output.h"
+#include "cdaconv/output/write_behind.h"
 
 #include <cctype>
 #include <chrono>
@@ -137,6 +138,10 @@ bool output_target::open(const audio_format& format, std::string& error)
     temporary_ = output_temporary_name(path_);
     cli_interrupt_cleanup(temporary_.c_str());
     out_ = audio_output_create(kind_, temporary_.c_str(), format, error);
+    // A WAV file is the samples as they come: its writes go behind the
+    // reading, on a thread of their own.
+    if (kind_ == audio_container::wav)
+        out_ = write_behind_output(std::move(out_), format.channels);
     if (out_ == nullptr) {
         std::error_code ec;
         fs::remove(cli_path(temporary_), ec);
