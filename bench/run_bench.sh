@@ -37,3 +37,18 @@ awk -v begin="$begin" -v end="$end" -v report="$build/bench-report.md" '
     !skipping { print }
 ' "$docs" >"$docs.new" && mv "$docs.new" "$docs"
 echo "run_bench: report written into $docs" >&2
+
+# docs/performance.md keeps the run's machine line, its paired ratios and its
+# verdicts, between markers of its own.
+perf_docs=$(dirname "$docs")/performance.md
+if [ -f "$perf_docs" ] && grep -qxF "$begin" "$perf_docs" && grep -qxF "$end" "$perf_docs"; then
+    grep -E '^(Run of |Paired: )' "$build/bench-report.md" >"$build/bench-summary.md" || true
+    printf '\n' >>"$build/bench-summary.md"
+    awk '/^### Targets/ { on = 1 } on' "$build/bench-report.md" >>"$build/bench-summary.md"
+    awk -v begin="$begin" -v end="$end" -v report="$build/bench-summary.md" '
+        $0 == begin { print; while ((getline line < report) > 0) print line; skipping = 1; next }
+        $0 == end { skipping = 0 }
+        !skipping { print }
+    ' "$perf_docs" >"$perf_docs.new" && mv "$perf_docs.new" "$perf_docs"
+    echo "run_bench: summary written into $perf_docs" >&2
+fi
