@@ -5,6 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "cdaconv/os/os.h"
 #include "cdaconv/output/flac_output.h"
@@ -33,8 +36,32 @@ struct wav_header {
     }
 };
 
-// The header for `data_bytes` bytes of samples.
-wav_header wav_header_for(const audio_format& format, uint32_t data_bytes)
+// The LIST chunk of INFO strings behind the samples: the tags a WAV file
+// has a field for (INAM the title, IART the artist, IPRD the album, ITRK the
+// track number), each NUL-terminated UTF-8 and padded to an even length.
+std::string wav_info_chunk(const std::vector<std::pair<std::string, std::string>>& tags)
+{
+    static constexpr struct {
+        const char* tag;
+        const char* id;
+    } fields[] = {{"TITLE", "INAM"}, {"ARTIST", "IART"}, {"ALBUM", "IPRD"}, {"TRACKNUMBER", "ITRK"}};
+    auto le32 = [](size_t n) {
+        return std::string{char(n & 0xFF), char(n >> 8 & 0xFF), char(n >> 16 & 0xFF), char(n >> 24 & 0xFF)};
+    };
+    std::string body;
+    for (const auto& f : fields)
+        for (const auto& [name, value] : tags)
+            if (name == f.tag && !value.empty()) {
+                std::string text = value + '\0';
+                body += f.id + le32(text.size()) + text + (text.size() % 2 != 0 ? std::string(1, '\0') : "");
+                break;
+            }
+    return body.empty() ? std::string() : "LIST" + le32(4 + body.size()) + "INFO" + body;
+}
+
+// The header for `data_bytes` bytes of samples and `after` bytes of chunks
+// behind them.
+wav_header wav_header_for(const audio_format& format, uint32_t data_bytes, uint32_t after = 0)
 {
     const uint32_t channels = static_cast<uint32_t>(format.channels);
     const uint32_t rate = static_cast<uint32_t>(format.sample_rate);
@@ -42,7 +69,7 @@ wav_header wav_header_for(const audio_format& format, uint32_t data_bytes)
     const uint32_t fmt_bytes = extensible ? 40 : 16;
     wav_header h;
     h.put_tag("RIFF");
-    h.put32(4 + (8 + fmt_bytes) + (8 + data_bytes) + (data_bytes & 1));
+    h.put32(4 + (8 + fmt_bytes) + (8 + data_bytes) + (data_bytes & 1) + after);
     h.put_tag("WAVE");
     h.put_tag("fmt ");
     h.put32(fmt_bytes);
@@ -83,9 +110,9 @@ public:
             std::fclose(file_);
     }
 
-    bool write_header(uint32_t data_bytes, std::string& error)
+    bool write_header(uint32_t data_bytes, std::string& error, uint32_t after = 0)
     {
-        const wav_header header = wav_header_for(format_, data_bytes);
+        const wav_header header = wav_header_for(format_, data_bytes, after);
         return put(header.bytes, header.size, error);
     }
 
@@ -101,6 +128,11 @@ public:
         return put(samples, static_cast<size_t>(bytes), error);  // little-endian hosts only
     }
 
+    void tag(const std::string& name, const std::string& value) override
+    {
+        tags_.emplace_back(name, value);
+    }
+
     bool finish(std::string& error) override
     {
         bool ok = true;
@@ -108,8 +140,13 @@ public:
             static constexpr uint8_t pad = 0;
             if ((data_bytes_ & 1) != 0)
                 ok = put(&pad, 1, error);
+            // Tags that would pass the RIFF size's 4 GiB are left out.
+            std::string info = wav_info_chunk(tags_);
+            if (data_bytes_ + 60 + 1 + info.size() > 0xFFFFFFFFu)
+                info.clear();
+            ok = ok && put(info.data(), info.size(), error);
             ok = ok && std::fseek(file_, 0, SEEK_SET) == 0 &&
-                 write_header(static_cast<uint32_t>(data_bytes_), error);
+                 write_header(static_cast<uint32_t>(data_bytes_), error, static_cast<uint32_t>(info.size()));
         }
         if (ok && std::fflush(file_) != 0)
             ok = fail(error);
@@ -139,6 +176,7 @@ private:
     audio_container kind_;
     audio_format format_;
     uint64_t data_bytes_ = 0;
+    std::vector<std::pair<std::string, std::string>> tags_;
 };
 
 }  // namespace

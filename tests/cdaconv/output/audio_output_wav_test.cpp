@@ -40,6 +40,11 @@ TEST_P(plain_wav_writer, writes_what_libsndfile_reads_back)
     const size_t first = c.frames / 3;
     ASSERT_TRUE(out->write(samples.data(), first, error)) << error;
     ASSERT_TRUE(out->write(samples.data() + first * c.format.channels, c.frames - first, error)) << error;
+    out->tag("TITLE", "Caf\xC3\xA9 Song");
+    out->tag("ARTIST", "A Band");
+    out->tag("ALBUM", "An Album");
+    out->tag("TRACKNUMBER", "7");
+    out->tag("ISRC", "USABC0100001");  // no INFO field
     ASSERT_TRUE(out->finish(error)) << error;
 
     sound_file back;
@@ -55,6 +60,11 @@ TEST_P(plain_wav_writer, writes_what_libsndfile_reads_back)
     const std::vector<uint8_t> bytes = read_file(path);
     ASSERT_GE(bytes.size(), 44u);
     EXPECT_EQ(bytes[4] | bytes[5] << 8 | bytes[6] << 16 | uint32_t(bytes[7]) << 24, bytes.size() - 8);
+    // The INFO strings as ffprobe reads them.
+    const program_run probe =
+        run_program("ffprobe", {"-v", "error", "-show_entries", "format_tags", "-of", "default=nw=1", path});
+    EXPECT_EQ(probe.exit_code, 0) << probe.err;
+    EXPECT_EQ(probe.out, "TAG:title=Caf\xC3\xA9 Song\nTAG:artist=A Band\nTAG:album=An Album\nTAG:track=7\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
