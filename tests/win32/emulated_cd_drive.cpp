@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -285,8 +286,19 @@ std::string compare_wav_with_disc(const std::string& wav, const emulated_disc& d
         }
         done += n;
     }
-    if (out.peek() != std::char_traits<char>::eof())
-        return wav + ": bytes after the data chunk";
+    // Behind the samples at most the LIST/INFO chunk of the track's tags,
+    // whole, and nothing else.
+    const std::string rest{std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>()};
+    uint32_t list_bytes = 0;
+    if (rest.size() >= 12)
+        std::memcpy(&list_bytes, rest.data() + 4, 4);
+    if (!rest.empty() && (rest.size() < 12 || rest.compare(0, 4, "LIST") != 0 || rest.compare(8, 4, "INFO") != 0 ||
+                          uint64_t(list_bytes) + 8 != rest.size()))
+        return wav + ": bytes after the data chunk that are no LIST/INFO chunk";
+    uint32_t riff_bytes = 0;
+    std::memcpy(&riff_bytes, header + 4, 4);
+    if (uint64_t(riff_bytes) != 36 + bytes + rest.size())
+        return wav + ": a RIFF size of " + std::to_string(riff_bytes) + " bytes";
     return {};
 }
 
