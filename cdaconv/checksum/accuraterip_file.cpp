@@ -2,9 +2,6 @@
 // 13-byte header (track count, the two disc sums and the freedb id, each
 // 32-bit little-endian) and 9 bytes a track (confidence, the track's sum,
 // the sum of its sector 450).
-#include <fstream>
-#include <iterator>
-
 #include "cdaconv/checksum/checksum.h"
 
 namespace {
@@ -46,15 +43,4 @@ bool accuraterip_parse(const std::vector<uint8_t>& bytes, std::vector<accurateri
         return false;
     }
     return true;
-}
-
-bool accuraterip_read_file(const std::string& path, std::vector<accuraterip_chunk>& chunks, std::string& error)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot be read";
-        return false;
-    }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return accuraterip_parse(bytes, chunks, error);
 }

@@ -130,4 +130,3 @@ struct accuraterip_chunk {
 // Parses the bytes of such a file; false with what is wrong with them.
 bool accuraterip_parse(const std::vector<uint8_t>& bytes, std::vector<accuraterip_chunk>& chunks,
                        std::string& error);
-bool accuraterip_read_file(const std::string& path, std::vector<accuraterip_chunk>& chunks, std::string& error);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cdaconv/disc/rip_record.h"
 #include "cdaconv/reading/reading.h"
 #include "platform/cd_geometry.h"
 
@@ -45,23 +46,11 @@ int find_offset(const cli_options& options, const disc_layout& disc)
 {
     if (!disc.readable())
         return cli_fail(disc.failure());
-    std::vector<accuraterip_chunk> chunks;
-    if (std::string error; !accuraterip_read_file(options.accuraterip, chunks, error))
-        return cli_fail(options.accuraterip + ": not an AccurateRip file: " + error);
-    const disc_ids ids = disc_ids_of(disc);
-    const bool ours = std::any_of(chunks.begin(), chunks.end(), [&](const accuraterip_chunk& c) {
-        return c.tracks == ids.accuraterip_tracks && c.id1 == ids.accuraterip_id1 && c.id2 == ids.accuraterip_id2 &&
-               c.freedb == ids.freedb;
-    });
-    if (!ours) {
-        disc_ids theirs;
-        theirs.accuraterip_tracks = chunks[0].tracks;
-        theirs.accuraterip_id1 = chunks[0].id1;
-        theirs.accuraterip_id2 = chunks[0].id2;
-        theirs.freedb = chunks[0].freedb;
-        return cli_fail(options.accuraterip + ": the file is for disc " + disc_accuraterip_id(theirs) +
-                        ", the disc in drive " + disc.drive() + " is " + disc_accuraterip_id(ids));
-    }
+    // The file read and checked against the disc as a rip checks it.
+    accuraterip_response response;
+    if (std::string why; !rip_load_accuraterip(options.accuraterip, disc, response, why))
+        return cli_fail(why);
+    const std::vector<accuraterip_chunk>& chunks = response.chunks;
     // The first audio tracks long enough to search.
     std::vector<const disc_track*> tracks;
     for (size_t i = 0; i < disc.audio_session_tracks() && tracks.size() < searched_tracks; ++i) {

@@ -203,7 +203,7 @@ TEST_F(cdaconv_folders, find_offset_refuses_other_discs_and_says_when_none_match
     const program_run refused =
         run_program(CDACONV, {"--find-offset", "--accuraterip", folder + "/other.bin", "--drive", "D:=" + cue, "D:"});
     EXPECT_EQ(refused.exit_code, 1);
-    EXPECT_NE(refused.err.find("the file is for disc 003-"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("the AccurateRip file is for disc 003-"), std::string::npos) << refused.err;
     EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
     // Every track's sum changed: nothing matches.
     for (size_t entry = 0; entry < lengths.size(); ++entry)
