@@ -52,6 +52,11 @@ const message_row rows[] = {
      "the path names no track: the two characters before the last full stop give its number (here \"k1\")"},
     {"-ss past the end", {"-ss", "16.5", "D:\\Track01.cda", "OUT\\x.wav"}, 1,
      "cdaconv: D:\\Track01.cda: -ss 0:00:16.50 is past the end of the track (0:00:16.00 long)"},
+    // The drive of the letter holds another disc than the image named.
+    {"a disc image for a drive letter", {"--drive", "D:=C:\\discs\\disc.cue", "D:\\Track01.cda", "OUT\\x.wav"}, 1,
+     "cdaconv: cannot read drive D: from C:\\discs\\disc.cue: this build reads drives"},
+    {"a disc image with -d", {"-d", "OUT\\disc.cue", "1", "OUT\\x.wav"}, 1,
+     "this build reads drives by their letter only, not devices or disc images"},
 };
 
 }  // namespace
