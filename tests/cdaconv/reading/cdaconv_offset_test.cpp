@@ -180,6 +180,25 @@ TEST_P(cdaconv_offset, undoes_the_drives_delay)
     std::snprintf(first_line, sizeof first_line, "offset %+d: 3 of 3 tracks match (confidence 10, 9, 8)\n",
                   c.offset);
     EXPECT_EQ(found.out.substr(0, found.out.find('\n') + 1), first_line) << found.out;
+
+    // Ripped with the offset, every track is found in the unshifted disc's
+    // database file.
+    const std::string checked =
+        fresh_folder(std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-checked");
+    std::vector<std::string> verified = {"-q", "--accuraterip", database, "--drive", "D:=" + cue,
+                                         "--all", "D:", checked};
+    if (!c.from_environment)
+        verified.insert(verified.begin(), {"--offset", std::to_string(c.offset)});
+    const program_run accurate = run_program(CDACONV, verified, environment);
+    ASSERT_EQ(accurate.exit_code, 0) << accurate.err;
+    const std::string checked_log = read_text(checked + "/rip.log");
+    EXPECT_NE(checked_log.find("Verdict: All tracks accurately ripped\n"), std::string::npos) << checked_log;
+    const char* version = c.v2_entries ? "v2" : "v1";
+    for (const int confidence : {10, 9, 8})
+        EXPECT_NE(checked_log.find("verdict:   accurate (" + std::string(version) + ", confidence " +
+                                   std::to_string(confidence) + ")"),
+                  std::string::npos)
+            << checked_log;
 }
 
 INSTANTIATE_TEST_SUITE_P(offsets, cdaconv_offset,
