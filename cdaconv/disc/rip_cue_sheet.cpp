@@ -153,21 +153,5 @@ std::string rip_cue_sheet::check() const
 
 bool rip_cue_sheet::write(const std::string& text, std::string& message) const
 {
-    const std::string temporary = output_temporary_name(path_);
-    bool written = false;
-    {
-        std::ofstream out(cli_path(temporary), std::ios::binary);
-        written = out.write(text.data(), static_cast<std::streamsize>(text.size())).flush().good();
-    }
-    std::string cause = "cannot write the file";
-    const cli_move_result moved =
-        written ? cli_move_into_place(temporary, path_, overwrite_, cause) : cli_move_result::failed;
-    if (moved == cli_move_result::moved)
-        return true;
-    std::error_code ec;
-    std::filesystem::remove(cli_path(temporary), ec);
-    message = path_ + ": " +
-              (moved == cli_move_result::exists ? "output exists (written meanwhile by another program)"
-                                                : "output not writable: " + cause);
-    return false;
+    return output_write_text_file(path_, text, overwrite_, message);
 }

@@ -66,6 +66,13 @@ inline uint32_t audio_channel_mask(const audio_format& format)
 // id: ".Track01.wav.4242.1a2b3c4d.part".
 std::string output_temporary_name(const std::string& target);
 
+// Writes a small text file (the rip log, the cue sheet) whole under a
+// temporary name and moves it into place, replacing a file of that name only
+// with `overwrite`. On failure nothing is left and `message` says why, naming
+// the file.
+bool output_write_text_file(const std::string& path, const std::string& text, bool overwrite,
+                            std::string& message);
+
 // Removes from `folder` the temporary files of our naming whose process is
 // gone (killed before it could remove them); never one of a running process.
 void output_remove_stale_temporaries(const std::string& folder);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <system_error>
 
@@ -43,6 +44,28 @@ unsigned long temporary_owner(const std::string& name)
 }
 
 }  // namespace
+
+bool output_write_text_file(const std::string& path, const std::string& text, bool overwrite,
+                            std::string& message)
+{
+    const std::string temporary = output_temporary_name(path);
+    bool written = false;
+    {
+        std::ofstream out(cli_path(temporary), std::ios::binary);
+        written = out.write(text.data(), static_cast<std::streamsize>(text.size())).flush().good();
+    }
+    std::string cause = "cannot write the file";
+    const cli_move_result moved =
+        written ? cli_move_into_place(temporary, path, overwrite, cause) : cli_move_result::failed;
+    if (moved == cli_move_result::moved)
+        return true;
+    std::error_code ec;
+    fs::remove(cli_path(temporary), ec);
+    message = path + ": " +
+              (moved == cli_move_result::exists ? "output exists (written meanwhile by another program)"
+                                                : "output not writable: " + cause);
+    return false;
+}
 
 std::string output_temporary_name(const std::string& target)
 {
