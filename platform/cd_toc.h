@@ -13,10 +13,11 @@
 inline constexpr int cd_toc_max_entries = 100;
 
 // Bits of an entry's control field: audio recorded with pre-emphasis,
-// digital copy permitted, a data track.
+// digital copy permitted, a data track, four-channel audio.
 inline constexpr uint8_t cd_toc_control_pre_emphasis = 0x01;
 inline constexpr uint8_t cd_toc_control_copy_permitted = 0x02;
 inline constexpr uint8_t cd_toc_control_data = 0x04;
+inline constexpr uint8_t cd_toc_control_four_channel = 0x08;
 
 // What a drive says of the disc's sessions, asked after its table of
 // contents: whether the last track begins a later session than the track

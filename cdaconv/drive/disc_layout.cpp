@@ -65,6 +65,7 @@ disc_layout disc_layout_from_toc(char letter, const cd_toc& toc)
         const uint8_t control = toc.entries[number - toc.first_track].control_adr;
         t.pre_emphasis = (control & cd_toc_control_pre_emphasis) != 0;
         t.copy_permitted = (control & cd_toc_control_copy_permitted) != 0;
+        t.four_channel = (control & cd_toc_control_four_channel) != 0;
         t.indexes = {t.start};
         disc.tracks.push_back(t);
     }

@@ -50,6 +50,7 @@ struct disc_track {
     std::vector<int32_t> indexes;  // logical sectors of index 00 (if any) and 01, 02, ...
     bool pre_emphasis = false;
     bool copy_permitted = false;
+    bool four_channel = false;
     std::string isrc;
     std::string title;
     std::string performer;
@@ -75,6 +76,7 @@ struct disc_layout {
     std::string catalog;             // the disc's media catalog number, where known
     std::string title;
     std::string performer;
+    std::string songwriter;
     // What the disc image says about how it is read, one line each.
     std::vector<std::string> notes;
     hidden_track_content hidden = hidden_track_content::not_looked;

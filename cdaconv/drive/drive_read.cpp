@@ -65,6 +65,7 @@ void take_text(disc_layout& disc, const cd_disc_text& text)
     disc.catalog = text.catalog;
     disc.title = text.text.title;
     disc.performer = text.text.performer;
+    disc.songwriter = text.text.songwriter;
     for (size_t i = 0; i < text.tracks.size() && i < disc.tracks.size(); ++i) {
         disc.tracks[i].isrc = text.tracks[i].isrc;
         disc.tracks[i].title = text.tracks[i].text.title;

@@ -225,6 +225,7 @@ private:
                 const std::string flag = cue_upper(words[i]);
                 sheet_.tracks.back().pre_emphasis |= flag == "PRE";
                 sheet_.tracks.back().copy_permitted |= flag == "DCP";
+                sheet_.tracks.back().four_channel |= flag == "4CH";
             }
             return true;
         }

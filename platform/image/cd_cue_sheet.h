@@ -35,6 +35,7 @@ struct cd_cue_sheet_track {
     std::string isrc;
     bool pre_emphasis = false;   // FLAGS PRE
     bool copy_permitted = false; // FLAGS DCP
+    bool four_channel = false;   // FLAGS 4CH
     cd_disc_text_fields text;    // UTF-8
 };
 

@@ -37,7 +37,7 @@ struct cue_segment {
 struct cue_track {
     int64_t start = 0;
     bool data = false;
-    uint8_t flags = 0;  // the control bits of FLAGS PRE and DCP
+    uint8_t flags = 0;  // the control bits of FLAGS PRE, DCP and 4CH
 };
 
 class cue_disc final : public cd_linux_disc {
@@ -225,7 +225,8 @@ public:
             if (mark.index->number == 1)
                 disc_.tracks.push_back({disc_.lead_out, !track.audio,
                                         static_cast<uint8_t>((track.pre_emphasis ? cd_toc_control_pre_emphasis : 0) |
-                                                             (track.copy_permitted ? cd_toc_control_copy_permitted : 0))});
+                                                             (track.copy_permitted ? cd_toc_control_copy_permitted : 0) |
+                                                             (track.four_channel ? cd_toc_control_four_channel : 0))});
         }
         return {};
     }
