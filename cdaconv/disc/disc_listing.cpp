@@ -159,6 +159,7 @@ void disc_json_members(json_writer& out, const disc_layout& disc, const disc_ids
         out.member("musicbrainz_id", ids.musicbrainz);
     for (const auto& [name, value] : {std::pair<const char*, const std::string&>{"title", disc.title},
                                       {"performer", disc.performer},
+                                      {"songwriter", disc.songwriter},
                                       {"catalog", disc.catalog}})
         if (!value.empty())
             out.member(name, value);

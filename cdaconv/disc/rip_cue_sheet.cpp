@@ -39,12 +39,15 @@ std::string cue_quoted(const std::string& text)
     return out + "\"";
 }
 
-void cue_text_lines(std::string& sheet, const char* indent, const std::string& title, const std::string& performer)
+void cue_text_lines(std::string& sheet, const char* indent, const std::string& title, const std::string& performer,
+                    const std::string& songwriter)
 {
     if (!title.empty())
         sheet += std::string(indent) + "TITLE " + cue_quoted(title) + "\n";
     if (!performer.empty())
         sheet += std::string(indent) + "PERFORMER " + cue_quoted(performer) + "\n";
+    if (!songwriter.empty())
+        sheet += std::string(indent) + "SONGWRITER " + cue_quoted(songwriter) + "\n";
 }
 
 const rip_cue_file* cue_file_of(const std::vector<rip_cue_file>& files, int number)
@@ -67,7 +70,7 @@ std::string cue_disc_head(const disc_layout& disc)
     sheet += "REM COMMENT \"cdaconv " CDACONV_VERSION "\"\n";
     if (!disc.catalog.empty())
         sheet += "CATALOG " + disc.catalog + "\n";
-    cue_text_lines(sheet, "", disc.title, disc.performer);
+    cue_text_lines(sheet, "", disc.title, disc.performer, disc.songwriter);
     for (const disc_track& t : disc.tracks)
         if (t.data)
             sheet += "REM DATA TRACK " + cue_two_digits(t.number) + " left out (" + std::to_string(t.length) +
@@ -85,11 +88,13 @@ std::string cue_track_head(const disc_track& t, const rip_cue_file& file)
         flags += " DCP";
     if (t.pre_emphasis && !file.deemphasised)
         flags += " PRE";
+    if (t.four_channel)
+        flags += " 4CH";
     if (!flags.empty())
         head += "    FLAGS" + flags + "\n";
     if (!t.isrc.empty())
         head += "    ISRC " + t.isrc + "\n";
-    cue_text_lines(head, "    ", t.title, t.performer);
+    cue_text_lines(head, "    ", t.title, t.performer, t.songwriter);
     return head;
 }
 

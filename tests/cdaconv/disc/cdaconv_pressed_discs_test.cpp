@@ -314,6 +314,67 @@ TEST_F(cdaconv_pressed_discs, rip_cue_sheet_reads_back_as_the_disc)
     }
 }
 
+// The CD-Text songwriter of the disc and of its tracks, and each track's
+// control bits: the rip's disc.cue writes them, and the sheet read back
+// gives the same songwriters and, ripped again, the same flags.
+TEST_F(cdaconv_pressed_discs, rip_cue_sheet_keeps_songwriters_and_flags)
+{
+    const std::string sheet = "SONGWRITER \"Disc Writer\"\nFILE \"disc.bin\" BINARY\n"
+                              "  TRACK 01 AUDIO\n    FLAGS DCP\n    SONGWRITER \"First Writer\"\n"
+                              "    INDEX 01 00:00:00\n"
+                              "  TRACK 02 AUDIO\n    FLAGS 4CH\n    INDEX 01 00:10:00\n"
+                              "  TRACK 03 AUDIO\n    FLAGS DCP 4CH\n    SONGWRITER \"Third Writer\"\n"
+                              "    INDEX 01 00:20:00\n";
+    const std::string cue = write_image(folder, 2000, 0, sheet);
+    // The songwriters --info --json gives: the disc's (after the tracks),
+    // then each track's, "-" where it has none.
+    auto songwriters = [](const std::string& json) {
+        const size_t disc = json.find("\"lead_out\"");
+        std::string all = json_string(json.substr(disc == std::string::npos ? json.size() : disc), "songwriter");
+        for (int number = 1; number <= 3; ++number) {
+            std::smatch m;
+            const std::regex track("\\{\"number\": " + std::to_string(number) + ",[^}]*\\}");
+            const std::string object = std::regex_search(json, m, track) ? m[0].str() : "";
+            all += "|" + (object.find("songwriter") == std::string::npos ? "-" : json_string(object, "songwriter"));
+        }
+        return all;
+    };
+    const std::string expected = "Disc Writer|First Writer|-|Third Writer";
+    const program_run before = cdaconv({"--drive", "D:=" + cue, "--info", "D:", "--json"});
+    ASSERT_EQ(before.exit_code, 0) << before.err;
+    EXPECT_EQ(songwriters(before.out), expected) << before.out;
+
+    const program_run rip = cdaconv({"-q", "--drive", "D:=" + cue, "--all", "D:", out + "/rip"});
+    ASSERT_EQ(rip.exit_code, 0) << rip.err;
+    // The flags of each track of a sheet, "-" where it has none.
+    auto flags = [](const std::string& text) {
+        std::string all;
+        for (const char* track : {"TRACK 01", "TRACK 02", "TRACK 03"}) {
+            const size_t at = text.find(track);
+            const size_t next = text.find("TRACK", at + 1);
+            const std::string part = at == std::string::npos ? "" : text.substr(at, next - at);
+            const size_t line = part.find("FLAGS ");
+            all += "|" + (line == std::string::npos ? "-" : part.substr(line + 6, part.find('\n', line) - line - 6));
+        }
+        return all;
+    };
+    const std::string written = read_text(out + "/rip/disc.cue");
+    EXPECT_EQ(flags(written), "|DCP|4CH|DCP 4CH") << written;
+    EXPECT_NE(written.find("\nSONGWRITER \"Disc Writer\"\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("  TRACK 01 AUDIO\n    FLAGS DCP\n    SONGWRITER \"First Writer\"\n"), std::string::npos)
+        << written;
+    EXPECT_NE(written.find("    SONGWRITER \"Third Writer\"\n"), std::string::npos) << written;
+
+    const std::string again = out + "/rip/disc.cue";
+    const program_run after = cdaconv({"--drive", "E:=" + again, "--info", "E:", "--json"});
+    ASSERT_EQ(after.exit_code, 0) << after.err;
+    EXPECT_EQ(songwriters(after.out), expected) << after.out;
+    const program_run rerip = cdaconv({"-q", "--drive", "E:=" + again, "--all", "E:", out + "/again"});
+    ASSERT_EQ(rerip.exit_code, 0) << rerip.err;
+    const std::string rewritten = read_text(out + "/again/disc.cue");
+    EXPECT_EQ(flags(rewritten), "|DCP|4CH|DCP 4CH") << rewritten;
+}
+
 // A silent track-1 pregap becomes the sheet's PREGAP, and the sheet read
 // back starts track 1 after it: the ids hold.
 TEST_F(cdaconv_pressed_discs, rip_cue_sheet_keeps_a_silent_pregap_as_pregap)
