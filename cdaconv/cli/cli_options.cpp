@@ -168,18 +168,13 @@ bool cli_take_switch(const std::string& arg, cli_scan& scan, cli_options* out)
     return true;
 }
 
-// An option with a value, `value` the next argument (null at the end of the
-// command line). None when `arg` is no such option; else an empty string when
-// the value is taken, or what is wrong with it.
-std::optional<std::string> cli_take_valued(const std::string& arg, const char* value, cli_options* out)
+// The valued options below answer as cli_take_valued does: none when `arg`
+// is not one of theirs; else an empty string when the value is taken, or what
+// is wrong with it.
+
+// Where the reading starts and ends, and how the drive is read.
+std::optional<std::string> cli_take_reading(const std::string& arg, const char* value, cli_options* out)
 {
-    if (arg == "--format") {
-        const std::string format = value != nullptr ? value : "";
-        if (format != "wav" && format != "flac")
-            return "--format needs wav or flac";
-        out->format = format == "wav" ? audio_container::wav : audio_container::flac;
-        return "";
-    }
     if (arg == "-ss" || arg == "-t") {
         double seconds = 0;
         if (value == nullptr || !cli_parse_seconds(value, &seconds))
@@ -203,11 +198,17 @@ std::optional<std::string> cli_take_valued(const std::string& arg, const char* v
         out->reading.retries = static_cast<int>(retries);
         return "";
     }
-    if (arg == "--drive") {
-        cli_drive_mapping mapping;
-        if (value == nullptr || !cli_parse_drive(value, &mapping))
-            return "--drive needs X:=PATH (a drive letter, a colon, '=', a device or image)";
-        out->drives.push_back(mapping);
+    return std::nullopt;
+}
+
+// The files written: their container, names and tags.
+std::optional<std::string> cli_take_output(const std::string& arg, const char* value, cli_options* out)
+{
+    if (arg == "--format") {
+        const std::string format = value != nullptr ? value : "";
+        if (format != "wav" && format != "flac")
+            return "--format needs wav or flac";
+        out->format = format == "wav" ? audio_container::wav : audio_container::flac;
         return "";
     }
     if (arg == "--name") {
@@ -228,6 +229,19 @@ std::optional<std::string> cli_take_valued(const std::string& arg, const char* v
         for (char& c : key)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         out->tags.emplace_back(key, tag.substr(equals + 1));
+        return "";
+    }
+    return std::nullopt;
+}
+
+// The drive, and the files read beside the disc.
+std::optional<std::string> cli_take_source(const std::string& arg, const char* value, cli_options* out)
+{
+    if (arg == "--drive") {
+        cli_drive_mapping mapping;
+        if (value == nullptr || !cli_parse_drive(value, &mapping))
+            return "--drive needs X:=PATH (a drive letter, a colon, '=', a device or image)";
+        out->drives.push_back(mapping);
         return "";
     }
     if (arg == "-d") {
@@ -255,6 +269,18 @@ std::optional<std::string> cli_take_valued(const std::string& arg, const char* v
         return "";
     }
     return std::nullopt;
+}
+
+// An option with a value, `value` the next argument (null at the end of the
+// command line). None when `arg` is no such option; else an empty string when
+// the value is taken, or what is wrong with it.
+std::optional<std::string> cli_take_valued(const std::string& arg, const char* value, cli_options* out)
+{
+    if (std::optional<std::string> taken = cli_take_reading(arg, value, out))
+        return taken;
+    if (std::optional<std::string> taken = cli_take_output(arg, value, out))
+        return taken;
+    return cli_take_source(arg, value, out);
 }
 
 // --info TRACK or --info DRIVE:.
