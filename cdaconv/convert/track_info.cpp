@@ -105,6 +105,65 @@ bool info_checksums(opened_track& input, const track_path& track, const disc_lay
     return true;
 }
 
+// What --info tells of a track, gathered before it is printed.
+struct info_facts {
+    const track_path* track = nullptr;
+    AVFormatContext* format = nullptr;
+    AVCodecContext* context = nullptr;
+    std::string codec_name;
+    std::string layout;
+    bool dts = false;
+    bool decoded = false;  // a DTS frame decoded, so its channels are known
+    double duration = 0;
+    int64_t seconds = 0;
+    track_report report;
+};
+
+void info_print_json(const info_facts& facts)
+{
+    char crc[9], v1[9], v2[9];
+    track_checksum_hex(facts.report.checksums.crc32, crc);
+    track_checksum_hex(facts.report.checksums.accuraterip_v1, v1);
+    track_checksum_hex(facts.report.checksums.accuraterip_v2, v2);
+    json_writer out;
+    out.begin_object()
+        .member("track", facts.track->text)
+        .member("format", facts.format->iformat->name)
+        .member("codec", facts.codec_name)
+        .member("codec_id", static_cast<int64_t>(static_cast<unsigned>(facts.context->codec_id)))
+        .member("dts", facts.dts)
+        .member("channels", facts.context->channels)
+        .member("channel_layout", facts.layout)
+        .member("sample_rate", facts.context->sample_rate)
+        .member("duration", facts.duration)
+        .member("crc32", crc);
+    if (facts.report.accuraterip)
+        out.member("accuraterip_v1", v1).member("accuraterip_v2", v2);
+    else
+        out.null_member("accuraterip_v1").null_member("accuraterip_v2");
+    std::fputs(out.end_object().text().c_str(), stdout);
+}
+
+void info_print_text(const info_facts& facts)
+{
+    const AVFormatContext* format = facts.format;
+    const AVCodecContext* context = facts.context;
+    std::printf("Track:       %s\n", facts.track->text.c_str());
+    std::printf("Format:      %s (%s)\n", format->iformat->name,
+                format->iformat->long_name != nullptr ? format->iformat->long_name : "");
+    std::printf("Codec:       %s (id 0x%X)%s\n", facts.codec_name.c_str(), static_cast<unsigned>(context->codec_id),
+                facts.dts ? ", DTS Coherent Acoustics" : "");
+    std::printf("Channels:    %d", context->channels);
+    if (context->channel_layout != 0)
+        std::printf(" (%s)", facts.layout.c_str());
+    if (facts.dts && !facts.decoded)
+        std::printf(" (no DTS frame decoded yet)");
+    std::printf("\nSample rate: %d Hz\n", context->sample_rate);
+    std::printf("Duration:    %s (%lld s)\n", cli_clock(static_cast<double>(facts.seconds)).c_str(),
+                static_cast<long long>(facts.seconds));
+    std::printf("Checksums:   %s\n", track_checksum_text(facts.report).c_str());
+}
+
 }  // namespace
 
 bool describe_track(const track_path& track, const disc_layout* disc, bool json, const read_settings& reading,
@@ -115,57 +174,24 @@ bool describe_track(const track_path& track, const disc_layout* disc, bool json,
         message = track.text + ": " + message;
         return false;
     }
-    AVFormatContext* format = input.format();
-    AVCodecContext* context = input.stream()->codec;
-    const AVCodec* codec = avcodec_find_decoder(context->codec_id);
-    const bool dts = context->codec_id == CODEC_ID_DTS;
-    const bool decoded = dts && info_decode_first_frame(format, context);
-    const double duration = static_cast<double>(format->duration) / AV_TIME_BASE;
-    const int64_t seconds = format->duration / AV_TIME_BASE;
-    track_report report;
-    if (!info_checksums(input, track, disc, reading, report, message)) {
+    info_facts facts;
+    facts.track = &track;
+    facts.format = input.format();
+    facts.context = input.stream()->codec;
+    const AVCodec* codec = avcodec_find_decoder(facts.context->codec_id);
+    facts.dts = facts.context->codec_id == CODEC_ID_DTS;
+    facts.decoded = facts.dts && info_decode_first_frame(facts.format, facts.context);
+    facts.duration = static_cast<double>(facts.format->duration) / AV_TIME_BASE;
+    facts.seconds = facts.format->duration / AV_TIME_BASE;
+    if (!info_checksums(input, track, disc, reading, facts.report, message)) {
         message = track.text + ": " + message;
         return false;
     }
-    const std::string codec_name = codec != nullptr ? codec->name : "none";
-    const std::string layout = info_layout(context->channel_layout);
-    if (json) {
-        char crc[9], v1[9], v2[9];
-        track_checksum_hex(report.checksums.crc32, crc);
-        track_checksum_hex(report.checksums.accuraterip_v1, v1);
-        track_checksum_hex(report.checksums.accuraterip_v2, v2);
-        json_writer out;
-        out.begin_object()
-            .member("track", track.text)
-            .member("format", format->iformat->name)
-            .member("codec", codec_name)
-            .member("codec_id", static_cast<int64_t>(static_cast<unsigned>(context->codec_id)))
-            .member("dts", dts)
-            .member("channels", context->channels)
-            .member("channel_layout", layout)
-            .member("sample_rate", context->sample_rate)
-            .member("duration", duration)
-            .member("crc32", crc);
-        if (report.accuraterip)
-            out.member("accuraterip_v1", v1).member("accuraterip_v2", v2);
-        else
-            out.null_member("accuraterip_v1").null_member("accuraterip_v2");
-        std::fputs(out.end_object().text().c_str(), stdout);
-        return true;
-    }
-    std::printf("Track:       %s\n", track.text.c_str());
-    std::printf("Format:      %s (%s)\n", format->iformat->name,
-                format->iformat->long_name != nullptr ? format->iformat->long_name : "");
-    std::printf("Codec:       %s (id 0x%X)%s\n", codec_name.c_str(), static_cast<unsigned>(context->codec_id),
-                dts ? ", DTS Coherent Acoustics" : "");
-    std::printf("Channels:    %d", context->channels);
-    if (context->channel_layout != 0)
-        std::printf(" (%s)", layout.c_str());
-    if (dts && !decoded)
-        std::printf(" (no DTS frame decoded yet)");
-    std::printf("\nSample rate: %d Hz\n", context->sample_rate);
-    std::printf("Duration:    %s (%lld s)\n", cli_clock(static_cast<double>(seconds)).c_str(),
-                static_cast<long long>(seconds));
-    std::printf("Checksums:   %s\n", track_checksum_text(report).c_str());
+    facts.codec_name = codec != nullptr ? codec->name : "none";
+    facts.layout = info_layout(facts.context->channel_layout);
+    if (json)
+        info_print_json(facts);
+    else
+        info_print_text(facts);
     return true;
 }
