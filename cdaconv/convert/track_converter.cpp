@@ -164,6 +164,15 @@ public:
     const track_report& report() const { return report_; }
 
 private:
+    // With a read offset, the frames before the track that it brings in, read
+    // by cdaconv once, before the first packet.
+    bool read_offset_head(std::string& message);
+    // With a read offset, the frames after the track, at its end.
+    bool read_offset_tail(std::string& message);
+    // The next packet into `pkt`, a refused read taken again up to the
+    // retries; `result` is av_read_frame's last answer. False with the message
+    // when the retries are spent or the run could not be read again.
+    bool read_retrying(read_packet& pkt, int& result, std::string& message);
     bool take_packet(const AVPacket& packet, std::string& message);
     // The track's bytes, moved by the read offset where one applies.
     bool take_bytes(const uint8_t* data, size_t size, std::string& message);
@@ -299,46 +308,16 @@ bool track_conversion::read_packets(std::string& message)
             message = request_.track.text + ": interrupted at " + time_read();
             return false;
         }
-        if (shift_ && !shift_started_) {
-            shift_started_ = true;
-            std::string error;
-            bool taken = true;
-            const auto take = [&](const uint8_t* d, size_t n) { taken = taken && take_bytes(d, n, message); };
-            if (!shift_->head(*drive_, first_frame(), take, error)) {
-                message = request_.track.text + ": reading before the track for the read offset: " + error;
-                return false;
-            }
-            if (!taken)
-                return false;
-        }
+        if (!read_offset_head(message))
+            return false;
         read_packet pkt;
-        int result = av_read_frame(input_.format(), &pkt.packet);
-        // A refused read is taken again, up to the retries, each time after
-        // cdaconv has read the run itself, sector by sector where refused.
-        for (int retry = 0; result < 0 && result != AVERROR_EIO && result != AVERROR_ENOMEM; ++retry) {
-            if (retry >= request_.reading.retries || !recover_run(result, message)) {
-                if (message.empty())
-                    message = request_.track.text + ": " + read_failure(result);
-                return false;
-            }
-            av_free_packet(&pkt.packet);
-            av_init_packet(&pkt.packet);
-            result = av_read_frame(input_.format(), &pkt.packet);
-        }
+        int result = 0;
+        if (!read_retrying(pkt, result, message))
+            return false;
         // The input format reports the end of the track as AVERROR_EIO; a
         // packet the framework could not allocate comes as AVERROR_ENOMEM.
-        if (result == AVERROR_EIO) {
-            std::string error;
-            bool taken = true;
-            const auto take = [&](const uint8_t* d, size_t n) { taken = taken && take_bytes(d, n, message); };
-            if (shift_ && !shift_->tail(*drive_, end_frame(), take, error)) {
-                message = request_.track.text + ": reading after the track for the read offset: " + error;
-                return false;
-            }
-            if (!taken)
-                return false;
-            break;
-        }
+        if (result == AVERROR_EIO)
+            return read_offset_tail(message);
         if (result < 0) {
             message = request_.track.text + ": " + read_failure(result);
             return false;
@@ -347,6 +326,51 @@ bool track_conversion::read_packets(std::string& message)
             return false;
         bytes_read_ += pkt.packet.size;
         progress_.update(bytes_read_);
+    }
+    return true;
+}
+
+bool track_conversion::read_offset_head(std::string& message)
+{
+    if (!shift_ || shift_started_)
+        return true;
+    shift_started_ = true;
+    std::string error;
+    bool taken = true;
+    const auto take = [&](const uint8_t* d, size_t n) { taken = taken && take_bytes(d, n, message); };
+    if (!shift_->head(*drive_, first_frame(), take, error)) {
+        message = request_.track.text + ": reading before the track for the read offset: " + error;
+        return false;
+    }
+    return taken;
+}
+
+bool track_conversion::read_offset_tail(std::string& message)
+{
+    std::string error;
+    bool taken = true;
+    const auto take = [&](const uint8_t* d, size_t n) { taken = taken && take_bytes(d, n, message); };
+    if (shift_ && !shift_->tail(*drive_, end_frame(), take, error)) {
+        message = request_.track.text + ": reading after the track for the read offset: " + error;
+        return false;
+    }
+    return taken;
+}
+
+bool track_conversion::read_retrying(read_packet& pkt, int& result, std::string& message)
+{
+    result = av_read_frame(input_.format(), &pkt.packet);
+    // A refused read is taken again, up to the retries, each time after
+    // cdaconv has read the run itself, sector by sector where refused.
+    for (int retry = 0; result < 0 && result != AVERROR_EIO && result != AVERROR_ENOMEM; ++retry) {
+        if (retry >= request_.reading.retries || !recover_run(result, message)) {
+            if (message.empty())
+                message = request_.track.text + ": " + read_failure(result);
+            return false;
+        }
+        av_free_packet(&pkt.packet);
+        av_init_packet(&pkt.packet);
+        result = av_read_frame(input_.format(), &pkt.packet);
     }
     return true;
 }
