@@ -175,6 +175,58 @@ void rip_print_summary(const cli_options& options, const rip_record& record, int
     std::fputc('\n', stderr);
 }
 
+// A folder that takes no file: every track fails, before any is read, with
+// the folder's problem. The exit status of the run.
+int rip_fail_every_track(const cli_options& options, const disc_layout& disc, const std::vector<int>& tracks,
+                         const std::vector<int>& data, const std::string& problem, rip_record& record)
+{
+    cli_fail(options.output + ": " + problem);
+    for (int number : tracks) {
+        rip_track failed;
+        failed.number = number;
+        failed.track = track_path_on(disc.letter, number).text;
+        failed.file = rip_track_output(options, disc, tracks, number);
+        failed.error = options.output + ": " + problem;
+        record.tracks.push_back(failed);
+    }
+    if (!options.quiet)
+        rip_print_summary(options, record, record.failed(), data, false);
+    return cli_interrupted() ? cli_interrupt_exit_status() : cli_exit_failure;
+}
+
+// What the log notes of the disc before any track: a missing table of
+// contents, the disc's own notes, the data tracks skipped.
+void rip_note_disc(const disc_layout& disc, const std::vector<int>& data, rip_record& record)
+{
+    if (!disc.readable())
+        record.warnings.push_back("no table of contents: no AccurateRip sums, no disc ids");
+    for (const std::string& note : disc.notes)
+        record.warnings.push_back(note);
+    if (!data.empty())
+        record.warnings.push_back(data_track_text(data) + " skipped");
+}
+
+// The run's summary (and, with --json, its outcome on standard output) once
+// the tracks are written and the log closed (`logged` false when it could
+// not be written). The exit status of the run.
+int rip_finish(const cli_options& options, const rip_record& record, const std::vector<int>& data, bool made_folder,
+               bool logged)
+{
+    const int failed = record.failed() + record.other_failures + (logged ? 0 : 1);
+    if (!options.quiet) {
+        rip_print_summary(options, record, failed, data, !(record.written() == 0 && made_folder));
+        if (!options.accuraterip.empty())
+            std::fprintf(stderr, "%s AccurateRip: %s\n", options.track.c_str(), record.verdict().c_str());
+    }
+    if (options.json)
+        std::fputs(rip_json_text(record).c_str(), stdout);
+    if (cli_interrupted())
+        return cli_interrupt_exit_status();
+    if (!logged || record.other_failures > 0 || std::fflush(stdout) != 0)
+        return cli_exit_failure;
+    return record.exit_status();
+}
+
 }  // namespace
 
 int rip_all(const cli_options& options, const disc_layout& disc)
@@ -203,18 +255,7 @@ int rip_all(const cli_options& options, const disc_layout& disc)
     // A folder that takes no file fails every track before any is read.
     output_remove_stale_temporaries(options.output);
     if (const std::string problem = output_folder_problem(options.output); !problem.empty()) {
-        cli_fail(options.output + ": " + problem);
-        for (int number : tracks) {
-            rip_track failed;
-            failed.number = number;
-            failed.track = track_path_on(disc.letter, number).text;
-            failed.file = rip_track_output(options, disc, tracks, number);
-            failed.error = options.output + ": " + problem;
-            record.tracks.push_back(failed);
-        }
-        if (!options.quiet)
-            rip_print_summary(options, record, record.failed(), data, false);
-        return cli_interrupted() ? cli_interrupt_exit_status() : cli_exit_failure;
+        return rip_fail_every_track(options, disc, tracks, data, problem, record);
     }
     rip_log log(options.output, options.overwrite);
     if (const std::string problem = log.check(); !problem.empty())
@@ -222,12 +263,7 @@ int rip_all(const cli_options& options, const disc_layout& disc)
     const rip_cue_sheet cue(options.output, options.overwrite);
     if (const std::string problem = cue.check(); !problem.empty())
         return cli_fail(cue.path() + ": " + problem);
-    if (!disc.readable())
-        record.warnings.push_back("no table of contents: no AccurateRip sums, no disc ids");
-    for (const std::string& note : disc.notes)
-        record.warnings.push_back(note);
-    if (!data.empty())
-        record.warnings.push_back(data_track_text(data) + " skipped");
+    rip_note_disc(disc, data, record);
 
     // The hidden track first, as Track00, and counted among the tracks
     // where it is written.
@@ -238,19 +274,7 @@ int rip_all(const cli_options& options, const disc_layout& disc)
     rip_tracks(options, tracks, &disc, options.accuraterip.empty() ? nullptr : &response, record, written);
     rip_write_cue_sheet(cue, disc, written, record);
     const bool logged = rip_close(options, made_folder, log, record);
-    const int failed = record.failed() + record.other_failures + (logged ? 0 : 1);
-    if (!options.quiet) {
-        rip_print_summary(options, record, failed, data, !(record.written() == 0 && made_folder));
-        if (!options.accuraterip.empty())
-            std::fprintf(stderr, "%s AccurateRip: %s\n", options.track.c_str(), record.verdict().c_str());
-    }
-    if (options.json)
-        std::fputs(rip_json_text(record).c_str(), stdout);
-    if (cli_interrupted())
-        return cli_interrupt_exit_status();
-    if (!logged || record.other_failures > 0 || std::fflush(stdout) != 0)
-        return cli_exit_failure;
-    return record.exit_status();
+    return rip_finish(options, record, data, made_folder, logged);
 }
 
 int rip_one_track(const cli_options& options, const track_path& track, const disc_layout* disc)
