@@ -53,9 +53,9 @@ struct cd_drive_ops {
     // Releases a handle returned by open.
     void (*release)(void* env, cd_drive_handle drive);
 
-    // Optional (null for a drive, which has nothing of the kind to say).
-    // The lines a disc image has for the user on how it is read (a data
-    // file found under another name, a damaged part left out).
+    // Optional (null: nothing of the kind to say). The lines a drive or a
+    // disc image has for the user on how it is read (a data file found
+    // under another name, a damaged part left out).
     std::vector<std::string> (*notes)(void* env, cd_drive_handle drive);
     // The first of `count` sectors from `sector` that lies before the
     // lead-out but for which the image holds no data (a data file shorter

@@ -20,3 +20,8 @@ using cd_win32_request = bool (*)(void* context, DWORD code, void* in, DWORD in_
 // and *problem says why (empty otherwise).
 cd_disc_text cd_win32_disc_text(cd_win32_request request, void* context, int first, int last,
                                 std::string* problem);
+
+// The one line that warns of the disc's CD-Text ("warning: ...") when the
+// drive gives a block that cannot be read; empty when it reads or there is
+// none. Asks the drive for the CD-Text alone.
+std::string cd_win32_text_warning(cd_win32_request request, void* context, int first, int last);

@@ -135,6 +135,18 @@ cd_disc_text win32_text(void* env, cd_drive_handle drive)
     return cd_win32_disc_text(win32_request, drive, toc.first_track, toc.last_track, &problem);
 }
 
+// The warning of CD-Text that cannot be read, where the drive gives such.
+std::vector<std::string> win32_notes(void* env, cd_drive_handle drive)
+{
+    cd_toc toc{};
+    if (!win32_read_toc(env, drive, &toc))
+        return {};
+    std::string warning = cd_win32_text_warning(win32_request, drive, toc.first_track, toc.last_track);
+    if (warning.empty())
+        return {};
+    return {std::move(warning)};
+}
+
 void win32_release(void*, cd_drive_handle drive)
 {
     CloseHandle(drive);
@@ -180,8 +192,9 @@ constexpr cd_drive_ops win32_ops = {
     .read_toc = win32_read_toc,
     .read_raw = win32_read_raw,
     .release = win32_release,
-    // A drive is a drive: no image whose reading needs a word or whose data stops.
-    .notes = nullptr,
+    // A drive's one word: CD-Text it gives that cannot be read. No data of a
+    // drive stops short of its table of contents.
+    .notes = win32_notes,
     .missing_sector = nullptr,
     .text = win32_text,
     .last_session = win32_last_session,

@@ -109,4 +109,24 @@ TEST(cd_disc_text_win32, a_disc_without_text_or_with_damaged_text)
     EXPECT_EQ(text.text.title, "");
 }
 
+// The backend's note for the user: one warning for a damaged block, asked
+// with the CD-Text request alone; none for a good block or a disc without.
+TEST(cd_disc_text_win32, a_damaged_block_gives_one_warning)
+{
+    scripted_text_drive plain;
+    EXPECT_EQ(cd_win32_text_warning(scripted_text_drive::answer, &plain, 1, 2), "");
+
+    scripted_text_drive good;
+    good.packs = cd_text_packs({{0x80, 0, "Title"}, {0x80, 1, "One"}}, 1);
+    EXPECT_EQ(cd_win32_text_warning(scripted_text_drive::answer, &good, 1, 1), "");
+
+    scripted_text_drive damaged;
+    damaged.packs = good.packs;
+    damaged.packs[18 + 2] ^= 0x40;  // the second pack's sequence number
+    const std::string warning = cd_win32_text_warning(scripted_text_drive::answer, &damaged, 1, 1);
+    EXPECT_EQ(warning.rfind("warning: the drive's CD-Text is left out (", 0), 0u) << warning;
+    EXPECT_EQ(warning.find('\n'), std::string::npos) << warning;
+    EXPECT_EQ(damaged.asked, (std::vector<std::string>{"TOC_EX 5"}));
+}
+
 }  // namespace
