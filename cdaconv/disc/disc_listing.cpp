@@ -15,12 +15,7 @@ namespace {
 // "mm:ss.ff", frames counted 75 a second.
 std::string listing_msf(int32_t sectors)
 {
-    const uint32_t n = sectors < 0 ? 0u : static_cast<uint32_t>(sectors);
-    char text[24];
-    std::snprintf(text, sizeof text, "%02u:%02u.%02u", static_cast<unsigned>(n / cd_sectors_per_second / 60),
-                  static_cast<unsigned>(n / cd_sectors_per_second % 60),
-                  static_cast<unsigned>(n % cd_sectors_per_second));
-    return text;
+    return cli_msf(sectors, '.');
 }
 
 const char* listing_dts_word(track_content content)

@@ -8,18 +8,14 @@
 #include "cdaconv/checksum/checksum.h"
 #include "cdaconv/os/os.h"
 #include "cdaconv/output/output.h"
+#include "cdaconv/text/text.h"
 
 namespace {
 
 // "mm:ss:ff" of a count of sectors.
 std::string cue_time(int32_t sectors)
 {
-    const uint32_t n = sectors < 0 ? 0u : static_cast<uint32_t>(sectors);
-    char text[24];
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u", static_cast<unsigned>(n / cd_sectors_per_second / 60),
-                  static_cast<unsigned>(n / cd_sectors_per_second % 60),
-                  static_cast<unsigned>(n % cd_sectors_per_second));
-    return text;
+    return cli_msf(sectors, ':');
 }
 
 std::string cue_two_digits(int n)

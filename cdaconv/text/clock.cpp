@@ -19,3 +19,13 @@ std::string cli_clock(double seconds, bool hundredths)
                       static_cast<long long>(whole / 60 % 60), static_cast<long long>(whole % 60));
     return text;
 }
+
+std::string cli_msf(int32_t sectors, char separator)
+{
+    // 75 sectors a second, as a CD's minutes, seconds and frames count them.
+    const uint32_t n = sectors < 0 ? 0u : static_cast<uint32_t>(sectors);
+    char text[24];
+    std::snprintf(text, sizeof text, "%02u:%02u%c%02u", static_cast<unsigned>(n / 75 / 60),
+                  static_cast<unsigned>(n / 75 % 60), separator, static_cast<unsigned>(n % 75));
+    return text;
+}

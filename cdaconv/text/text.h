@@ -7,6 +7,11 @@
 // "h:mm:ss", with "h:mm:ss.cc" hundredths when asked; the time truncated.
 std::string cli_clock(double seconds, bool hundredths = false);
 
+// A count of sectors as minutes, seconds and frames of 75 a second,
+// "mm:ss" then `separator` then "ff": "04:00.32" in listings, "04:00:32" in
+// cue sheets. A negative count reads as 0.
+std::string cli_msf(int32_t sectors, char separator);
+
 // A small JSON writer for cdaconv's --json output: one object, written
 // member by member, nested objects and arrays opened and closed in order.
 class json_writer {
