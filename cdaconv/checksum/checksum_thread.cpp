@@ -1,5 +1,7 @@
 #include "cdaconv/checksum/checksum_thread.h"
 
+#include "cdaconv/os/os.h"
+
 #include <algorithm>
 #include <cstring>
 #include <system_error>
@@ -49,7 +51,7 @@ void checksum_thread::hand_over()
 {
     if (!worker_.joinable()) {
         try {
-            worker_ = std::thread(&checksum_thread::run, this);
+            worker_ = cli_start_worker([this] { run(); });
         } catch (const std::system_error&) {
             inline_ = true;
         }

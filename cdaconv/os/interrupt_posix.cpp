@@ -4,6 +4,7 @@
 #include "cdaconv/os/os.h"
 
 #include <initializer_list>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -36,4 +37,21 @@ void cli_watch_interrupts()
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+std::thread cli_start_worker(std::function<void()> body)
+{
+    // The new thread inherits the mask of the one that creates it, so the
+    // signals are blocked from its first instruction.
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&interrupts, signal);
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &interrupts, &before);
+    struct mask_restore {
+        const sigset_t& mask;
+        ~mask_restore() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
+    } restore{before};
+    return std::thread(std::move(body));
 }

@@ -71,3 +71,10 @@ void cli_watch_interrupts()
     SetConsoleCtrlHandler(interrupt_console_event, TRUE);
     std::signal(SIGTERM, interrupt_signal);
 }
+
+// The console's handlers run on a thread of the console's; a worker needs
+// nothing set.
+std::thread cli_start_worker(std::function<void()> body)
+{
+    return std::thread(std::move(body));
+}

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The folder of the running program, with no trailing separator; empty when
@@ -88,6 +90,12 @@ inline volatile std::sig_atomic_t cli_interrupt_cleanup_ready = 0;
 
 // Installs the handlers.
 void cli_watch_interrupts();
+
+// Starts a worker thread that never takes the interrupt signals: on Linux
+// they stay blocked in it, so the handlers always run on the main thread's
+// stack and the second request's _exit is taken there. Throws
+// std::system_error as std::thread does.
+std::thread cli_start_worker(std::function<void()> body);
 
 // Names the file a second interrupt removes before the program ends (a
 // temporary output), or none for null. A path too long to keep names none.

@@ -1,5 +1,7 @@
 #include "cdaconv/output/write_behind.h"
 
+#include "cdaconv/os/os.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -23,7 +25,7 @@ public:
     bool start()
     {
         try {
-            worker_ = std::thread(&write_behind::run, this);
+            worker_ = cli_start_worker([this] { run(); });
         } catch (const std::system_error&) {
             return false;
         }
