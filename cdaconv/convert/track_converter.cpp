@@ -277,24 +277,30 @@ bool track_conversion::test_pass(std::string& message)
         message = request_.track.text + ": --test needs the disc's table of contents";
         return false;
     }
+    const int64_t frames = std::max<int64_t>(0, end_frame() - first_frame());
+    if (frames > 0 && cli_interrupted()) {
+        message = request_.track.text + ": interrupted in the test pass";
+        return false;
+    }
     const int64_t offset = request_.reading.offset.value_or(0);
-    const int64_t chunk = int64_t(read_request_sectors) * cd_frames_per_sector;
-    std::vector<uint8_t> frames(static_cast<size_t>(chunk) * 4);
-    for (int64_t at = first_frame(); at < end_frame();) {
+    // Each block checked as it is read, on this thread, while the reader
+    // asks the drive for the next.
+    const auto take = [&](const uint8_t* data, size_t size) {
         if (cli_interrupted()) {
             message = request_.track.text + ": interrupted in the test pass";
             return false;
         }
-        const int64_t n = std::min(chunk, end_frame() - at);
-        std::string error;
-        if (!drive_->read_frames(at + offset, n, frames.data(), error)) {
-            const int64_t sector = drive_->failed_sector() - track_->start;
-            message = request_.track.text + ": test pass: read refused at " +
-                      cli_clock(static_cast<double>(sector) / cd_sectors_per_second, true) + " (" + error + ")";
+        test_crc_.add(data, size);
+        return true;
+    };
+    std::string error;
+    if (!drive_->stream_frames(first_frame() + offset, frames, take, error)) {
+        if (error.empty())
             return false;
-        }
-        test_crc_.add(frames.data(), static_cast<size_t>(n) * 4);
-        at += n;
+        const int64_t sector = drive_->failed_sector() - track_->start;
+        message = request_.track.text + ": test pass: read refused at " +
+                  cli_clock(static_cast<double>(sector) / cd_sectors_per_second, true) + " (" + error + ")";
+        return false;
     }
     // The copy must reach the disc, not the sectors the drive still holds.
     drive_->defeat_cache(track_->start, track_->start + track_->length - 1);

@@ -8,7 +8,12 @@
 #include "platform/cd_geometry.h"
 
 drive_sectors::drive_sectors(const track_path& path, const disc_layout& disc, int retries)
-    : path_(path), end_(disc.audio_session_lead_out()), retries_(std::max(0, retries)), drive_(cd_platform_drive())
+    : drive_sectors(cd_platform_drive(), path, disc, retries)
+{
+}
+
+drive_sectors::drive_sectors(cd_drive drive, const track_path& path, const disc_layout& disc, int retries)
+    : path_(path), end_(disc.audio_session_lead_out()), retries_(std::max(0, retries)), drive_(drive)
 {
 }
 
@@ -84,31 +89,6 @@ bool drive_sectors::read_sectors(int32_t sector, int32_t count, uint8_t* out, st
                     (retries_ == 1 ? "y" : "ies");
             return false;
         }
-    }
-    return true;
-}
-
-bool drive_sectors::read_frames(int64_t first, int64_t count, uint8_t* out, std::string& error)
-{
-    const int64_t end_frame = int64_t(end_) * cd_frames_per_sector;
-    // The frames outside the disc are silence.
-    const int64_t lo = std::clamp<int64_t>(first, 0, end_frame), hi = std::clamp<int64_t>(first + count, 0, end_frame);
-    std::memset(out, 0, static_cast<size_t>(count) * 4);
-    zero_frames_ += count - std::max<int64_t>(0, hi - lo);
-    if (hi <= lo)
-        return true;
-    const int32_t first_sector = static_cast<int32_t>(lo / cd_frames_per_sector);
-    const int32_t last_sector = static_cast<int32_t>((hi - 1) / cd_frames_per_sector);
-    std::vector<uint8_t> sectors(static_cast<size_t>(read_request_sectors) * cd_sector_bytes);
-    for (int32_t s = first_sector; s <= last_sector; s += read_request_sectors) {
-        const int32_t n = std::min(read_request_sectors, last_sector - s + 1);
-        if (!read_sectors(s, n, sectors.data(), error))
-            return false;
-        // The frames of these sectors that were asked for.
-        const int64_t from = std::max<int64_t>(lo, int64_t(s) * cd_frames_per_sector);
-        const int64_t to = std::min<int64_t>(hi, int64_t(s + n) * cd_frames_per_sector);
-        std::memcpy(out + (from - first) * 4, sectors.data() + (from - int64_t(s) * cd_frames_per_sector) * 4,
-                    static_cast<size_t>(to - from) * 4);
     }
     return true;
 }

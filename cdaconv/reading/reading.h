@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,20 +34,39 @@ inline constexpr int32_t read_offset_limit = 5880;
 inline constexpr int32_t cache_defeat_sectors = 1800;
 inline constexpr const char* cache_defeat_text = "a read of 1800 sectors far from the position";
 
-// Sectors a request of cdaconv's own reading asks for.
+// Sectors a request of cdaconv's own reading asks for: 63,504 bytes, the
+// most that fits in the 64 KiB transfer many drives and adapters take at once.
 inline constexpr int32_t read_request_sectors = 27;
+
+// The blocks of one request each that cdaconv's own reading holds: the
+// reader thread is at most this many requests ahead of the caller.
+inline constexpr int32_t read_ahead_blocks = 4;
+
+// Where the bytes of a run of frames go, in disc order; false stops the run.
+using frame_sink = std::function<bool(const uint8_t* data, size_t size)>;
 
 class drive_sectors {
 public:
     // Reads the disc of `disc` (readable) in the drive `path` names; sectors
     // at and after `end` (the audio session's lead-out) are not read.
     drive_sectors(const track_path& path, const disc_layout& disc, int retries);
+    // The same through any backend (tests).
+    drive_sectors(cd_drive drive, const track_path& path, const disc_layout& disc, int retries);
 
     // Reads disc frames [first, first + count) (frame 0 is sector 0's first)
     // into `out`; frames before the disc's first or at and past its end are
     // zeros, and counted in zero_frames(). False with `error` when a sector
     // failed every retry.
     bool read_frames(int64_t first, int64_t count, uint8_t* out, std::string& error);
+
+    // The same frames handed to `take` as they are read, in requests of
+    // read_request_sectors: while `take` has one block (on this thread), a
+    // reader thread already asks the drive for the next, into a small ring
+    // of blocks, so a drive that streams is not left idle between requests.
+    // The retries are those of read_sectors. False with `error` empty when
+    // `take` stopped the run; false with `error` when a sector failed every
+    // retry, the blocks before it taken.
+    bool stream_frames(int64_t first, int64_t count, const frame_sink& take, std::string& error);
 
     // Reads `count` sectors from `sector` into `out`, in one request; on a
     // refusal, each sector again on its own with up to `retries` new

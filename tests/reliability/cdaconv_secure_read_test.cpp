@@ -108,6 +108,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "unstable read at or after 0:00:09.00"}),
     [](const testing::TestParamInfo<secure_case>& p) { return std::string(p.param.name); });
 
+// Ctrl-C while the reader thread of the test pass reads ahead: the run
+// stops there with the interrupt's status and one line, and leaves no file.
+TEST_F(cdaconv_folders, an_interrupt_in_the_test_pass_stops_the_track)
+{
+    const std::string cue = folder + "/disc.cue";
+    ASSERT_EQ(write_bin_cue(cue, noise_tracks(lengths)), "");
+    const std::string wav = out + "/Track02.wav";
+    const program_run rip = run_program(CDACONV, {"-q", "--test", "--drive", "D:=" + cue, "D:\\Track02.cda", wav},
+                                        {"LD_PRELOAD=" CDA_FAULT_PRELOAD, "CDA_FAULTS=interrupt:1900",
+                                         "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1"});
+    EXPECT_EQ(rip.exit_code, 130) << rip.err;
+    EXPECT_EQ(rip.err, "cdaconv: D:\\Track02.cda: interrupted in the test pass\n");
+    EXPECT_EQ(folder_entries(out), std::vector<std::string>{});
+}
+
 TEST_F(cdaconv_folders, test_and_copy_logs_both_passes)
 {
     const std::string cue = folder + "/disc.cue";

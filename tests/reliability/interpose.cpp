@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -139,6 +140,8 @@ bool fault_parse(const char* text, fault_plan* out)
             p.shrink_from = value;
         else if (std::strcmp(name, "shrink_to") == 0)
             p.shrink_to = value;
+        else if (std::strcmp(name, "interrupt") == 0)
+            p.interrupt_from = value;
         else
             return false;
         at += used;
@@ -228,13 +231,22 @@ bool counted_read_raw(void*, cd_drive_handle h, uint32_t sector, uint32_t count,
         }
     }
     int64_t cut_to = -1;
+    bool interrupt = false;
     {
         std::lock_guard lock(plan_mutex);
         if (plan.shrink_from >= 0 && int64_t(sector) + count > plan.shrink_from) {
             plan.shrink_from = -1;
             cut_to = plan.shrink_to;
         }
+        if (plan.interrupt_from >= 0 && int64_t(sector) + count > plan.interrupt_from) {
+            plan.interrupt_from = -1;
+            interrupt = true;
+        }
     }
+    // To the process, as a terminal's Ctrl-C comes: whichever thread takes
+    // interrupts gets it, not necessarily the one reading.
+    if (interrupt)
+        ::kill(::getpid(), SIGINT);
     const char* file = std::getenv("CDA_FAULTS_SHRINK_FILE");
     if (cut_to >= 0 && file != nullptr && ::truncate(file, off_t(cut_to)) != 0)
         std::fprintf(stderr, "interpose: cannot cut %s\n", file);

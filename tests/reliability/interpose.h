@@ -15,6 +15,8 @@
 //   CDA_FAULTS=shrink:750,shrink_to:705600 with CDA_FAULTS_SHRINK_FILE=PATH
 //                                     after the first read reaching sector 750, the file
 //                                     PATH (a disc image's data file) is cut to 705,600 bytes
+//   CDA_FAULTS=interrupt:1900         the first read reaching sector 1900 sends the
+//                                     process SIGINT (a Ctrl-C in the middle of a track)
 // and with CDA_FAULTS_REPORT=FILE writes its counts there when the program ends.
 #pragma once
 
@@ -29,6 +31,7 @@ struct fault_plan {
     int dca_init = 0;             // countdown: the n-th dca_init fails
     int64_t shrink_from = -1;     // a read reaching this sector cuts CDA_FAULTS_SHRINK_FILE
     int64_t shrink_to = 0;        // to this many bytes, once
+    int64_t interrupt_from = -1;  // a read reaching this sector sends SIGINT, once
     drive_faults drive{};         // failing and unstable sectors, the drive's cache
 };
 

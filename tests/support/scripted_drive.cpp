@@ -96,6 +96,11 @@ bool scripted_drive::refuses(uint32_t sector, uint32_t count)
     gone = refuse;
     for (uint32_t s : refused_sectors)
         refuse = refuse || (s >= sector && s < end);
+    for (auto& [s, left] : refusals)
+        if (s >= sector && s < end && left > 0) {
+            --left;
+            refuse = true;
+        }
     return refuse;
 }
 

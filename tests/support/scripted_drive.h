@@ -51,6 +51,7 @@ public:
     bool fail_open = false;
     bool fail_toc = false;
     std::vector<uint32_t> refused_sectors;   // a read that covers one of these is refused
+    std::map<uint32_t, int> refusals;        // sector -> how many reads covering it are refused, then none
     uint32_t fail_from_sector = UINT32_MAX;  // the drive is gone for reads reaching this sector
     bool gone = false;                       // set once a read reached fail_from_sector
     int64_t reported_delta = 0;              // added to the bytes each read reports
