@@ -231,6 +231,7 @@ private:
     // sums follow the offset.
     bool decode_shifted_ = true;
     pass_crc test_crc_, copy_crc_;
+    int64_t test_zero_frames_ = 0;  // of the drive's zero frames, those of the test pass
     std::vector<int32_t> refused_;  // refused runs no sector of which was refused again
     int plugin_retries_ = 0;        // the plug-in's reads asked again
 };
@@ -302,6 +303,8 @@ bool track_conversion::test_pass(std::string& message)
                   cli_clock(static_cast<double>(sector) / cd_sectors_per_second, true) + " (" + error + ")";
         return false;
     }
+    // The copy's zeros are the ones its file gets.
+    test_zero_frames_ = drive_->zero_frames();
     // The copy must reach the disc, not the sectors the drive still holds.
     drive_->defeat_cache(track_->start, track_->start + track_->length - 1);
     return true;
@@ -533,7 +536,7 @@ void track_conversion::fill_report()
     report_.offset = request_.reading.offset;
     if (drive_) {
         report_.first_sector = track_->start;
-        report_.zero_frames = drive_->zero_frames();
+        report_.zero_frames = drive_->zero_frames() - test_zero_frames_;
         report_.retries = drive_->retries_made() + plugin_retries_;
         report_.suspicious = refused_;
         for (const int32_t s : drive_->suspicious())

@@ -105,6 +105,7 @@ struct offset_case {
     int offset;
     bool from_environment;
     bool v2_entries;  // the database file holds v2 sums, found through the sector-450 sums
+    bool test = false;  // ripped with test & copy: the test pass reads with the offset too
 };
 
 void PrintTo(const offset_case& c, std::ostream* out)
@@ -120,6 +121,8 @@ TEST_P(cdaconv_offset, undoes_the_drives_delay)
     const std::vector<uint8_t> audio = disc_audio();
     const std::string cue = write_image(folder, "delayed", delayed(audio, c.offset));
     std::vector<std::string> args = {"-q", "--drive", "D:=" + cue, "--all", "D:", out};
+    if (c.test)
+        args.insert(args.begin(), "--test");
     std::vector<std::string> environment;
     if (c.from_environment)
         environment.push_back("CDA_READ_OFFSET=" + std::to_string(c.offset));
@@ -154,7 +157,14 @@ TEST_P(cdaconv_offset, undoes_the_drives_delay)
         EXPECT_NE(log.find(line), std::string::npos) << line << log;
         start += size;
     }
-    // The zeros are said, on the track that has them.
+    if (c.test) {
+        size_t matches = 0;
+        for (size_t at = log.find("test and copy: match"); at != std::string::npos;
+             at = log.find("test and copy: match", at + 1))
+            ++matches;
+        EXPECT_EQ(matches, lengths.size()) << log;
+    }
+    // The zeros are said, on the track that has them, once.
     EXPECT_NE(log.find("  offset:    " + std::to_string(std::abs(c.offset)) + " frames from outside"),
               std::string::npos) << log;
 
@@ -204,7 +214,8 @@ TEST_P(cdaconv_offset, undoes_the_drives_delay)
 INSTANTIATE_TEST_SUITE_P(offsets, cdaconv_offset,
                          testing::Values(offset_case{"plus_667", 667, false, false},
                                          offset_case{"minus_1164_v2", -1164, false, true},
-                                         offset_case{"plus_6_from_the_environment", 6, true, false}),
+                                         offset_case{"plus_6_from_the_environment", 6, true, false},
+                                         offset_case{"plus_667_with_test", 667, false, false, true}),
                          [](const testing::TestParamInfo<offset_case>& p) { return std::string(p.param.name); });
 
 // A file for another disc is refused before any reading; one whose sums
