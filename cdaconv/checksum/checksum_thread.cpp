@@ -47,29 +47,45 @@ void checksum_thread::add(const uint8_t* bytes, size_t size)
     }
 }
 
-void checksum_thread::hand_over()
+void checksum_thread::add_in_place(const uint8_t* bytes, size_t size)
 {
-    if (!worker_.joinable()) {
+    if (inline_ || !start_worker())
+        sums_.add(bytes, size);
+    else
+        hand_over(bytes, size);
+}
+
+bool checksum_thread::start_worker()
+{
+    if (!worker_.joinable() && !inline_) {
         try {
             worker_ = cli_start_worker([this] { run(); });
         } catch (const std::system_error&) {
             inline_ = true;
         }
     }
-    if (inline_) {
+    return !inline_;
+}
+
+void checksum_thread::hand_over()
+{
+    if (!start_worker())
         sums_.add(blocks_[filling_].get(), used_);
-        used_ = 0;
-        return;
-    }
+    else
+        hand_over(blocks_[filling_].get(), used_);
+    filling_ ^= 1;
+    used_ = 0;
+}
+
+void checksum_thread::hand_over(const uint8_t* bytes, size_t size)
+{
     {
         std::unique_lock lock(mutex_);
         wait_idle(lock);
-        pending_ = blocks_[filling_].get();
-        pending_size_ = used_;
+        pending_ = bytes;
+        pending_size_ = size;
     }
     changed_.notify_all();
-    filling_ ^= 1;
-    used_ = 0;
 }
 
 void checksum_thread::finish()

@@ -21,6 +21,10 @@ public:
 
     // Adds the next bytes of the track, as track_checksums::add does.
     void add(const uint8_t* bytes, size_t size);
+    // The same for bytes the caller keeps untouched until the next
+    // add_in_place or finish returns: summed where they are, with no copy.
+    // A track's bytes come all by add or all by add_in_place.
+    void add_in_place(const uint8_t* bytes, size_t size);
     // Sums what is left and waits until every byte given is in the sums.
     void finish();
 
@@ -29,7 +33,11 @@ private:
     // summed. 256 KiB keeps a block in the second thread's cache.
     static constexpr size_t block_bytes = 256 * 1024;
 
+    // Starts the worker when it is not running; false when the sums must
+    // be made on the caller's thread.
+    bool start_worker();
     void hand_over();
+    void hand_over(const uint8_t* bytes, size_t size);
     void wait_idle(std::unique_lock<std::mutex>& lock);
     void run();
 

@@ -18,9 +18,11 @@ bool sample_sink::put(const AVCodecContext* context, const int16_t* samples, siz
     if (frames == 0)
         return true;
     if (deemphasis_) {
-        filtered_.assign(samples, samples + frames * channels);
-        deemphasis_->apply(filtered_.data(), frames);
-        samples = filtered_.data();
+        std::vector<int16_t>& filtered = filtered_[filtering_];
+        filtering_ ^= 1;
+        filtered.assign(samples, samples + frames * channels);
+        deemphasis_->apply(filtered.data(), frames);
+        samples = filtered.data();
     }
     std::string error;
     if (!target_.write(samples, frames, error)) {
@@ -64,15 +66,17 @@ bool sample_sink::open(const AVCodecContext* context, std::string& message)
 
 sample_block::sample_block(bool batch, size_t data_offset)
     : batch_(batch),
-      storage_(new(std::align_val_t(page)) int16_t[(batch ? block_samples : 0) + room + page / 2]),
       start_(static_cast<size_t>(data_offset % page) / sizeof(int16_t)),
       capacity_((batch ? block_samples : 0) + room + page / 2)
 {
+    for (int16_t*& storage : storage_)
+        storage = new (std::align_val_t(page)) int16_t[capacity_];
 }
 
 sample_block::~sample_block()
 {
-    ::operator delete[](storage_, std::align_val_t(page));
+    for (int16_t* storage : storage_)
+        ::operator delete[](storage, std::align_val_t(page));
 }
 
 bool sample_block::flush(sample_sink& sink, const AVCodecContext* context, std::string& message, bool last)
@@ -86,13 +90,22 @@ bool sample_block::flush(sample_sink& sink, const AVCodecContext* context, std::
         if (phase + frames * frame_bytes >= page)
             frames = bytes / frame_bytes;
     }
-    const int16_t* samples = storage_ + start_;
-    if (frames > 0 && !sink.put(context, samples, frames, message))
-        return false;
+    const int16_t* samples = storage_[filling_] + start_;
+    if (frames > 0) {
+        if (sums_ != nullptr)
+            sums_->add_in_place(reinterpret_cast<const uint8_t*>(samples), frames * frame_bytes);
+        if (!sink.put(context, samples, frames, message))
+            return false;
+    }
+    // Both the output and the sums are done with the other block now: each
+    // took this one only once the other was through.
     const size_t kept = used_ - frames * channels;
     const size_t written_end = (phase + frames * frame_bytes) % page;
     start_ = written_end / sizeof(int16_t);
-    std::copy_n(samples + frames * channels, kept, storage_ + start_);
+    if (frames > 0) {
+        filling_ ^= 1;
+        std::copy_n(samples + frames * channels, kept, storage_[filling_] + start_);
+    }
     used_ = kept;
     return true;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cdaconv/checksum/checksum.h"
+#include "cdaconv/checksum/checksum_thread.h"
 #include "cdaconv/convert/convert.h"
 #include "cdaconv/convert/deemphasis.h"
 #include "cdaconv/output/output.h"
@@ -48,17 +49,25 @@ private:
     int64_t limit_ = -1;
     int64_t written_ = 0;
     std::optional<deemphasis_filter> deemphasis_;
-    std::vector<int16_t> filtered_;
+    // De-emphasised samples, in two buffers taken in turn: the output may
+    // still be writing the last one.
+    std::vector<int16_t> filtered_[2];
+    int filtering_ = 0;
 };
 
-// Decoded samples gathered into one large block for the output: the decoder
-// writes straight into its free end, and the block goes out in one write
-// instead of one a packet.
+// Decoded samples gathered into large blocks for the output: the decoder
+// writes straight into the free end of one, and the block goes out in one
+// write instead of one a packet.
+//
+// There are two blocks: the output may still be writing the one handed to it
+// (write_behind.h) while the decoder fills the other, so each is written
+// from where the decoder put the samples, not from a copy.
 //
 // The kernel copies a write into the page cache much faster when the
 // buffer's address and the file offset agree modulo the page size, so the
-// block keeps its samples at the file's page phase: a batch flush writes up
-// to a page boundary of the file and carries the rest to the block's start.
+// blocks keep their samples at the file's page phase: a batch flush writes
+// up to a page boundary of the file and carries the rest to the other
+// block's start.
 class sample_block {
 public:
     // Room for one more decode call of the largest output.
@@ -70,23 +79,30 @@ public:
     sample_block(const sample_block&) = delete;
     sample_block& operator=(const sample_block&) = delete;
 
-    int16_t* free_end() { return storage_ + start_ + used_; }
+    // The track's checksums summed from the blocks as they go out, when the
+    // samples are the track's bytes as read (CD-DA decoded as it is).
+    void sum_into(checksum_thread& sums) { sums_ = &sums; }
+
+    int16_t* free_end() { return storage_[filling_] + start_ + used_; }
     bool has_room() const { return capacity_ - start_ - used_ >= room; }
     bool empty() const { return used_ == 0; }
     void append(size_t samples) { used_ += samples; }
 
-    // Hands the samples to the sink as frames of the context's channels; a
-    // batch flush that is not the last keeps what lies past the file's last
-    // whole page.
+    // Hands the samples to the sink as frames of the context's channels and
+    // goes on in the other block; a batch flush that is not the last keeps
+    // what lies past the file's last whole page. The sink's output must have
+    // drained before the blocks are freed.
     bool flush(sample_sink& sink, const AVCodecContext* context, std::string& message, bool last = false);
 
 private:
     static constexpr size_t page = 4096;
-    static constexpr size_t block_samples = 512 * 1024;  // 1 MiB
+    static constexpr size_t block_samples = 256 * 1024;  // 512 KiB
 
     bool batch_;
-    int16_t* storage_;
+    int16_t* storage_[2];
+    int filling_ = 0;
     size_t start_;   // samples before the first held one: the file's page phase
     size_t capacity_;
     size_t used_ = 0;
+    checksum_thread* sums_ = nullptr;
 };

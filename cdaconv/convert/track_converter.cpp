@@ -150,6 +150,15 @@ int64_t expected_bytes(const track_request& request, double track_seconds, int64
 class track_conversion {
 public:
     track_conversion(const track_request& request, opened_track& input, output_target& target);
+    // The output and the sums may still be at the sample block's last
+    // samples when a conversion stops early.
+    ~track_conversion()
+    {
+        target_.drain();
+        summing_.finish();
+    }
+    track_conversion(const track_conversion&) = delete;
+    track_conversion& operator=(const track_conversion&) = delete;
 
     // The test pass of test & copy: the track read by cdaconv itself, the
     // cache then defeated for the copy that follows.
@@ -210,6 +219,9 @@ private:
     track_checksums sums_;
     // The whole track's sums, off the thread that reads and writes.
     checksum_thread summing_;
+    // CD-DA decoded as it is: the sample block holds the track's bytes as
+    // read, and the sums are made from it where it is, without a copy.
+    bool sums_from_block_;
     // A whole DTS track's decoded audio, as written.
     bool dts_written_;
     track_checksums written_sums_{false, false};
@@ -245,6 +257,7 @@ track_conversion::track_conversion(const track_request& request, opened_track& i
       whole_track_(!request.start && !request.length), disc_(request.disc != nullptr && request.disc->readable() ? request.disc : nullptr),
       on_disc_(disc_ != nullptr && disc_->audio_session_place(request.track.number, &first_, &last_)),
       sums_(first_, last_), summing_(sums_),
+      sums_from_block_(whole_track_ && !request.copy && context_->codec_id == CODEC_ID_CDA),
       dts_written_(whole_track_ && !request.copy && context_->codec_id == CODEC_ID_DTS),
       sink_(request, target, !whole_track_ ? &sums_ : dts_written_ ? &written_sums_ : nullptr, start_seconds_),
       // With -t every packet goes out at once, so that reading stops exactly
@@ -258,6 +271,8 @@ track_conversion::track_conversion(const track_request& request, opened_track& i
             shift_.emplace(*request.reading.offset);
     }
     decode_shifted_ = request.copy || context_->codec_id != CODEC_ID_DTS;
+    if (sums_from_block_)
+        block_.sum_into(summing_);
 }
 
 int64_t track_conversion::first_frame() const
@@ -440,7 +455,7 @@ bool track_conversion::take_packet(const AVPacket& packet, std::string& message)
 
 bool track_conversion::take_bytes(const uint8_t* data, size_t size, std::string& message)
 {
-    if (whole_track_)
+    if (whole_track_ && !sums_from_block_)
         summing_.add(data, size);
     if (request_.reading.test)
         copy_crc_.add(data, size);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "cdaconv/checksum/checksum.h"
@@ -29,24 +28,31 @@ bool hidden_copy(const disc_layout& disc, int32_t sectors, output_target& target
         return false;
     }
     track_checksums sums(false, false);
-    std::vector<uint8_t> bytes(size_t(hidden_read_sectors) * cd_sector_bytes);
-    std::vector<int16_t> samples(bytes.size() / 2);
-    for (int32_t at = 0; at < sectors; at += int32_t(hidden_read_sectors)) {
+    // Two blocks: one read into while the output writes the other. CD-DA
+    // samples are little-endian, as the hosts cdaconv runs on: the sectors
+    // are written as read.
+    std::vector<int16_t> blocks[2];
+    for (auto& b : blocks)
+        b.resize(size_t(hidden_read_sectors) * cd_sector_bytes / sizeof(int16_t));
+    const struct drained {
+        output_target& target;
+        ~drained() { target.drain(); }
+    } drained{target};
+    for (int32_t at = 0, n = 0; at < sectors; at += int32_t(hidden_read_sectors), n ^= 1) {
+        auto* bytes = reinterpret_cast<uint8_t*>(blocks[n].data());
         if (cli_interrupted()) {
             message = "interrupted";
             return false;
         }
         const uint32_t count = uint32_t(std::min<int32_t>(int32_t(hidden_read_sectors), sectors - at));
         uint32_t delivered = 0;
-        if (!drive.ops->read_raw(drive.env, opened.get(), uint32_t(at), count, bytes.data(), &delivered) ||
+        if (!drive.ops->read_raw(drive.env, opened.get(), uint32_t(at), count, bytes, &delivered) ||
             delivered != count * cd_sector_bytes) {
             message = "read refused at sector " + std::to_string(at);
             return false;
         }
-        sums.add(bytes.data(), delivered);
-        // CD-DA samples are little-endian, as the hosts cdaconv runs on.
-        std::memcpy(samples.data(), bytes.data(), delivered);
-        if (!target.write(samples.data(), delivered / 4, message))
+        sums.add(bytes, delivered);
+        if (!target.write(blocks[n].data(), delivered / 4, message))
             return false;
         report.frames += delivered / 4;
     }

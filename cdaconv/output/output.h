@@ -28,7 +28,13 @@ public:
     virtual ~audio_output() = default;
     // Appends `frames` sample frames of interleaved native-endian 16-bit
     // samples. Returns false with a message when the file cannot take them.
+    // An output may write them after the call returns (write_behind.h): the
+    // caller leaves them untouched until the next write, drain or finish
+    // returns, and frees them only after one of these.
     virtual bool write(const int16_t* samples, size_t frames, std::string& error) = 0;
+    // Waits until the samples of the last write are out of the caller's
+    // memory; a failure is still told by the next write or finish.
+    virtual void drain() {}
     // A tag for the file's comments, where the container has them.
     virtual void tag(const std::string& name, const std::string& value)
     {
@@ -100,7 +106,15 @@ public:
     bool is_open() const { return out_ != nullptr; }
     // Creates the temporary file for `format`.
     bool open(const audio_format& format, std::string& error);
+    // As audio_output::write: the samples stay untouched until the next
+    // write, drain or commit returns.
     bool write(const int16_t* samples, size_t frames, std::string& error);
+    // Waits until the output has done with the samples of the last write.
+    void drain()
+    {
+        if (out_ != nullptr)
+            out_->drain();
+    }
     // Adds a tag to the file's comments (FLAC; other containers have none).
     void tag(const std::string& name, const std::string& value) { out_->tag(name, value); }
     // Completes the file and moves it into place.

@@ -164,7 +164,7 @@ bool output_target::open(const audio_format& format, std::string& error)
     // A WAV file is the samples as they come: its writes go behind the
     // reading, on a thread of their own.
     if (kind_ == audio_container::wav)
-        out_ = write_behind_output(std::move(out_), format.channels);
+        out_ = write_behind_output(std::move(out_));
     if (out_ == nullptr) {
         std::error_code ec;
         fs::remove(cli_path(temporary_), ec);

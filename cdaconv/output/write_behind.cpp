@@ -4,20 +4,15 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 namespace {
 
 class write_behind final : public audio_output {
 public:
-    write_behind(std::unique_ptr<audio_output> inner, size_t frame_bytes)
-        : inner_(std::move(inner)), frame_bytes_(frame_bytes)
-    {
-    }
+    explicit write_behind(std::unique_ptr<audio_output> inner) : inner_(std::move(inner)) {}
     ~write_behind() override { stop(); }
 
     std::unique_ptr<audio_output> take_inner() { return std::move(inner_); }
@@ -32,35 +27,28 @@ public:
         return true;
     }
 
-    // The caller's samples are copied into the block not in flight, then
-    // handed over once the block before them is written.
+    // The caller's samples are queued as they are, no copy made: the caller
+    // keeps them untouched until its next write returns (see
+    // audio_output::write). That call queues the next block at once and then
+    // waits for this one, so the worker goes on to the next block without
+    // waiting for the caller to wake up.
     bool write(const int16_t* samples, size_t frames, std::string& error) override
     {
-        // The copy keeps the samples' place in the page, which the caller
-        // chose to match the file's offset: the kernel copies such writes
-        // faster.
-        block& b = blocks_[filling_];
-        const size_t bytes = frames * frame_bytes_;
-        const size_t phase = reinterpret_cast<uintptr_t>(samples) % page;
-        if (b.storage.size() < phase + bytes + page)
-            b.storage.resize(phase + bytes + 2 * page);
-        uint8_t* at = b.storage.data() + (page - reinterpret_cast<uintptr_t>(b.storage.data()) % page) % page + phase;
-        std::memcpy(at, samples, bytes);
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !busy_; });
+        changed_.wait(lock, [this] { return queued_ < 2; });
+        queue_[(head_ + queued_) % 2] = {samples, frames};
+        ++queued_;
+        const uint64_t before = ++submitted_ - 1;
+        changed_.notify_all();
+        changed_.wait(lock, [this, before] { return written_ >= before; });
         if (failed_) {
             error = error_;
             return false;
         }
-        b.samples = reinterpret_cast<const int16_t*>(at);
-        b.frames = frames;
-        pending_ = &b;
-        busy_ = true;
-        lock.unlock();
-        changed_.notify_all();
-        filling_ ^= 1;
         return true;
     }
+
+    void drain() override { wait_idle(); }
 
     void tag(const std::string& name, const std::string& value) override
     {
@@ -79,9 +67,7 @@ public:
     }
 
 private:
-    static constexpr size_t page = 4096;
-    struct block {
-        std::vector<uint8_t> storage;
+    struct queued_write {
         const int16_t* samples = nullptr;
         size_t frames = 0;
     };
@@ -89,7 +75,7 @@ private:
     void wait_idle()
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !busy_; });
+        changed_.wait(lock, [this] { return queued_ == 0; });
     }
 
     void stop()
@@ -98,7 +84,7 @@ private:
             return;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return !busy_; });
+            changed_.wait(lock, [this] { return queued_ == 0; });
             stopping_ = true;
         }
         changed_.notify_all();
@@ -109,32 +95,38 @@ private:
     {
         std::unique_lock lock(mutex_);
         for (;;) {
-            changed_.wait(lock, [this] { return busy_ || stopping_; });
-            if (!busy_)
+            changed_.wait(lock, [this] { return queued_ > 0 || stopping_; });
+            if (queued_ == 0)
                 return;
-            block* b = pending_;
+            const queued_write next = queue_[head_];
             lock.unlock();
             std::string error;
-            const bool ok = failed_ || inner_->write(b->samples, b->frames, error);
+            // After a failure the file takes nothing more; the caller hears
+            // of it from its next call.
+            const bool ok = failed_ || inner_->write(next.samples, next.frames, error);
             lock.lock();
             if (!ok && !failed_) {
                 failed_ = true;
                 error_ = error;
             }
-            busy_ = false;
+            head_ = (head_ + 1) % 2;
+            --queued_;
+            ++written_;
             changed_.notify_all();
         }
     }
 
     std::unique_ptr<audio_output> inner_;
-    size_t frame_bytes_;
-    block blocks_[2];
-    int filling_ = 0;
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    block* pending_ = nullptr;
-    bool busy_ = false;
+    // The writes handed over and not yet done, the oldest at head_ and
+    // being written.
+    queued_write queue_[2];
+    size_t head_ = 0;
+    size_t queued_ = 0;
+    uint64_t submitted_ = 0;
+    uint64_t written_ = 0;
     bool stopping_ = false;
     bool failed_ = false;
     std::string error_;
@@ -143,11 +135,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<audio_output> write_behind_output(std::unique_ptr<audio_output> inner, int channels)
+std::unique_ptr<audio_output> write_behind_output(std::unique_ptr<audio_output> inner)
 {
-    if (inner == nullptr || channels < 1 || std::thread::hardware_concurrency() < 2)
+    if (inner == nullptr || std::thread::hardware_concurrency() < 2)
         return inner;
-    auto wrapped = std::make_unique<write_behind>(std::move(inner), static_cast<size_t>(channels) * sizeof(int16_t));
+    auto wrapped = std::make_unique<write_behind>(std::move(inner));
     if (!wrapped->start())
         return wrapped->take_inner();
     return wrapped;

@@ -8,8 +8,10 @@
 
 #include "cdaconv/output/output.h"
 
-// Wraps `inner`, whose frames hold `channels` 16-bit samples. A write's
-// failure is told by the next write, tag or finish, with the same message.
+// Wraps `inner`. The samples of a write are written from where the caller
+// has them, after the call returns: they stay untouched until the next write
+// or finish returns. A write's failure is told by the next write, tag or
+// finish, with the same message.
 // Gives `inner` back unwrapped where a second thread cannot help (one
 // processor) or cannot be had.
-std::unique_ptr<audio_output> write_behind_output(std::unique_ptr<audio_output> inner, int channels);
+std::unique_ptr<audio_output> write_behind_output(std::unique_ptr<audio_output> inner);
