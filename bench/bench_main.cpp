@@ -2,7 +2,11 @@
 // framework, each beside the machine's own limit and the programs a user
 // would use instead, all measured in this run. Prints a Markdown report.
 //
-//   cda_bench [--runs N] [--work DIR] [--fixtures DIR]
+//   cda_bench [--short] [--runs N] [--work DIR] [--fixtures DIR]
+//
+// --short runs every row once on a 5-minute image (under a minute; CI runs
+// it to see the bench run to its end). The exit status is 0 when every row
+// was measured, met or missed, and 1 when one could not be.
 //
 // The programs of the build are found beside cda_bench; dd, cd-read,
 // cd-info, ffmpeg, valgrind and callgrind_annotate on the PATH.
@@ -24,6 +28,7 @@ namespace {
 
 constexpr uint32_t long_track_sectors = 333000;  // 74 minutes
 constexpr uint32_t short_track_sectors = 4500;   // 1 minute
+constexpr uint32_t quick_long_track_sectors = 22500;  // 5 minutes, for --short
 
 std::string program_folder()
 {
@@ -59,7 +64,7 @@ std::string machine_line()
 
 int usage()
 {
-    std::fprintf(stderr, "usage: cda_bench [--runs N] [--work DIR] [--fixtures DIR]\n");
+    std::fprintf(stderr, "usage: cda_bench [--short] [--runs N] [--work DIR] [--fixtures DIR]\n");
     return 2;
 }
 
@@ -71,10 +76,16 @@ int main(int argc, char** argv)
     setup.build = program_folder();
     setup.work = "/dev/shm/cda-bench";
     setup.fixtures = CDA_BENCH_FIXTURE_DIR;
+    bool runs_given = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--short") {
+            setup.quick = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return usage();
+        runs_given = runs_given || option == "--runs";
         if (option == "--runs")
             setup.runs = std::atoi(argv[++i]);
         else if (option == "--work")
@@ -84,12 +95,14 @@ int main(int argc, char** argv)
         else
             return usage();
     }
+    if (setup.quick && !runs_given)
+        setup.runs = 1;
     if (setup.runs < 1)
         return usage();
     mkdir(setup.work.c_str(), 0755);
     setup.long_cue = setup.work + "/track-74min.cue";
     setup.short_cue = setup.work + "/track-1min.cue";
-    setup.long_sectors = long_track_sectors;
+    setup.long_sectors = setup.quick ? quick_long_track_sectors : long_track_sectors;
     setup.short_sectors = short_track_sectors;
 
     bench_progress("writing the disc images into " + setup.work);
@@ -110,6 +123,8 @@ int main(int argc, char** argv)
 
     bench_report report;
     report.line(machine_line());
+    if (setup.quick)
+        report.line("The short form (--short): every row once on a 5-minute image; its figures are not judged.");
     bench_rip_section(setup, report);
     bench_model_section(setup, report);
     bench_open_section(setup, report);

@@ -8,6 +8,7 @@
 #include "bench/bench_process.h"
 #include "bench/bench_report.h"
 #include "bench/bench_stats.h"
+#include "platform/cd_geometry.h"
 
 namespace {
 
@@ -89,7 +90,8 @@ void process_rows(const bench_setup& setup, bench_report& report, std::vector<st
 void bench_open_section(const bench_setup& setup, bench_report& report)
 {
     bench_progress("opening the track: timed loops, programs, callgrind");
-    report.heading("Open cost: probe, open and close of the 74-minute track on its image");
+    report.heading(bench_format("Open cost: probe, open and close of the %.0f-minute track on its image",
+                                setup.long_sectors / (cd_sectors_per_second * 60.0)));
     std::string error;
     const loop_times opens = run_loop(setup, "open", track, timed_opens, error);
     const loop_times floor = run_loop(setup, "floor", setup.long_cue, timed_opens, error);

@@ -11,6 +11,9 @@ struct bench_setup {
     std::string work;      // RAM-backed scratch folder
     std::string fixtures;  // the build's generated DTS streams
     int runs = 5;
+    // The short form (--short): one run of each, a 5-minute image and few
+    // pairs, to show that every row still runs; its figures prove nothing.
+    bool quick = false;
     std::string long_cue;   // 74-minute track
     std::string short_cue;  // 1-minute track
     std::string album_cue;  // the 74-minute track's image cut into 15 tracks

@@ -214,7 +214,7 @@ void bench_rip_section(const bench_setup& setup, bench_report& report)
     }
     report.table({"program", "seconds", "MiB/s", "CD speed", "throughput / dd"}, rows);
     const std::string ours = long_tools[1].name;
-    const int pairs = std::max(11, setup.runs);
+    const int pairs = setup.quick ? 3 : std::max(11, setup.runs);
     bench_progress(bench_format("ripping the long track in %d pairs with dd", pairs));
     std::string pair_error;
     const std::vector<double> pair_ratios = paired_ratios(setup, long_tools[0], long_tools[1], pairs, pair_error);

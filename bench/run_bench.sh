@@ -3,6 +3,10 @@
 #   bench/run_bench.sh BUILD_DIR [cda_bench options]
 # The report (Markdown) goes to standard output, BUILD_DIR/bench-report.md
 # and the report section of docs/benchmarks.md (between its two marker lines).
+# With --short (one run of each row on a small image: CI's check that the
+# bench runs) it goes to standard output and BUILD_DIR/bench-report-short.md
+# only; the status is cda_bench's: a row not measured fails, a goal missed
+# does not.
 set -euo pipefail
 build=${1:?usage: bench/run_bench.sh BUILD_DIR [options]}
 shift
@@ -20,6 +24,15 @@ if ! mkdir -p "$work" 2>/dev/null || [ ! -w "$work" ]; then
     echo "run_bench: /dev/shm is not writable, working in $work" >&2
 fi
 trap 'rm -rf "$work"' EXIT
+
+quick=
+for option in "$@"; do
+    [ "$option" != --short ] || quick=1
+done
+if [ -n "$quick" ]; then
+    "$build/cda_bench" --work "$work" "$@" | tee "$build/bench-report-short.md"
+    exit 0
+fi
 
 "$build/cda_bench" --work "$work" "$@" | tee "$build/bench-report.md"
 
