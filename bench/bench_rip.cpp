@@ -226,8 +226,8 @@ void bench_rip_section(const bench_setup& setup, bench_report& report)
         report.line(bench_format("Paired: cdaconv and dd bs=1M back to back, %d pairs, the order alternating; "
                                  "dd's time over cdaconv's: median %.3f (%.3f to %.3f).",
                                  pairs, p.median, p.min, p.max));
-        report.target("cdaconv rips at 0.95 of dd or more (paired)", p.median >= 0.95,
-                      bench_format("%.3f of dd", p.median));
+        report.target("one-track WAV rip, checksums on, vs dd bs=1M (paired): goal 0.95 x or more", p.median >= 0.95,
+                      bench_format("%.3f x", p.median));
     }
     // The whole disc: the same image cut into 15 tracks, ripped with --all
     // into a folder of WAVs, against dd copying the image.
@@ -246,8 +246,8 @@ void bench_rip_section(const bench_setup& setup, bench_report& report)
         report.line(bench_format("Paired: cdaconv --all over the same image cut into 15 tracks, and dd bs=1M of the "
                                  "image, %d pairs; dd's time over cdaconv's: median %.3f (%.3f to %.3f).",
                                  pairs, p.median, p.min, p.max));
-        report.target("cdaconv --all rips the disc at 0.95 of dd or more (paired)", p.median >= 0.95,
-                      bench_format("%.3f of dd", p.median));
+        report.target("--all WAV, whole disc, vs dd bs=1M of the image (paired): goal 0.95 x or more",
+                      p.median >= 0.95, bench_format("%.3f x", p.median));
     }
     if (ratio.count(ours) && ratio.count(long_tools[0].name)) {
         const double r = ratio[ours];
@@ -276,9 +276,10 @@ void bench_rip_section(const bench_setup& setup, bench_report& report)
                  rows);
     if (ours_rss.size() == 2) {
         const double small = ours_rss[0], large = ours_rss[1];
-        report.target("cdaconv below 8 MiB for either track", std::max(small, large) < 8.0,
+        report.target("WAV rip's peak memory: goal below 8 MiB for either track", std::max(small, large) < 8.0,
                       bench_format("%.2f and %.2f MiB", small, large));
-        report.target("cdaconv's peak equal within 10 % for both lengths", std::abs(large - small) <= 0.1 * small,
+        report.target("WAV rip's peak memory flat in the length: goal within 10 % of the 1-minute track's",
+                      std::abs(large - small) <= 0.1 * small,
                       bench_format("%+.1f %%", (large - small) / small * 100));
     }
     for (size_t t = 0; t < short_figures.size(); ++t)
