@@ -64,6 +64,10 @@ std::FILE* cli_create_file(const std::string& path);
 // "Broken pipe" and the like.
 std::string cli_write_failure();
 
+// The processors this process may run on (its affinity, as nproc counts
+// them), at least 1.
+unsigned cli_processor_count();
+
 // This process's id, and whether the process of an id is running (true
 // when that cannot be told: another user's process, say).
 unsigned long cli_process_id();

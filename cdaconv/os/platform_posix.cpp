@@ -1,6 +1,9 @@
 // cdaconv's operating-system needs on Linux.
 #include "cdaconv/os/os.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cerrno>
 #include <cstdio>
@@ -52,6 +55,15 @@ std::FILE* cli_create_file(const std::string& path)
 std::string cli_write_failure()
 {
     return errno != 0 ? std::strerror(errno) : "write failed";
+}
+
+unsigned cli_processor_count()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&allowed));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 unsigned long cli_process_id()

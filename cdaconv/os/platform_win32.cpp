@@ -7,6 +7,7 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +105,14 @@ std::FILE* cli_create_file(const std::string& path)
             _close(fd);
     }
     return stream;
+}
+
+unsigned cli_processor_count()
+{
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)
+        return static_cast<unsigned>(__builtin_popcountll(static_cast<unsigned long long>(process)));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 unsigned long cli_process_id()
