@@ -1,0 +1,337 @@
+#include "cdaconv/output/flac_segment_encoder.h"
+
+#include <FLAC/stream_encoder.h>
+
+#include <algorithm>
+#include <bit>
+#include <system_error>
+
+#include "cdaconv/os/os.h"
+#include "cdaconv/output/flac_frame.h"
+
+// libFLAC exports the switch of its own MD5 but declares it only for its
+// tools (include/share/private.h of its source): each segment's encoder
+// need not hash what the stream's hash takes once.
+extern "C" FLAC_API FLAC__bool FLAC__stream_encoder_set_do_md5(FLAC__StreamEncoder* encoder, FLAC__bool value);
+
+// The MD5 is taken of the samples as they lie in memory, which is the
+// little-endian order FLAC's signature is defined over.
+static_assert(std::endian::native == std::endian::little);
+
+struct flac_segment_encoder::segment {
+    uint64_t sequence = 0;
+    std::vector<int16_t> samples;
+    size_t frames = 0;
+    // The encoded frames, numbered for their place in the stream, and the
+    // size of each.
+    std::vector<uint8_t> bytes;
+    std::vector<uint32_t> frame_bytes;
+    bool encoded = false;
+    std::string error;  // why it could not be encoded
+};
+
+struct flac_segment_encoder::encoder {
+    FLAC__StreamEncoder* flac = FLAC__stream_encoder_new();
+    std::vector<FLAC__int32> wide;
+    ~encoder() { FLAC__stream_encoder_delete(flac); }
+};
+
+namespace {
+
+// Where the frames of the segment being encoded go.
+struct encoding {
+    std::vector<uint8_t>& bytes;
+    std::vector<uint32_t>& frame_bytes;
+    uint32_t next_frame;
+    bool malformed = false;
+};
+
+FLAC__StreamEncoderWriteStatus take_frame(const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes,
+                                          uint32_t samples, uint32_t, void* data)
+{
+    auto* to = static_cast<encoding*>(data);
+    if (samples == 0)  // the stream's own header and STREAMINFO
+        return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+    const size_t before = to->bytes.size();
+    if (!flac_frame_renumber(buffer, bytes, to->next_frame, to->bytes)) {
+        to->malformed = true;
+        return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+    }
+    to->frame_bytes.push_back(static_cast<uint32_t>(to->bytes.size() - before));
+    ++to->next_frame;
+    return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+}
+
+}  // namespace
+
+flac_segment_encoder::flac_segment_encoder(int channels, int sample_rate, unsigned workers, uint32_t segment_blocks,
+                                           uint64_t seek_spacing, sink out)
+    : channels_(channels),
+      sample_rate_(sample_rate),
+      workers_(std::max(1u, workers)),
+      segment_frames_(std::max(1u, segment_blocks) * flac_block_frames),
+      seek_spacing_(seek_spacing),
+      out_(std::move(out))
+{
+    // A segment for each encoder, one being filled and one being written:
+    // the reader waits when they are all taken.
+    const size_t count = workers_ < 2 ? 1 : workers_ + 2;
+    for (size_t i = 0; i < count; ++i)
+        segments_.push_back(std::make_unique<segment>());
+}
+
+flac_segment_encoder::~flac_segment_encoder()
+{
+    stop();
+}
+
+bool flac_segment_encoder::start(std::string& error)
+{
+    if (workers_ < 2) {
+        inline_encoder_ = std::make_unique<encoder>();
+        if (inline_encoder_->flac == nullptr) {
+            error = "out of memory";
+            return false;
+        }
+        return true;
+    }
+    try {
+        for (unsigned i = 0; i < workers_; ++i)
+            threads_.push_back(cli_start_worker([this] { encode_loop(); }));
+        threads_.push_back(cli_start_worker([this] { hash_loop(); }));
+    } catch (const std::system_error& e) {
+        stop();
+        error = std::string("cannot start the encoders: ") + e.what();
+        return false;
+    }
+    return true;
+}
+
+bool flac_segment_encoder::write(const int16_t* samples, size_t frames, std::string& error)
+{
+    const size_t channels = static_cast<size_t>(channels_);
+    std::unique_lock lock(mutex_);
+    while (frames > 0) {
+        if (!filling_ && !acquire(lock, error))
+            return false;
+        segment& s = slot(submitted_);
+        lock.unlock();
+        const size_t take = std::min<size_t>(frames, segment_frames_ - s.frames);
+        std::copy(samples, samples + take * channels, s.samples.begin() + static_cast<ptrdiff_t>(s.frames * channels));
+        s.frames += take;
+        samples += take * channels;
+        frames -= take;
+        lock.lock();
+        if (s.frames == segment_frames_)
+            submit(lock);
+    }
+    return hand_on_ready(lock, false, error);
+}
+
+bool flac_segment_encoder::finish(std::string& error)
+{
+    std::unique_lock lock(mutex_);
+    if (filling_ && slot(submitted_).frames > 0)
+        submit(lock);
+    if (!hand_on_ready(lock, true, error))
+        return false;
+    lock.unlock();
+    stop();
+    if (!md5_.digest(summary_.md5)) {
+        error = "cannot compute the MD5 of the samples";
+        return false;
+    }
+    return true;
+}
+
+// Makes the segment of the next sequence number the one being filled, once
+// the segment that had its place is written and hashed.
+bool flac_segment_encoder::acquire(std::unique_lock<std::mutex>& lock, std::string& error)
+{
+    for (;;) {
+        if (failed_) {
+            error = error_;
+            return false;
+        }
+        const uint64_t before = submitted_ >= segments_.size() ? submitted_ - segments_.size() + 1 : 0;
+        if (handed_ >= before && hashed_ >= before)
+            break;
+        // Writing the segments that are ready frees their places; else wait
+        // for an encoder or the hash to finish one.
+        const uint64_t handed = handed_;
+        if (!hand_on_ready(lock, false, error))
+            return false;
+        if (handed_ == handed)
+            changed_.wait(lock);
+    }
+    segment& s = slot(submitted_);
+    s.sequence = submitted_;
+    s.frames = 0;
+    s.encoded = false;
+    s.error.clear();
+    s.samples.resize(size_t(segment_frames_) * static_cast<size_t>(channels_));
+    filling_ = true;
+    return true;
+}
+
+void flac_segment_encoder::submit(std::unique_lock<std::mutex>& lock)
+{
+    filling_ = false;
+    ++submitted_;
+    if (!inline_encoder_) {
+        changed_.notify_all();
+        return;
+    }
+    segment& s = slot(submitted_ - 1);
+    lock.unlock();
+    encode(s, *inline_encoder_);
+    hash(s);
+    lock.lock();
+    s.encoded = true;
+    ++taken_;
+    ++hashed_;
+}
+
+// Hands on the encoded segments that are next in order: all of them when
+// `wait_for_all`, waiting for the encoders and the hash, else those ready.
+bool flac_segment_encoder::hand_on_ready(std::unique_lock<std::mutex>& lock, bool wait_for_all, std::string& error)
+{
+    for (;;) {
+        if (failed_) {
+            error = error_;
+            return false;
+        }
+        if (handed_ < submitted_ && slot(handed_).encoded) {
+            segment& s = slot(handed_);
+            lock.unlock();
+            std::string why;
+            const bool ok = s.error.empty() ? hand_on(s, why) : (why = s.error, false);
+            lock.lock();
+            if (!ok) {
+                failed_ = true;
+                error_ = why;
+                changed_.notify_all();
+                continue;
+            }
+            ++handed_;
+            changed_.notify_all();
+            continue;
+        }
+        if (!wait_for_all || (handed_ == submitted_ && hashed_ == submitted_))
+            return true;
+        changed_.wait(lock);
+    }
+}
+
+// Writes a segment's frames and notes what the metadata needs of them.
+bool flac_segment_encoder::hand_on(segment& s, std::string& error)
+{
+    const uint64_t first = s.sequence * segment_frames_;
+    uint64_t sample = first, offset = stream_bytes_;
+    for (const uint32_t size : s.frame_bytes) {
+        const uint32_t samples = static_cast<uint32_t>(std::min<uint64_t>(flac_block_frames, first + s.frames - sample));
+        // The seek points that fall in this frame: the frame's first
+        // sample, once.
+        if (next_seek_target_ < sample + samples) {
+            summary_.seek_points.push_back({sample, offset, samples});
+            while (next_seek_target_ < sample + samples)
+                next_seek_target_ += seek_spacing_;
+        }
+        summary_.min_frame_bytes = summary_.min_frame_bytes == 0 ? size : std::min(summary_.min_frame_bytes, size);
+        summary_.max_frame_bytes = std::max(summary_.max_frame_bytes, size);
+        sample += samples;
+        offset += size;
+    }
+    if (sample != first + s.frames) {
+        error = "the encoder lost samples";
+        return false;
+    }
+    summary_.total_samples = sample;
+    stream_bytes_ = offset;
+    return out_(s.bytes.data(), s.bytes.size(), error);
+}
+
+void flac_segment_encoder::encode(segment& s, encoder& with)
+{
+    s.bytes.clear();
+    s.frame_bytes.clear();
+    const uint32_t blocks_before = static_cast<uint32_t>(s.sequence * (segment_frames_ / flac_block_frames));
+    encoding to{s.bytes, s.frame_bytes, blocks_before};
+    FLAC__StreamEncoder* flac = with.flac;
+    bool ok = FLAC__stream_encoder_set_channels(flac, static_cast<uint32_t>(channels_)) &&
+              FLAC__stream_encoder_set_bits_per_sample(flac, 16) &&
+              FLAC__stream_encoder_set_sample_rate(flac, static_cast<uint32_t>(sample_rate_)) &&
+              FLAC__stream_encoder_set_compression_level(flac, 5) &&
+              FLAC__stream_encoder_set_blocksize(flac, flac_block_frames) &&
+              FLAC__stream_encoder_set_do_md5(flac, false);
+    ok = ok && FLAC__stream_encoder_init_stream(flac, take_frame, nullptr, nullptr, nullptr, &to) ==
+                   FLAC__STREAM_ENCODER_INIT_STATUS_OK;
+    // libFLAC takes samples as 32-bit integers: a block's worth at a time.
+    const size_t channels = static_cast<size_t>(channels_);
+    with.wide.resize(flac_block_frames * channels);
+    for (size_t at = 0; ok && at < s.frames; at += flac_block_frames) {
+        const size_t frames = std::min<size_t>(flac_block_frames, s.frames - at);
+        const int16_t* from = s.samples.data() + at * channels;
+        std::copy(from, from + frames * channels, with.wide.begin());
+        ok = FLAC__stream_encoder_process_interleaved(flac, with.wide.data(), static_cast<uint32_t>(frames));
+    }
+    const FLAC__StreamEncoderState state = FLAC__stream_encoder_get_state(flac);
+    ok = FLAC__stream_encoder_finish(flac) && ok;
+    if (!ok)
+        s.error = to.malformed ? "the encoder wrote a frame that cannot be renumbered"
+                               : FLAC__StreamEncoderStateString[state];
+}
+
+void flac_segment_encoder::hash(const segment& s)
+{
+    md5_.add(reinterpret_cast<const uint8_t*>(s.samples.data()),
+             s.frames * static_cast<size_t>(channels_) * sizeof(int16_t));
+}
+
+void flac_segment_encoder::encode_loop()
+{
+    encoder own;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stopping_ || taken_ < submitted_; });
+        if (stopping_)
+            return;
+        segment& s = slot(taken_++);
+        lock.unlock();
+        if (own.flac != nullptr)
+            encode(s, own);
+        else
+            s.error = "out of memory";
+        lock.lock();
+        s.encoded = true;
+        changed_.notify_all();
+    }
+}
+
+void flac_segment_encoder::hash_loop()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stopping_ || hashed_ < submitted_; });
+        if (stopping_)
+            return;
+        const segment& s = slot(hashed_);
+        lock.unlock();
+        hash(s);
+        lock.lock();
+        ++hashed_;
+        changed_.notify_all();
+    }
+}
+
+void flac_segment_encoder::stop()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : threads_)
+        t.join();
+    threads_.clear();
+}
