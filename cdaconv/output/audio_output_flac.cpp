@@ -24,11 +24,6 @@ constexpr unsigned flac_padding_bytes = 16384;
 // A seek point every 10 s of CD audio, as players expect to find them.
 constexpr uint64_t flac_seek_spacing = 10 * 44100;
 
-// 64 blocks, 6 s of CD audio: long enough that an encoder's start costs
-// nothing beside its work, short enough that a track's last segment keeps
-// the others waiting only briefly.
-constexpr uint32_t flac_segment_blocks = 64;
-
 // The stream's first bytes as libFLAC writes them for `format`: "fLaC", a
 // STREAMINFO whose figures are filled in at the end, an empty comment block
 // (the library's vendor string) and the padding.

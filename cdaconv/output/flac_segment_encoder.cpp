@@ -253,7 +253,11 @@ bool flac_segment_encoder::hand_on(segment& s, std::string& error)
 
 void flac_segment_encoder::encode(segment& s, encoder& with)
 {
+    // Room for the frames at their largest (verbatim samples and headers),
+    // so they are never moved; only the pages used become resident.
+    const size_t raw_bytes = s.frames * static_cast<size_t>(channels_) * sizeof(int16_t);
     s.bytes.clear();
+    s.bytes.reserve(raw_bytes + raw_bytes / 16 + 4096);
     s.frame_bytes.clear();
     const uint32_t blocks_before = static_cast<uint32_t>(s.sequence * (segment_frames_ / flac_block_frames));
     encoding to{s.bytes, s.frame_bytes, blocks_before};

@@ -24,6 +24,12 @@
 // Samples in a block: compression level 5's block size.
 inline constexpr uint32_t flac_block_frames = 4096;
 
+// The blocks of a segment: 32, 3 s of CD audio, half a megabyte. Long
+// enough that an encoder's start costs nothing beside its work, short enough
+// that a track's last segment keeps the next track waiting only briefly and
+// that the segments held stay few megabytes.
+inline constexpr uint32_t flac_segment_blocks = 32;
+
 // What the stream's metadata says of its frames once they are all written.
 struct flac_stream_summary {
     uint64_t total_samples = 0;

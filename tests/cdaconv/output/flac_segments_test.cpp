@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "cdaconv/output/flac_output.h"
+#include "cdaconv/output/flac_segment_encoder.h"
 #include "tests/cdaconv/cdaconv_support.h"
 
 namespace {
@@ -155,7 +156,7 @@ struct join_case {
     unsigned workers;
 };
 
-constexpr size_t segment = 64 * 4096;  // the encoder's segment
+constexpr size_t segment = flac_segment_blocks * flac_block_frames;
 
 const join_case join_cases[] = {
     {"shorter_than_a_block", 1000, 2, 4},
