@@ -131,6 +131,7 @@ int main(int argc, char** argv)
     bench_packet_section(setup, report);
     bench_dts_section(setup, report);
     bench_offset_section(setup, report);
+    bench_flac_section(setup, report);
     report.print();
 
     for (const char* image : {"/track-74min", "/track-1min"})

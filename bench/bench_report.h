@@ -57,3 +57,4 @@ void bench_packet_section(const bench_setup& setup, bench_report& report);
 void bench_dts_section(const bench_setup& setup, bench_report& report);
 void bench_model_section(const bench_setup& setup, bench_report& report);
 void bench_offset_section(const bench_setup& setup, bench_report& report);
+void bench_flac_section(const bench_setup& setup, bench_report& report);
