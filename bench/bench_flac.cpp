@@ -123,7 +123,7 @@ void bench_flac_section(const bench_setup& setup, bench_report& report)
         return;
     }
 
-    const int pairs = std::max(11, setup.runs);
+    const int pairs = setup.quick ? 1 : std::max(11, setup.runs);
     bench_progress(bench_format("cdaconv --all --format flac and parallel flac -5, %d pairs", pairs));
     const flac_tool ours = cdaconv_flac(setup, setup.album_cue, ours_out);
     const flac_tool theirs = parallel_flac(wav, theirs_out, processors);
@@ -131,8 +131,8 @@ void bench_flac_section(const bench_setup& setup, bench_report& report)
     if (!all.error.empty()) {
         report.failure(all.error);
     } else {
-        report.line(pair_line(bench_format("cdaconv and flac -5 with xargs -P%ld, 15 tracks of 74 minutes",
-                                           processors)
+        report.line(pair_line(bench_format("cdaconv and flac -5 with xargs -P%ld, 15 tracks of %.0f minutes",
+                                           processors, setup.long_sectors / (75.0 * 60))
                                   .c_str(),
                               all));
         const double size = static_cast<double>(all.first_bytes) / static_cast<double>(all.second_bytes);
@@ -147,7 +147,7 @@ void bench_flac_section(const bench_setup& setup, bench_report& report)
     }
 
     // Two processors: the pool must not lose to a single encoder there.
-    const int small_pairs = std::max(3, setup.runs);
+    const int small_pairs = setup.quick ? 1 : std::max(3, setup.runs);
     const std::vector<std::string> two = {"taskset", "-c", "0,1"};
     bench_progress(bench_format("the same on two processors (taskset -c 0,1), %d pairs each", small_pairs));
     const flac_tool ours_two{prefixed(ours.command, two), ours_out};
@@ -172,7 +172,7 @@ void bench_flac_section(const bench_setup& setup, bench_report& report)
     bench_progress("cdaconv --all --format flac peak memory, 74- and 1-minute discs");
     double peak[2] = {0, 0};
     const std::string discs[2] = {setup.album_cue, setup.short_cue};
-    for (int round = 0; round < std::max(3, setup.runs); ++round)
+    for (int round = 0; round < (setup.quick ? 1 : std::max(3, setup.runs)); ++round)
         for (int d = 0; d < 2; ++d) {
             const flac_tool tool = cdaconv_flac(setup, discs[d], ours_out);
             fs::create_directories(ours_out);
@@ -184,9 +184,9 @@ void bench_flac_section(const bench_setup& setup, bench_report& report)
             }
             peak[d] = std::max(peak[d], static_cast<double>(run.max_rss_kib) / 1024.0);
         }
-    report.line(bench_format("Peak resident set of cdaconv --all --format flac: %.1f MiB for the 74-minute disc, "
+    report.line(bench_format("Peak resident set of cdaconv --all --format flac: %.1f MiB for the %.0f-minute disc, "
                              "%.1f MiB for a 1-minute one.",
-                             peak[0], peak[1]));
+                             peak[0], setup.long_sectors / (75.0 * 60), peak[1]));
     report.target("cdaconv's FLAC peak memory for 74 minutes within 2x that of 1 minute", peak[0] <= 2 * peak[1],
                   bench_format("%.2fx", peak[0] / peak[1]));
     fs::remove_all(wav);
