@@ -139,10 +139,11 @@ void bench_flac_section(const bench_setup& setup, bench_report& report)
         report.line(bench_format("Sizes: cdaconv %llu bytes, flac -5 %llu bytes (%+.2f %%).",
                                  static_cast<unsigned long long>(all.first_bytes),
                                  static_cast<unsigned long long>(all.second_bytes), (size - 1) * 100));
-        report.target("cdaconv --all --format flac at 1.0 of parallel flac -5 or more (paired)",
+        report.target("--all --format flac vs flac -5 over the tracks on all cores (xargs -P, paired): "
+                      "goal 1.0 x or more",
                       bench_spread_of(all.ratios).median >= 1.0,
-                      bench_format("%.3f of flac's speed", bench_spread_of(all.ratios).median));
-        report.target("cdaconv's FLAC files within 1 % of flac -5's size", size <= 1.01 && size >= 0.99,
+                      bench_format("%.3f x", bench_spread_of(all.ratios).median));
+        report.target("--all --format flac size vs flac -5's: goal within 1 %", size <= 1.01 && size >= 0.99,
                       bench_format("%+.2f %%", (size - 1) * 100));
     }
 
@@ -163,9 +164,10 @@ void bench_flac_section(const bench_setup& setup, bench_report& report)
         report.line(pair_line("On two processors, cdaconv and flac -5 with xargs -P2", on_two));
         report.line(pair_line("On two processors, cdaconv's encoder pool and one encoder (CDA_FLAC_WORKERS=1)",
                               against_one));
-        report.target("cdaconv's FLAC on two processors not slower than with one encoder (paired)",
+        report.target("--all --format flac on 2 CPUs (taskset -c 0,1), encoder pool vs one encoder (paired): "
+                      "goal 1.0 x or more",
                       bench_spread_of(against_one.ratios).median >= 1.0,
-                      bench_format("%.3f of one encoder's time", bench_spread_of(against_one.ratios).median));
+                      bench_format("%.3f x", bench_spread_of(against_one.ratios).median));
     }
 
     // Peak memory: the whole 74-minute disc against a 1-minute one.
@@ -187,7 +189,7 @@ void bench_flac_section(const bench_setup& setup, bench_report& report)
     report.line(bench_format("Peak resident set of cdaconv --all --format flac: %.1f MiB for the %.0f-minute disc, "
                              "%.1f MiB for a 1-minute one.",
                              peak[0], setup.long_sectors / (75.0 * 60), peak[1]));
-    report.target("cdaconv's FLAC peak memory for 74 minutes within 2x that of 1 minute", peak[0] <= 2 * peak[1],
-                  bench_format("%.2fx", peak[0] / peak[1]));
+    report.target("--all --format flac peak memory, whole disc vs a 1-minute disc: goal within 2 x",
+                  peak[0] <= 2 * peak[1], bench_format("%.2f x", peak[0] / peak[1]));
     fs::remove_all(wav);
 }
