@@ -165,16 +165,19 @@ void bench_model_section(const bench_setup& setup, bench_report& report)
     const thread_requests& p = plugin.main;
     const long long fours = p.sizes.count(4) != 0 ? p.sizes.at(4) : 0;
     const bool plugin_sizes = p.sizes.rbegin()->first <= 8 && fours >= p.requests() - 1;
-    report.target("the plug-in's requests to a drive stay 4 sectors a packet", plugin_sizes,
-                  bench_format("%lld of %lld requests of 4 sectors; %.2f of the modelled limit", fours,
+    report.target("modelled 52x drive (0.5 ms a request), the plug-in's requests: goal 4 sectors a packet",
+                  plugin_sizes,
+                  bench_format("%lld of %lld requests of 4 sectors, %.3f x of the drive's limit", fours,
                                p.requests(), plugin_spread.median));
-    // cdaconv's own requests: all of read_request_sectors but the track's last.
+    // cdaconv's own requests: all of 26 sectors or more but the track's last.
     const thread_requests& r = own.reader;
-    const long long full = r.sizes.count(read_request_sectors) != 0 ? r.sizes.at(read_request_sectors) : 0;
-    report.target(bench_format("cdaconv's own reading at %.2f of the modelled drive's limit or more, in requests "
-                               "of 26 sectors or more",
+    long long large = 0;
+    for (const auto& [size, count] : r.sizes)
+        large += size >= 26 ? count : 0;
+    report.target(bench_format("modelled 52x drive (0.5 ms a request), cdaconv's own reading (the test pass) vs the "
+                               "drive's limit, requests of 26 sectors or more: goal %.2f x or more",
                                own_reading_goal),
-                  own_spread.median >= own_reading_goal && full >= r.requests() - 1 && read_request_sectors >= 26,
-                  bench_format("%.3f, %lld of %lld requests of %d sectors", own_spread.median, full, r.requests(),
-                               read_request_sectors));
+                  own_spread.median >= own_reading_goal && large >= r.requests() - 1,
+                  bench_format("%.3f x, %lld of %lld requests of 26 sectors or more", own_spread.median, large,
+                               r.requests()));
 }
