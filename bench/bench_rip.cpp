@@ -60,10 +60,10 @@ std::vector<rip_tool> rip_tools(const bench_setup& setup, const std::string& cue
          {.argv = {"sh", "-c", "exec cat \"$0\" >\"$1\"", bin, out + "/cat.raw"}, .env = {}},
          out + "/cat.raw"},
         // Where the time goes: the same copy made with cdaconv's system calls
-        // (libcdio reads the image in 128 KiB steps, cdaconv writes 512 KiB
+        // (the plug-in reads the image in 256 KiB steps, cdaconv writes 512 KiB
         // blocks), and the plug-in's read path with nothing written.
-        {"dd ibs=128K obs=512K (cdaconv's read and write sizes)",
-         {.argv = {"dd", "if=" + bin, "of=" + out + "/dd-blocks.raw", "ibs=128K", "obs=512K", "status=none"},
+        {"dd ibs=256K obs=512K (cdaconv's read and write sizes)",
+         {.argv = {"dd", "if=" + bin, "of=" + out + "/dd-blocks.raw", "ibs=256K", "obs=512K", "status=none"},
           .env = {}},
          out + "/dd-blocks.raw"},
         {"cda.plg read + cda_audio decode, nothing written",
