@@ -28,14 +28,21 @@ public:
     // has not come yet.
     size_t next_frame();
 
-    const uint8_t* data() const { return bytes_.data(); }
-    size_t size() const { return bytes_.size(); }
+    const uint8_t* data() const { return bytes_.data() + front_; }
+    size_t size() const { return bytes_.size() - front_; }
     // Drops the first `n` bytes (a frame handed out, or all at the end).
     void consume(size_t n);
 
 private:
+    // The offset, from `from` on, of the first sync word of the stream's
+    // packing (of any packing while none is fixed), or the end of the scan.
+    size_t find_sync(size_t from, size_t end) const;
+
+    // The bytes held are those from front_ on: the ones before it are
+    // dropped all at once, when they are the larger part.
     std::vector<uint8_t> bytes_;
+    size_t front_ = 0;
     dts_packing_of_sync packing_ = dts_packing_of_sync::none;
     bool in_frame_ = false;  // a sync word has been passed: the next one ends the frame
-    size_t scan_ = 0;        // the first offset not yet looked at
+    size_t scan_ = 0;        // the first offset (from front_) not yet looked at
 };
