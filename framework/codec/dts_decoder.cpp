@@ -13,15 +13,16 @@
 // come out as silence in the stream's layout.
 #include "framework/codec/dts_decoder.h"
 #include "framework/codec/dts_channel_map.h"
+#include "framework/codec/dts_pcm16.h"
 #include "framework/codec/dts_sync.h"
 #include "framework/framework_host.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 extern "C" {
 #include <dca.h>
@@ -45,7 +46,8 @@ constexpr size_t kInputStep = 64 * 1024;
 // While the caller's output buffer is full, input is held back up to this
 // much; beyond it the oldest bytes are dropped.
 constexpr size_t kMaxPendingBytes = 4 * 1024 * 1024;
-constexpr int kSamplesPerBlock = 256;
+constexpr int kSamplesPerBlock = kDtsBlockSamples;
+static_assert(std::is_same_v<sample_t, float>, "libdca's float build");
 
 // The layout of the stream's frames, taken from its first decoded frame.
 struct dts_stream_layout {
@@ -72,18 +74,6 @@ struct dts_decoder_context {
 };
 
 enum class frame_result { decoded, no_room, refused };
-
-int16_t to_pcm16(sample_t sample)
-{
-    float v = static_cast<float>(sample) * 32768.0f;
-    if (std::isnan(v))
-        return 0;
-    if (v >= 32767.0f)
-        return 32767;
-    if (v <= -32768.0f)
-        return -32768;
-    return static_cast<int16_t>(std::lrint(v));
-}
 
 // Whether a frame header describes a frame of the stream.
 bool dts_fits_stream(const dts_stream_layout& stream, int flags, int sample_rate, size_t length)
@@ -133,11 +123,8 @@ frame_result dts_decode_one(AVCodecContext* ctx, const uint8_t* data, size_t len
                     result = frame_result::refused;
                     break;
                 }
-                const sample_t* samples = dca_samples(s->state);
-                int16_t* block_out = out + static_cast<size_t>(b) * kSamplesPerBlock * map.channels;
-                for (int i = 0; i < kSamplesPerBlock; ++i)
-                    for (int c = 0; c < map.channels; ++c)
-                        block_out[i * map.channels + c] = to_pcm16(samples[map.source[c] * kSamplesPerBlock + i]);
+                dts_block_to_pcm16(dca_samples(s->state), map.source, map.channels,
+                                   out + static_cast<size_t>(b) * kSamplesPerBlock * map.channels);
             }
             if (result == frame_result::decoded) {
                 *written = bytes;
