@@ -16,7 +16,8 @@ endif()
 find_program(CDA_PATCH patch REQUIRED)
 
 set(_cda_libdca_patches
-  ${CMAKE_SOURCE_DIR}/tools/third_party/libdca/qmf-fast-cosine-modulation.patch)
+  ${CMAKE_SOURCE_DIR}/tools/third_party/libdca/qmf-fast-cosine-modulation.patch
+  ${CMAKE_SOURCE_DIR}/tools/third_party/libdca/qmf-avx2-variant.patch)
 set(_cda_libdca_tree ${CMAKE_BINARY_DIR}/third_party/libdca)
 set(_cda_libdca_sources bitstream.c parse.c downmix.c)
 file(GLOB _cda_libdca_originals ${CDA_LIBDCA_SOURCE_DIR}/libdca/*.c ${CDA_LIBDCA_SOURCE_DIR}/libdca/*.h
@@ -63,9 +64,10 @@ target_include_directories(cda_libdca_source SYSTEM INTERFACE ${_cda_libdca_tree
 # to fix. Its messages on standard error are dropped (libdca_quiet_stdio.h).
 target_compile_options(cda_libdca_source PRIVATE -w -include ${CMAKE_CURRENT_LIST_DIR}/libdca_quiet_stdio.h)
 # Built for speed, for every machine of the target: -O3 vectorises the
-# synthesis filter with SSE2, which every x86-64 has; the 32-bit Windows
-# build asks for SSE2 (a Pentium 4 or later) and does its floating point
-# there instead of on the x87 stack.
+# synthesis filter with SSE2, which every x86-64 has (and with AVX2 where
+# the processor has it, chosen at load time: qmf-avx2-variant.patch); the
+# 32-bit Windows build asks for SSE2 (a Pentium 4 or later) and does its
+# floating point there instead of on the x87 stack.
 target_compile_options(cda_libdca_source PRIVATE -O3)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
   target_compile_options(cda_libdca_source PRIVATE -msse2 -mfpmath=sse)
