@@ -17,6 +17,8 @@ void interrupt_note(int signal)
     }
     if (cli_interrupt_cleanup_ready != 0)
         unlink(cli_interrupt_cleanup_path);
+    if (cli_interrupt_behind_ready != 0)
+        unlink(cli_interrupt_behind_path);
     static const char line[] = "cdaconv: interrupted again, stopped at once\n";
     const ssize_t ignored = write(STDERR_FILENO, line, sizeof line - 1);
     (void)ignored;

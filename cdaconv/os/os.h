@@ -82,8 +82,8 @@ inline constexpr char cli_path_separator = '/';
 // Ctrl-C, termination requests and a closed terminal: the conversion stops at
 // the next packet, its temporary file is removed, and the run exits with 128
 // plus the signal's number (130 for Ctrl-C). A second request ends the
-// program at once, removing the temporary file named by
-// cli_interrupt_cleanup() first.
+// program at once, removing the temporary files named by
+// cli_interrupt_cleanup() and cli_interrupt_cleanup_behind() first.
 
 inline volatile std::sig_atomic_t cli_interrupt_signal = 0;
 
@@ -110,6 +110,20 @@ inline void cli_interrupt_cleanup(const char* path)
         return;
     std::memcpy(cli_interrupt_cleanup_path, path, std::strlen(path) + 1);
     cli_interrupt_cleanup_ready = 1;
+}
+
+// The second such file: a finished track's output, completed on a thread of
+// its own while the next track is read.
+inline char cli_interrupt_behind_path[4096];
+inline volatile std::sig_atomic_t cli_interrupt_behind_ready = 0;
+
+inline void cli_interrupt_cleanup_behind(const char* path)
+{
+    cli_interrupt_behind_ready = 0;
+    if (path == nullptr || std::strlen(path) >= sizeof cli_interrupt_behind_path)
+        return;
+    std::memcpy(cli_interrupt_behind_path, path, std::strlen(path) + 1);
+    cli_interrupt_behind_ready = 1;
 }
 
 inline bool cli_interrupted()
