@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <system_error>
 
 #include "cdaconv/os/os.h"
@@ -18,7 +19,7 @@ extern "C" FLAC_API FLAC__bool FLAC__stream_encoder_set_do_md5(FLAC__StreamEncod
 // little-endian order FLAC's signature is defined over.
 static_assert(std::endian::native == std::endian::little);
 
-struct flac_segment_encoder::segment {
+struct flac_segment {
     uint64_t sequence = 0;
     std::vector<int16_t> samples;
     size_t frames = 0;
@@ -37,6 +38,20 @@ struct flac_segment_encoder::encoder {
 };
 
 namespace {
+
+// One lock for every encoder of the process, and the store of segments they
+// share: up to flac_segments_held of them are held at once (more where one
+// encoder's workers need more), 16 MiB of stereo samples. While the
+// segments a finished track still holds are hashed, the next track's
+// reader takes the ones they free, so the two tracks' hashes run side by
+// side for that long.
+constexpr size_t flac_segments_held = 32;
+std::mutex flac_lock;
+// The threads that write and finish streams wait on this one; the workers
+// and the hash of each stream on their own.
+std::condition_variable flac_callers;
+std::vector<std::unique_ptr<flac_segment>> flac_free_segments;
+size_t flac_segments_made = 0;
 
 // Where the frames of the segment being encoded go.
 struct encoding {
@@ -73,16 +88,32 @@ flac_segment_encoder::flac_segment_encoder(int channels, int sample_rate, unsign
       seek_spacing_(seek_spacing),
       out_(std::move(out))
 {
-    // A segment for each encoder, one being filled and one being written:
-    // the reader waits when they are all taken.
-    const size_t count = workers_ < 2 ? 1 : workers_ + 2;
-    for (size_t i = 0; i < count; ++i)
-        segments_.push_back(std::make_unique<segment>());
 }
 
 flac_segment_encoder::~flac_segment_encoder()
 {
     stop();
+}
+
+void flac_segment_encoder::stop()
+{
+    {
+        std::lock_guard lock(flac_lock);
+        stopping_ = true;
+    }
+    work_changed_.notify_all();
+    hash_changed_.notify_all();
+    for (std::thread& t : threads_)
+        t.join();
+    threads_.clear();
+    // What is still held goes back to the store, where another stream's
+    // reader may be waiting for it.
+    std::lock_guard lock(flac_lock);
+    for (std::unique_ptr<flac_segment>& s : in_flight_)
+        flac_free_segments.push_back(std::move(s));
+    first_ += in_flight_.size();
+    in_flight_.clear();
+    flac_callers.notify_all();
 }
 
 bool flac_segment_encoder::start(std::string& error)
@@ -110,11 +141,11 @@ bool flac_segment_encoder::start(std::string& error)
 bool flac_segment_encoder::write(const int16_t* samples, size_t frames, std::string& error)
 {
     const size_t channels = static_cast<size_t>(channels_);
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(flac_lock);
     while (frames > 0) {
         if (!filling_ && !acquire(lock, error))
             return false;
-        segment& s = slot(submitted_);
+        flac_segment& s = slot(submitted_);
         lock.unlock();
         const size_t take = std::min<size_t>(frames, segment_frames_ - s.frames);
         std::copy(samples, samples + take * channels, s.samples.begin() + static_cast<ptrdiff_t>(s.frames * channels));
@@ -130,13 +161,14 @@ bool flac_segment_encoder::write(const int16_t* samples, size_t frames, std::str
 
 bool flac_segment_encoder::finish(std::string& error)
 {
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(flac_lock);
     if (filling_ && slot(submitted_).frames > 0)
         submit(lock);
-    if (!hand_on_ready(lock, true, error))
-        return false;
+    const bool handed = hand_on_ready(lock, true, error);
     lock.unlock();
     stop();
+    if (!handed)
+        return false;
     if (!md5_.digest(summary_.md5)) {
         error = "cannot compute the MD5 of the samples";
         return false;
@@ -144,27 +176,34 @@ bool flac_segment_encoder::finish(std::string& error)
     return true;
 }
 
-// Makes the segment of the next sequence number the one being filled, once
-// the segment that had its place is written and hashed.
+// Makes a segment of the store the one being filled, the next in sequence:
+// one freed or a new one while the store holds fewer than its number.
 bool flac_segment_encoder::acquire(std::unique_lock<std::mutex>& lock, std::string& error)
 {
+    // A segment for each worker, one being filled and one being written.
+    const size_t most = inline_encoder_ ? 1 : std::max<size_t>(flac_segments_held, workers_ + 2);
     for (;;) {
         if (failed_) {
             error = error_;
             return false;
         }
-        const uint64_t before = submitted_ >= segments_.size() ? submitted_ - segments_.size() + 1 : 0;
-        if (handed_ >= before && hashed_ >= before)
+        if (!flac_free_segments.empty() || flac_segments_made < most)
             break;
         // Writing the segments that are ready frees their places; else wait
-        // for an encoder or the hash to finish one.
+        // for an encoder or a hash to finish one, of this stream or another.
         const uint64_t handed = handed_;
         if (!hand_on_ready(lock, false, error))
             return false;
         if (handed_ == handed)
-            changed_.wait(lock);
+            flac_callers.wait(lock);
     }
-    segment& s = slot(submitted_);
+    if (flac_free_segments.empty()) {
+        flac_free_segments.push_back(std::make_unique<flac_segment>());
+        ++flac_segments_made;
+    }
+    in_flight_.push_back(std::move(flac_free_segments.back()));
+    flac_free_segments.pop_back();
+    flac_segment& s = *in_flight_.back();
     s.sequence = submitted_;
     s.frames = 0;
     s.encoded = false;
@@ -174,15 +213,31 @@ bool flac_segment_encoder::acquire(std::unique_lock<std::mutex>& lock, std::stri
     return true;
 }
 
+// Gives the segments written and hashed back to the store.
+void flac_segment_encoder::release_done()
+{
+    const uint64_t done = std::min(handed_, hashed_);
+    bool released = false;
+    while (first_ < done) {
+        flac_free_segments.push_back(std::move(in_flight_.front()));
+        in_flight_.pop_front();
+        ++first_;
+        released = true;
+    }
+    if (released)
+        flac_callers.notify_all();
+}
+
 void flac_segment_encoder::submit(std::unique_lock<std::mutex>& lock)
 {
     filling_ = false;
     ++submitted_;
     if (!inline_encoder_) {
-        changed_.notify_all();
+        work_changed_.notify_one();
+        hash_changed_.notify_one();
         return;
     }
-    segment& s = slot(submitted_ - 1);
+    flac_segment& s = slot(submitted_ - 1);
     lock.unlock();
     encode(s, *inline_encoder_);
     hash(s);
@@ -190,6 +245,7 @@ void flac_segment_encoder::submit(std::unique_lock<std::mutex>& lock)
     s.encoded = true;
     ++taken_;
     ++hashed_;
+    release_done();
 }
 
 // Hands on the encoded segments that are next in order: all of them when
@@ -202,7 +258,7 @@ bool flac_segment_encoder::hand_on_ready(std::unique_lock<std::mutex>& lock, boo
             return false;
         }
         if (handed_ < submitted_ && slot(handed_).encoded) {
-            segment& s = slot(handed_);
+            flac_segment& s = slot(handed_);
             lock.unlock();
             std::string why;
             const bool ok = s.error.empty() ? hand_on(s, why) : (why = s.error, false);
@@ -210,21 +266,21 @@ bool flac_segment_encoder::hand_on_ready(std::unique_lock<std::mutex>& lock, boo
             if (!ok) {
                 failed_ = true;
                 error_ = why;
-                changed_.notify_all();
+                flac_callers.notify_all();
                 continue;
             }
             ++handed_;
-            changed_.notify_all();
+            release_done();
             continue;
         }
         if (!wait_for_all || (handed_ == submitted_ && hashed_ == submitted_))
             return true;
-        changed_.wait(lock);
+        flac_callers.wait(lock);
     }
 }
 
 // Writes a segment's frames and notes what the metadata needs of them.
-bool flac_segment_encoder::hand_on(segment& s, std::string& error)
+bool flac_segment_encoder::hand_on(flac_segment& s, std::string& error)
 {
     const uint64_t first = s.sequence * segment_frames_;
     uint64_t sample = first, offset = stream_bytes_;
@@ -251,7 +307,7 @@ bool flac_segment_encoder::hand_on(segment& s, std::string& error)
     return out_(s.bytes.data(), s.bytes.size(), error);
 }
 
-void flac_segment_encoder::encode(segment& s, encoder& with)
+void flac_segment_encoder::encode(flac_segment& s, encoder& with)
 {
     // Room for the frames at their largest (verbatim samples and headers),
     // so they are never moved; only the pages used become resident.
@@ -286,7 +342,7 @@ void flac_segment_encoder::encode(segment& s, encoder& with)
                                : FLAC__StreamEncoderStateString[state];
 }
 
-void flac_segment_encoder::hash(const segment& s)
+void flac_segment_encoder::hash(const flac_segment& s)
 {
     md5_.add(reinterpret_cast<const uint8_t*>(s.samples.data()),
              s.frames * static_cast<size_t>(channels_) * sizeof(int16_t));
@@ -295,12 +351,12 @@ void flac_segment_encoder::hash(const segment& s)
 void flac_segment_encoder::encode_loop()
 {
     encoder own;
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(flac_lock);
     for (;;) {
-        changed_.wait(lock, [this] { return stopping_ || taken_ < submitted_; });
+        work_changed_.wait(lock, [this] { return stopping_ || taken_ < submitted_; });
         if (stopping_)
             return;
-        segment& s = slot(taken_++);
+        flac_segment& s = slot(taken_++);
         lock.unlock();
         if (own.flac != nullptr)
             encode(s, own);
@@ -308,34 +364,24 @@ void flac_segment_encoder::encode_loop()
             s.error = "out of memory";
         lock.lock();
         s.encoded = true;
-        changed_.notify_all();
+        flac_callers.notify_all();
     }
 }
 
 void flac_segment_encoder::hash_loop()
 {
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(flac_lock);
     for (;;) {
-        changed_.wait(lock, [this] { return stopping_ || hashed_ < submitted_; });
+        hash_changed_.wait(lock, [this] { return stopping_ || hashed_ < submitted_; });
         if (stopping_)
             return;
-        const segment& s = slot(hashed_);
+        const flac_segment& s = slot(hashed_);
         lock.unlock();
         hash(s);
         lock.lock();
         ++hashed_;
-        changed_.notify_all();
+        release_done();
+        flac_callers.notify_all();
     }
 }
 
-void flac_segment_encoder::stop()
-{
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    changed_.notify_all();
-    for (std::thread& t : threads_)
-        t.join();
-    threads_.clear();
-}

@@ -3,8 +3,10 @@
 // encoder of its own on a pool of worker threads, its frames renumbered for
 // their place in the stream, and the segments are handed on in order, so
 // the frames come out as one encoder would have written them. The MD5 of
-// the samples is computed once, in order, on a thread of its own. At most a
-// fixed number of segments are held at once, whatever the stream's length.
+// the samples is computed once, in order, on a thread of its own. The
+// segments come from a store all encoders of the process share, which holds
+// a fixed number at most, whatever the streams' lengths: while one track's
+// file is completed, the next track's reading takes the segments it frees.
 #pragma once
 
 #include <FLAC/format.h>
@@ -12,6 +14,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,6 +44,8 @@ struct flac_stream_summary {
     std::vector<FLAC__StreamMetadata_SeekPoint> seek_points;
 };
 
+struct flac_segment;
+
 class flac_segment_encoder {
 public:
     // Takes the encoded bytes in order, on the thread that calls write and
@@ -64,16 +69,16 @@ public:
     const flac_stream_summary& summary() const { return summary_; }
 
 private:
-    struct segment;
     struct encoder;
 
-    segment& slot(uint64_t sequence) { return *segments_[static_cast<size_t>(sequence % segments_.size())]; }
+    flac_segment& slot(uint64_t sequence) { return *in_flight_[static_cast<size_t>(sequence - first_)]; }
     bool acquire(std::unique_lock<std::mutex>& lock, std::string& error);
+    void release_done();
     void submit(std::unique_lock<std::mutex>& lock);
     bool hand_on_ready(std::unique_lock<std::mutex>& lock, bool wait_for_all, std::string& error);
-    bool hand_on(segment& s, std::string& error);
-    void encode(segment& s, encoder& with);
-    void hash(const segment& s);
+    bool hand_on(flac_segment& s, std::string& error);
+    void encode(flac_segment& s, encoder& with);
+    void hash(const flac_segment& s);
     void encode_loop();
     void hash_loop();
     void stop();
@@ -85,22 +90,24 @@ private:
     const uint64_t seek_spacing_;
     sink out_;
 
-    std::vector<std::unique_ptr<segment>> segments_;
     std::unique_ptr<encoder> inline_encoder_;
     md5_sum md5_;
     flac_stream_summary summary_;
     uint64_t stream_bytes_ = 0;  // written since the first frame
     uint64_t next_seek_target_ = 0;
 
-    // Under mutex_: segments filled (and being filled), taken by a worker,
-    // hashed, handed on.
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    // Under the lock all encoders share (flac_segment_encoder.cpp): the
+    // segments held, from sequence number first_ on; those filled (and being
+    // filled), taken by a worker, hashed, handed on.
+    std::deque<std::unique_ptr<flac_segment>> in_flight_;
+    uint64_t first_ = 0;
     uint64_t submitted_ = 0;
     bool filling_ = false;
     uint64_t taken_ = 0;
     uint64_t hashed_ = 0;
     uint64_t handed_ = 0;
+    std::condition_variable work_changed_;
+    std::condition_variable hash_changed_;
     bool stopping_ = false;
     bool failed_ = false;
     std::string error_;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -242,6 +243,42 @@ TEST_P(flac_segments, joined_stream_is_the_one_flac_writes)
         const std::vector<int16_t> seeked = decode_after_seek(ours, target, 1, c.channels);
         ASSERT_EQ(seeked.size(), size_t(c.channels));
         EXPECT_TRUE(std::equal(seeked.begin(), seeked.end(), samples.begin() + std::ptrdiff_t(target * size_t(c.channels))));
+    }
+}
+
+// A track's file completed on a thread of its own while the next one is
+// written, as --all does: the two share the store of segments, and both
+// come out whole.
+TEST(flac_segments_shared, stream_finished_behind_the_next_one)
+{
+    const std::string folder = fresh_folder("flac_segments_shared");
+    // The first holds every segment of the store when it is finished.
+    const size_t frames[2] = {36 * segment + 1001, 5 * segment + 17};
+    std::vector<int16_t> samples[2];
+    std::unique_ptr<audio_output> outs[2];
+    std::string errors[2];
+    audio_format format;
+    for (int k = 0; k < 2; ++k) {
+        samples[k] = music(frames[k], 2, 7u + static_cast<uint32_t>(k));
+        const std::string path = folder + "/" + std::to_string(k) + ".flac";
+        outs[k] = flac_output_create(path.c_str(), format, 4, errors[k]);
+        ASSERT_NE(outs[k], nullptr) << errors[k];
+    }
+    ASSERT_TRUE(outs[0]->write(samples[0].data(), frames[0], errors[0])) << errors[0];
+    bool finished = false;
+    std::thread behind([&] { finished = outs[0]->finish(errors[0]); });
+    for (size_t at = 0; at < frames[1]; at += 2352)
+        ASSERT_TRUE(outs[1]->write(samples[1].data() + 2 * at, std::min<size_t>(2352, frames[1] - at), errors[1]))
+            << errors[1];
+    behind.join();
+    EXPECT_TRUE(finished) << errors[0];
+    ASSERT_TRUE(outs[1]->finish(errors[1])) << errors[1];
+    for (int k = 0; k < 2; ++k) {
+        decoded back;
+        bool md5_ok = false;
+        ASSERT_TRUE(decode_flac(folder + "/" + std::to_string(k) + ".flac", back, md5_ok));
+        EXPECT_TRUE(md5_ok);
+        EXPECT_TRUE(back.samples == samples[k]) << k;
     }
 }
 
