@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/cd_geometry.h"
 
@@ -117,13 +118,26 @@ public:
     }
     // Adds a tag to the file's comments (FLAC; other containers have none).
     void tag(const std::string& name, const std::string& value) { out_->tag(name, value); }
+    // Starts completing the file on a thread of its own, so the caller can
+    // go on (to the next track); commit() waits for it. False when no
+    // thread can be had: commit() then completes the file itself.
+    bool finish_behind();
+    bool finishing_behind() const { return behind_started_; }
     // Completes the file and moves it into place.
     bool commit(std::string& error);
 
 private:
+    // The interrupt's removal of the temporary file: the slot of the file
+    // being written, or the one of a file completed behind.
+    void forget_temporary();
+
     std::string path_;
     std::string temporary_;
     audio_container kind_;
     bool overwrite_;
     std::unique_ptr<audio_output> out_;
+    std::thread behind_;
+    bool behind_started_ = false;
+    bool behind_finished_ = false;
+    std::string behind_error_;
 };

@@ -123,12 +123,22 @@ output_target::output_target(std::string path, audio_container kind, bool overwr
 
 output_target::~output_target()
 {
+    if (behind_.joinable())
+        behind_.join();
     out_.reset();
     if (!temporary_.empty()) {
-        cli_interrupt_cleanup(nullptr);
+        forget_temporary();
         std::error_code ec;
         fs::remove(cli_path(temporary_), ec);
     }
+}
+
+void output_target::forget_temporary()
+{
+    if (behind_started_)
+        cli_interrupt_cleanup_behind(nullptr);
+    else
+        cli_interrupt_cleanup(nullptr);
 }
 
 std::string output_target::check() const
@@ -180,9 +190,35 @@ bool output_target::write(const int16_t* samples, size_t frames, std::string& er
     return out_->write(samples, frames, error);
 }
 
+bool output_target::finish_behind()
+{
+    if (out_ == nullptr || temporary_.empty())
+        return false;
+    // A second interrupt still removes the file while the next one is
+    // written.
+    cli_interrupt_cleanup_behind(temporary_.c_str());
+    cli_interrupt_cleanup(nullptr);
+    try {
+        behind_ = cli_start_worker([this] { behind_finished_ = out_->finish(behind_error_); });
+        behind_started_ = true;
+    } catch (const std::system_error&) {
+        cli_interrupt_cleanup_behind(nullptr);
+        cli_interrupt_cleanup(temporary_.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool output_target::commit(std::string& error)
 {
-    const bool finished = out_->finish(error);
+    bool finished = false;
+    if (behind_.joinable()) {
+        behind_.join();
+        finished = behind_finished_;
+        error = behind_error_;
+    } else {
+        finished = out_->finish(error);
+    }
     out_.reset();
     if (!finished) {
         error = "output not writable: " + error;
@@ -193,7 +229,7 @@ bool output_target::commit(std::string& error)
     std::string cause;
     switch (cli_move_into_place(temporary_, path_, overwrite_, cause)) {
     case cli_move_result::moved:
-        cli_interrupt_cleanup(nullptr);
+        forget_temporary();
         temporary_.clear();
         return true;
     case cli_move_result::exists:
