@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <string>
@@ -40,6 +41,21 @@ struct track_report {
     std::optional<uint32_t> test_crc32; // the test pass's CRC32 (--test)
 };
 
+// A converted track whose file is completed behind the next track's
+// reading (--all to FLAC): the encoders' last segments, the MD5 of the
+// samples and the tags on a thread of their own. settle() waits for it,
+// moves the file into place and prints the summary the conversion held
+// back; false with the one-line message when the file could not be
+// completed (and is gone).
+struct track_behind {
+    std::unique_ptr<output_target> target;
+    std::string output;
+    std::string summary;  // the lines for standard error once it is in place
+
+    bool pending() const { return target != nullptr; }
+    bool settle(std::string& message);
+};
+
 struct track_request {
     track_path track;    // D:\Track01.cda, parsed once
     std::string output;  // file or "-"
@@ -55,6 +71,9 @@ struct track_request {
     std::vector<std::pair<std::string, std::string>> tags;  // --tag KEY=VALUE, in order
     const disc_layout* disc = nullptr;  // the run's reading of the track's drive; null: the path names none
     track_report* report = nullptr;     // filled in when the track is written
+    // Where the file is left to be completed behind the next track, when
+    // its container takes long to complete (FLAC); null: completed here.
+    track_behind* behind = nullptr;
 };
 
 enum class track_outcome {

@@ -165,8 +165,9 @@ public:
     bool test_pass(std::string& message);
     bool read_packets(std::string& message);
     bool finish(std::string& message);
-    // The summary line and the warning of damaged DTS frames.
-    void print_summary();
+    // The summary line and the warning of damaged DTS frames, once the
+    // progress bar is cleared.
+    std::string summary_text();
     // The warning of damaged DTS frames, empty when there were none.
     std::string dts_warning() const;
 
@@ -608,7 +609,9 @@ bool track_conversion::finish(std::string& message)
     if (request_.container != audio_container::raw)
         track_tag(target_, request_, disc_, report_);
     std::string error;
-    if (!target_.commit(error)) {
+    const bool behind = request_.behind != nullptr && request_.container == audio_container::flac &&
+                        target_.finish_behind();
+    if (!behind && !target_.commit(error)) {
         message = request_.output + ": " + error;
         return false;
     }
@@ -617,19 +620,22 @@ bool track_conversion::finish(std::string& message)
     return true;
 }
 
-void track_conversion::print_summary()
+std::string track_conversion::summary_text()
 {
     progress_.clear();
+    std::string text;
     if (request_.summary) {
         const audio_format& format = report_.format;
-        std::fprintf(stderr, "%s -> %s: %s, %lld frames of %d Hz %d ch%s, read at %.1fx, %s\n",
-                     request_.track.text.c_str(), request_.output.c_str(),
-                     cli_clock(static_cast<double>(report_.frames) / format.sample_rate, true).c_str(),
-                     static_cast<long long>(report_.frames), format.sample_rate, format.channels,
-                     request_.copy ? " (copied packets)" : "", report_.speed, track_checksum_text(report_).c_str());
+        char line[1024];
+        std::snprintf(line, sizeof line, "%s, %lld frames of %d Hz %d ch%s, read at %.1fx, ",
+                      cli_clock(static_cast<double>(report_.frames) / format.sample_rate, true).c_str(),
+                      static_cast<long long>(report_.frames), format.sample_rate, format.channels,
+                      request_.copy ? " (copied packets)" : "", report_.speed);
+        text += request_.track.text + " -> " + request_.output + ": " + line + track_checksum_text(report_) + "\n";
     }
     if (const std::string warning = dts_warning(); !warning.empty())
-        std::fprintf(stderr, "cdaconv: %s: warning: %s\n", request_.track.text.c_str(), warning.c_str());
+        text += "cdaconv: " + request_.track.text + ": warning: " + warning + "\n";
+    return text;
 }
 
 std::string track_conversion::dts_warning() const
@@ -665,7 +671,8 @@ track_outcome convert_track(const track_request& request, std::string& message)
         message = request.track.text + ": " + message;
         return track_outcome::not_opened;
     }
-    output_target target(request.output, request.container, request.overwrite);
+    auto owned = std::make_unique<output_target>(request.output, request.container, request.overwrite);
+    output_target& target = *owned;
     if (const std::string problem = target.check(); !problem.empty()) {
         message = request.output + ": " + problem;
         return track_outcome::failed;
@@ -680,8 +687,26 @@ track_outcome convert_track(const track_request& request, std::string& message)
     track_conversion conversion(request, input, target);
     if (!conversion.test_pass(message) || !conversion.read_packets(message) || !conversion.finish(message))
         return track_outcome::failed;
-    conversion.print_summary();
+    const std::string summary = conversion.summary_text();
+    if (target.finishing_behind()) {
+        *request.behind = {std::move(owned), request.output, summary};
+    } else {
+        std::fputs(summary.c_str(), stderr);
+    }
     if (request.report != nullptr)
         *request.report = conversion.report();
     return track_outcome::done;
+}
+
+bool track_behind::settle(std::string& message)
+{
+    std::string error;
+    const bool committed = target->commit(error);
+    target.reset();
+    if (!committed) {
+        message = output + ": " + error;
+        return false;
+    }
+    std::fputs(summary.c_str(), stderr);
+    return true;
 }

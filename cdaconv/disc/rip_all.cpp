@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -93,35 +94,77 @@ void rip_print_verdict(const rip_track& t)
         std::fprintf(stderr, "%s: AccurateRip: %s\n", t.track.c_str(), accuraterip_verdict_word(ar.verdict));
 }
 
+// Notes a track in the record once its file is in place or has failed,
+// with its verdict on standard error.
+void rip_note_track(const cli_options& options, const track_request& request, bool written_ok,
+                    const std::string& message, const track_report& report, const accuraterip_response* response,
+                    rip_record& record, std::vector<rip_cue_file>& written)
+{
+    rip_track t = rip_track_of(request, written_ok, message, report, response);
+    if (t.written)
+        written.push_back({request.track.number, cli_path_text(cli_path(request.output).filename()),
+                           report.deemphasised});
+    for (const std::string& warning : report.warnings)
+        record.warnings.push_back(warning);
+    if (!t.written)
+        record.warnings.push_back(message);
+    if (response != nullptr && t.written && !options.quiet)
+        rip_print_verdict(t);
+    record.tracks.push_back(std::move(t));
+}
+
+// One track of the run: its request, what its conversion reported, and its
+// file while that is completed behind the next track's reading.
+struct rip_track_run {
+    track_request request;
+    track_report report;
+    track_behind behind;
+};
+
 // Rips the tracks in turn into the record; a failed track is reported and
-// the next one ripped, an interrupted one ends the run.
+// the next one ripped, an interrupted one ends the run. A FLAC file is
+// completed while the next track is read, and the track is noted (its
+// summary and verdict printed) once that file is in place, before anything
+// of the next track is said.
 void rip_tracks(const cli_options& options, const std::vector<int>& tracks, const disc_layout* disc,
                 const accuraterip_response* response, rip_record& record, std::vector<rip_cue_file>& written)
 {
-    for (size_t tried = 0; tried < tracks.size() && !cli_interrupted(); ++tried) {
-        const std::string output = rip_track_output(options, *disc, tracks, tracks[tried]);
+    std::unique_ptr<rip_track_run> finishing;
+    auto settle = [&] {
+        if (finishing == nullptr)
+            return;
         std::string message;
-        track_request request = cli_track_request(options, track_path_on(disc->letter, tracks[tried]), output);
-        track_report report;
-        request.disc = disc;
-        request.report = &report;
-        const track_outcome outcome = convert_track(request, message);
+        const bool ok = finishing->behind.settle(message);
+        if (!ok)
+            cli_fail(message);
+        // A file that could not be completed is a failed track: nothing of
+        // its conversion's report is kept, as for a track failed in reading.
+        rip_note_track(options, finishing->request, ok, message, ok ? finishing->report : track_report{}, response,
+                       record, written);
+        finishing.reset();
+    };
+    for (size_t tried = 0; tried < tracks.size() && !cli_interrupted(); ++tried) {
+        auto run = std::make_unique<rip_track_run>();
+        run->request = cli_track_request(options, track_path_on(disc->letter, tracks[tried]),
+                                         rip_track_output(options, *disc, tracks, tracks[tried]));
+        run->request.disc = disc;
+        run->request.report = &run->report;
+        run->request.behind = &run->behind;
+        std::string message;
+        const track_outcome outcome = convert_track(run->request, message);
+        settle();
         if (outcome != track_outcome::done) {
             cli_fail(message);
             if (cli_interrupted())
                 break;  // the interrupted track counts as not ripped
+        } else if (run->behind.pending()) {
+            finishing = std::move(run);
+            continue;
         }
-        rip_track t = rip_track_of(request, outcome == track_outcome::done, message, report, response);
-        if (t.written)
-            written.push_back({tracks[tried], cli_path_text(cli_path(output).filename()), report.deemphasised});
-        for (const std::string& warning : report.warnings)
-            record.warnings.push_back(warning);
-        if (!t.written)
-            record.warnings.push_back(message);
-        if (response != nullptr && t.written && !options.quiet)
-            rip_print_verdict(t);
-        record.tracks.push_back(std::move(t));
+        rip_note_track(options, run->request, outcome == track_outcome::done, message, run->report, response,
+                       record, written);
     }
+    settle();
 }
 
 // The rip's cue sheet, once every track is written: a sheet that named

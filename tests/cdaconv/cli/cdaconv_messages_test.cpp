@@ -128,6 +128,28 @@ const message_row message_rows[] = {
      },
      1, {"big.flac: output not writable: File too large\n"}, {"FLAC__STREAM_ENCODER"}, false,
      [](auto& f, auto&) { EXPECT_EQ(folder_entries(out_of(f)), std::vector<std::string>{}); }},
+    {"--all to FLAC files the system refuses to grow: each track says why, none is left",
+     [](auto& f, auto& d) {
+         // Room for the FLAC header, not for the frames: each file fails as
+         // it is completed, behind the next track's reading. The folder is
+         // there before, so it keeps the log.
+         fs::create_directory(out_of(f) + "/flac");
+         return std::vector<std::string>{"-c", "trap '' XFSZ; ulimit -f 17; exec \"$0\" \"$@\"", CDACONV, "--drive", d,
+                                         "--all", "D:", out_of(f) + "/flac", "--format", "flac"};
+     },
+     1,
+     {"Track01.flac: output not writable: File too large\n", "Track02.flac: output not writable: File too large\n",
+      "Track03.flac: output not writable: File too large\n", "D: 3 audio tracks: 0 written to ", ", 3 failed\n"},
+     {"FLAC__", "->"}, false,
+     [](auto& f, const program_run& run) {
+         EXPECT_EQ(folder_entries(out_of(f) + "/flac"), std::vector<std::string>{"rip.log"});
+         const std::vector<uint8_t> bytes = read_file(out_of(f) + "/flac/rip.log");
+         const std::string log(bytes.begin(), bytes.end());
+         EXPECT_NE(log.find("\nResult: 3 tracks, 0 written, 3 failed\n"), std::string::npos) << log;
+         // In the order of the tracks.
+         EXPECT_LT(run.err.find("Track01.flac: output"), run.err.find("Track02.flac: output"));
+         EXPECT_LT(run.err.find("Track02.flac: output"), run.err.find("Track03.flac: output"));
+     }},
     {"hidden .part files of a killed run go, a running one's stay",
      [](auto& f, auto& d) {
          // No process has id 4,194,304 (the kernel's largest is one below);

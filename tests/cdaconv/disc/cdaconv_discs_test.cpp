@@ -281,29 +281,36 @@ TEST_F(cdaconv_discs, outputs_that_cannot_be_written)
 }
 
 // Interrupted in the middle of track 2: the summary counts what was done.
+// A FLAC track 1 is still being completed behind track 2's reading when it
+// comes, or has just been: it is written all the same.
 TEST_F(cdaconv_discs, interrupted_all_prints_a_true_summary)
 {
     // Track 2 is long enough (ten minutes, a sparse file) to be caught at.
     const disc d = write_disc(folder, {{301}, {45000}, {77}});
-    const running_program run = start_program(CDACONV, {"--all", "--drive", d.drive(), "D:", out});
-    bool caught = false;
-    for (int i = 0; i < 60000 && !caught; ++i) {
+    for (const std::string format : {"wav", "flac"}) {
+        SCOPED_TRACE(format);
         for (const std::string& name : folder_entries(out))
-            caught = caught || (name.find("Track02") != std::string::npos && name.ends_with(".part"));
-        if (!caught)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::filesystem::remove_all(out + "/" + name);
+        const running_program run = start_program(CDACONV, {"--all", "--drive", d.drive(), "D:", out, "--format", format});
+        bool caught = false;
+        for (int i = 0; i < 60000 && !caught; ++i) {
+            for (const std::string& name : folder_entries(out))
+                caught = caught || (name.find("Track02") != std::string::npos && name.ends_with(".part"));
+            if (!caught)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(caught) << "track 2 was never seen being written";
+        // Held while track 2 is written, so the interrupt lands inside it.
+        ASSERT_EQ(kill(run.pid, SIGSTOP), 0);
+        ASSERT_EQ(kill(run.pid, SIGINT), 0);
+        ASSERT_EQ(kill(run.pid, SIGCONT), 0);
+        const program_run done = finish_program(run);
+        EXPECT_EQ(done.exit_code, 130) << done.err;
+        EXPECT_NE(done.err.find("D: 3 audio tracks: 1 written to " + out + ", 0 failed, 2 not ripped (interrupted)\n"),
+                  std::string::npos)
+            << done.err;
+        EXPECT_EQ(folder_entries(out), with_log({"Track01." + format}, false));
     }
-    ASSERT_TRUE(caught) << "track 2 was never seen being written";
-    // Held while track 2 is written, so the interrupt lands inside it.
-    ASSERT_EQ(kill(run.pid, SIGSTOP), 0);
-    ASSERT_EQ(kill(run.pid, SIGINT), 0);
-    ASSERT_EQ(kill(run.pid, SIGCONT), 0);
-    const program_run done = finish_program(run);
-    EXPECT_EQ(done.exit_code, 130) << done.err;
-    EXPECT_NE(done.err.find("D: 3 audio tracks: 1 written to " + out + ", 0 failed, 2 not ripped (interrupted)\n"),
-              std::string::npos)
-        << done.err;
-    EXPECT_EQ(folder_entries(out), with_log({"Track01.wav"}, false));
 }
 
 }  // namespace
