@@ -53,6 +53,31 @@ std::condition_variable flac_callers;
 std::vector<std::unique_ptr<flac_segment>> flac_free_segments;
 size_t flac_segments_made = 0;
 
+// The segments waiting for a worker, of every stream, in the order given.
+struct flac_job {
+    flac_segment_encoder* stream;
+    flac_segment* segment;
+};
+std::deque<flac_job> flac_jobs;
+std::condition_variable flac_work;
+
+// The workers: stopped and joined when the process ends.
+struct flac_pool {
+    std::vector<std::thread> threads;
+    bool stopping = false;
+    ~flac_pool()
+    {
+        {
+            std::lock_guard lock(flac_lock);
+            stopping = true;
+        }
+        flac_work.notify_all();
+        for (std::thread& t : threads)
+            t.join();
+    }
+};
+flac_pool flac_workers;
+
 // Where the frames of the segment being encoded go.
 struct encoding {
     std::vector<uint8_t>& bytes;
@@ -98,14 +123,16 @@ flac_segment_encoder::~flac_segment_encoder()
 void flac_segment_encoder::stop()
 {
     {
-        std::lock_guard lock(flac_lock);
+        // Its segments no worker has taken are dropped; those being encoded
+        // are waited for.
+        std::unique_lock lock(flac_lock);
         stopping_ = true;
+        std::erase_if(flac_jobs, [this](const flac_job& job) { return job.stream == this; });
+        flac_callers.wait(lock, [this] { return encoding_ == 0; });
     }
-    work_changed_.notify_all();
     hash_changed_.notify_all();
-    for (std::thread& t : threads_)
-        t.join();
-    threads_.clear();
+    if (hash_thread_.joinable())
+        hash_thread_.join();
     // What is still held goes back to the store, where another stream's
     // reader may be waiting for it.
     std::lock_guard lock(flac_lock);
@@ -127,11 +154,17 @@ bool flac_segment_encoder::start(std::string& error)
         return true;
     }
     try {
-        for (unsigned i = 0; i < workers_; ++i)
-            threads_.push_back(cli_start_worker([this] { encode_loop(); }));
-        threads_.push_back(cli_start_worker([this] { hash_loop(); }));
+        std::lock_guard lock(flac_lock);
+        while (flac_workers.threads.size() < workers_)
+            flac_workers.threads.push_back(cli_start_worker([] { pool_loop(); }));
+    } catch (const std::system_error&) {
+        // Fewer workers than asked for still encode everything.
+    }
+    try {
+        if (flac_workers.threads.empty())
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        hash_thread_ = cli_start_worker([this] { hash_loop(); });
     } catch (const std::system_error& e) {
-        stop();
         error = std::string("cannot start the encoders: ") + e.what();
         return false;
     }
@@ -233,7 +266,8 @@ void flac_segment_encoder::submit(std::unique_lock<std::mutex>& lock)
     filling_ = false;
     ++submitted_;
     if (!inline_encoder_) {
-        work_changed_.notify_one();
+        flac_jobs.push_back({this, &slot(submitted_ - 1)});
+        flac_work.notify_one();
         hash_changed_.notify_one();
         return;
     }
@@ -243,7 +277,6 @@ void flac_segment_encoder::submit(std::unique_lock<std::mutex>& lock)
     hash(s);
     lock.lock();
     s.encoded = true;
-    ++taken_;
     ++hashed_;
     release_done();
 }
@@ -348,22 +381,25 @@ void flac_segment_encoder::hash(const flac_segment& s)
              s.frames * static_cast<size_t>(channels_) * sizeof(int16_t));
 }
 
-void flac_segment_encoder::encode_loop()
+void flac_segment_encoder::pool_loop()
 {
     encoder own;
     std::unique_lock lock(flac_lock);
     for (;;) {
-        work_changed_.wait(lock, [this] { return stopping_ || taken_ < submitted_; });
-        if (stopping_)
+        flac_work.wait(lock, [] { return flac_workers.stopping || !flac_jobs.empty(); });
+        if (flac_workers.stopping)
             return;
-        flac_segment& s = slot(taken_++);
+        const flac_job job = flac_jobs.front();
+        flac_jobs.pop_front();
+        ++job.stream->encoding_;
         lock.unlock();
         if (own.flac != nullptr)
-            encode(s, own);
+            job.stream->encode(*job.segment, own);
         else
-            s.error = "out of memory";
+            job.segment->error = "out of memory";
         lock.lock();
-        s.encoded = true;
+        job.segment->encoded = true;
+        --job.stream->encoding_;
         flac_callers.notify_all();
     }
 }

@@ -1,6 +1,8 @@
 // One FLAC stream encoded on every processor. The caller's samples are cut
 // into segments of whole blocks; each segment is encoded by a libFLAC
-// encoder of its own on a pool of worker threads, its frames renumbered for
+// encoder of its own on the process's pool of worker threads (started as the
+// first streams ask for them, kept for the process's life, shared by every
+// stream), its frames renumbered for
 // their place in the stream, and the segments are handed on in order, so
 // the frames come out as one encoder would have written them. The MD5 of
 // the samples is computed once, in order, on a thread of its own. The
@@ -79,7 +81,7 @@ private:
     bool hand_on(flac_segment& s, std::string& error);
     void encode(flac_segment& s, encoder& with);
     void hash(const flac_segment& s);
-    void encode_loop();
+    static void pool_loop();
     void hash_loop();
     void stop();
 
@@ -103,13 +105,12 @@ private:
     uint64_t first_ = 0;
     uint64_t submitted_ = 0;
     bool filling_ = false;
-    uint64_t taken_ = 0;
+    unsigned encoding_ = 0;  // its segments a worker is encoding now
     uint64_t hashed_ = 0;
     uint64_t handed_ = 0;
-    std::condition_variable work_changed_;
     std::condition_variable hash_changed_;
     bool stopping_ = false;
     bool failed_ = false;
     std::string error_;
-    std::vector<std::thread> threads_;
+    std::thread hash_thread_;
 };
