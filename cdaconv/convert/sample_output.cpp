@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
+
+#include "cdaconv/convert/block_storage.h"
 
 bool sample_sink::put(const AVCodecContext* context, const int16_t* samples, size_t frames, std::string& message)
 {
@@ -70,13 +71,13 @@ sample_block::sample_block(bool batch, size_t data_offset)
       capacity_((batch ? block_samples : 0) + room + page / 2)
 {
     for (int16_t*& storage : storage_)
-        storage = new (std::align_val_t(page)) int16_t[capacity_];
+        storage = block_storage_take(capacity_);
 }
 
 sample_block::~sample_block()
 {
     for (int16_t* storage : storage_)
-        ::operator delete[](storage, std::align_val_t(page));
+        block_storage_give(storage, capacity_);
 }
 
 bool sample_block::flush(sample_sink& sink, const AVCodecContext* context, std::string& message, bool last)
