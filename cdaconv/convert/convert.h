@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -53,6 +54,8 @@ struct track_behind {
     std::string summary;  // the lines for standard error once it is in place
 
     bool pending() const { return target != nullptr; }
+    // Whether its file is complete, so settle() will not wait.
+    bool ready() const { return target != nullptr && target->finished_behind(); }
     bool settle(std::string& message);
 };
 
@@ -74,6 +77,11 @@ struct track_request {
     // Where the file is left to be completed behind the next track, when
     // its container takes long to complete (FLAC); null: completed here.
     track_behind* behind = nullptr;
+    // The track before, still being completed: `settle_previous` is called
+    // (the progress bar cleared first) as soon as its file is complete,
+    // while this track is read, so its lines come when it is done.
+    const track_behind* previous = nullptr;
+    std::function<void()> settle_previous;
 };
 
 enum class track_outcome {

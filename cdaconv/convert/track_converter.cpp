@@ -247,6 +247,7 @@ private:
     int64_t test_zero_frames_ = 0;  // of the drive's zero frames, those of the test pass
     std::vector<int32_t> refused_;  // refused runs no sector of which was refused again
     int plugin_retries_ = 0;        // the plug-in's reads asked again
+    bool previous_settled_ = false;  // request_.settle_previous called
 };
 
 track_conversion::track_conversion(const track_request& request, opened_track& input, output_target& target)
@@ -350,6 +351,11 @@ bool track_conversion::read_packets(std::string& message)
         if (!take_packet(pkt.packet, message))
             return false;
         bytes_read_ += pkt.packet.size;
+        if (!previous_settled_ && request_.previous != nullptr && request_.previous->ready()) {
+            progress_.clear();
+            request_.settle_previous();
+            previous_settled_ = true;
+        }
         progress_.update(bytes_read_);
     }
     return true;

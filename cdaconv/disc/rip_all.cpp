@@ -124,8 +124,8 @@ struct rip_track_run {
 // Rips the tracks in turn into the record; a failed track is reported and
 // the next one ripped, an interrupted one ends the run. A FLAC file is
 // completed while the next track is read, and the track is noted (its
-// summary and verdict printed) once that file is in place, before anything
-// of the next track is said.
+// summary and verdict printed) once that file is in place: as soon as it is
+// complete, or else before anything of the next track is said.
 void rip_tracks(const cli_options& options, const std::vector<int>& tracks, const disc_layout* disc,
                 const accuraterip_response* response, rip_record& record, std::vector<rip_cue_file>& written)
 {
@@ -150,6 +150,10 @@ void rip_tracks(const cli_options& options, const std::vector<int>& tracks, cons
         run->request.disc = disc;
         run->request.report = &run->report;
         run->request.behind = &run->behind;
+        if (finishing != nullptr) {
+            run->request.previous = &finishing->behind;
+            run->request.settle_previous = settle;
+        }
         std::string message;
         const track_outcome outcome = convert_track(run->request, message);
         settle();

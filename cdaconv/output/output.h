@@ -3,6 +3,7 @@
 // and moved into place when finished.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -123,6 +124,8 @@ public:
     // thread can be had: commit() then completes the file itself.
     bool finish_behind();
     bool finishing_behind() const { return behind_started_; }
+    // Whether the file completed behind is done (commit() will not wait).
+    bool finished_behind() const { return behind_done_; }
     // Completes the file and moves it into place.
     bool commit(std::string& error);
 
@@ -139,5 +142,6 @@ private:
     std::thread behind_;
     bool behind_started_ = false;
     bool behind_finished_ = false;
+    std::atomic<bool> behind_done_{false};
     std::string behind_error_;
 };

@@ -199,7 +199,10 @@ bool output_target::finish_behind()
     cli_interrupt_cleanup_behind(temporary_.c_str());
     cli_interrupt_cleanup(nullptr);
     try {
-        behind_ = cli_start_worker([this] { behind_finished_ = out_->finish(behind_error_); });
+        behind_ = cli_start_worker([this] {
+            behind_finished_ = out_->finish(behind_error_);
+            behind_done_ = true;
+        });
         behind_started_ = true;
     } catch (const std::system_error&) {
         cli_interrupt_cleanup_behind(nullptr);
