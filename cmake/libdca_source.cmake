@@ -19,7 +19,8 @@ set(_cda_libdca_patches
   ${CMAKE_SOURCE_DIR}/tools/third_party/libdca/qmf-fast-cosine-modulation.patch
   ${CMAKE_SOURCE_DIR}/tools/third_party/libdca/qmf-avx2-variant.patch
   ${CMAKE_SOURCE_DIR}/tools/third_party/libdca/bitstream-cache.patch
-  ${CMAKE_SOURCE_DIR}/tools/third_party/libdca/huffman-lookup.patch)
+  ${CMAKE_SOURCE_DIR}/tools/third_party/libdca/huffman-lookup.patch
+  ${CMAKE_SOURCE_DIR}/tools/third_party/libdca/table-index-bounds.patch)
 set(_cda_libdca_tree ${CMAKE_BINARY_DIR}/third_party/libdca)
 set(_cda_libdca_sources bitstream.c parse.c downmix.c)
 file(GLOB _cda_libdca_originals ${CDA_LIBDCA_SOURCE_DIR}/libdca/*.c ${CDA_LIBDCA_SOURCE_DIR}/libdca/*.h
