@@ -305,6 +305,46 @@ TEST(dts_decoder, damaged_frame_becomes_silence_and_decoding_goes_on)
     }
 }
 
+// Hand-made 16-bit big-endian stereo frames of 1,024 bytes, kept as inputs of
+// the fuzz target fuzz_dts_decoder (a byte, then each packet's length, two
+// bytes little-endian, and its bytes): a good frame, one with a field that
+// indexes a table of libdca's out of its range, the good frame again. ffmpeg
+// refuses each of those middle frames too. The frame is damaged: it is
+// concealed, the frames around it decode.
+TEST(dts_decoder, frame_with_an_index_past_its_table_is_damaged)
+{
+    const struct {
+        const char* input;
+        int64_t frame_samples;
+    } cases[] = {
+        {"lfe_scale_index_past_128", 512},     // 8 bits for 128 scale factors
+        {"scale_sum_past_64", 256},            // Huffman differences summing to 64
+        {"scale_sum_below_0", 256},            // ... to -1
+        {"transient_scale_sum_past_64", 256},  // ... for the second scale factor
+        {"joint_source_channel_past_5", 256},  // joint intensity from channel 7 of 2
+        {"joint_source_channel_absent", 256},  // ... from channel 3 of 2
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const bytes input = read_file(std::string(DTS_FUZZ_CORPUS_DIR) + "/" + c.input);
+        ASSERT_EQ(input.size(), 1 + 3 * (2 + 1024u));
+        dts_decoder decoder;
+        ASSERT_TRUE(decoder.opened());
+        pcm got;
+        for (size_t at = 1; at < input.size();) {
+            const int size = input[at] | input[at + 1] << 8;
+            EXPECT_EQ(decoder.decode(&input[at + 2], size, got), size);
+            at += 2 + static_cast<size_t>(size);
+        }
+        host_dts_report report{};
+        ASSERT_EQ(host_dts_decode_report(&decoder.context(), &report), 0);
+        EXPECT_EQ(report.frames_decoded, 2);
+        EXPECT_EQ(report.frames_concealed, 1);
+        EXPECT_EQ(report.first_concealed_sample, c.frame_samples);
+        EXPECT_EQ(int64_t(got.size()), 3 * c.frame_samples * decoder.context().channels);
+    }
+}
+
 TEST(dts_decoder, frames_that_do_not_fit_wait_for_the_next_call)
 {
     const bytes stream = fixture("dts_stereo_be14.bin");
