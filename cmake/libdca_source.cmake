@@ -78,10 +78,3 @@ endif()
 if(NOT WIN32)
   target_link_libraries(cda_libdca_source PRIVATE m)
 endif()
-# The fuzzers drive the DTS decoder around libdca as they did around
-# Debian's build, which has no sanitizer in it: libdca's own reads past its
-# tables on damaged frames (a scale factor index of 8 bits into a table of
-# 128, which it has always made) are not what they look for.
-if(CDA_BUILD_FUZZERS)
-  target_compile_options(cda_libdca_source PRIVATE -fno-sanitize=all)
-endif()
