@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "bench/bench_process.h"
@@ -170,21 +171,27 @@ void bench_flac_section(const bench_setup& setup, bench_report& report)
                       bench_format("%.3f x", bench_spread_of(against_one.ratios).median));
     }
 
-    // Peak memory: the whole 74-minute disc against a 1-minute one.
+    // Peak memory: the whole 74-minute disc against a 1-minute one. A child
+    // forked from this program counts this program's pages until it execs,
+    // so GNU time, small, starts cdaconv and reports cdaconv's own peak.
     bench_progress("cdaconv --all --format flac peak memory, 74- and 1-minute discs");
     double peak[2] = {0, 0};
     const std::string discs[2] = {setup.album_cue, setup.short_cue};
+    const std::string peak_file = setup.work + "/flac-peak.txt";
     for (int round = 0; round < (setup.quick ? 1 : std::max(3, setup.runs)); ++round)
         for (int d = 0; d < 2; ++d) {
             const flac_tool tool = cdaconv_flac(setup, discs[d], ours_out);
+            const bench_command timed = prefixed(tool.command, {"/usr/bin/time", "-f", "%M", "-o", peak_file});
             fs::create_directories(ours_out);
-            const bench_run run = bench_execute(tool.command, setup.err_file());
+            const bench_run run = bench_execute(timed, setup.err_file());
             fs::remove_all(ours_out);
-            if (!run.ok) {
-                report.failure(bench_command_text(tool.command) + bench_format(": exit %d: ", run.status) + run.err);
+            std::ifstream in(peak_file);
+            long kib = 0;
+            if (!run.ok || !(in >> kib) || kib <= 0) {
+                report.failure(bench_command_text(timed) + bench_format(": exit %d: ", run.status) + run.err);
                 return;
             }
-            peak[d] = std::max(peak[d], static_cast<double>(run.max_rss_kib) / 1024.0);
+            peak[d] = std::max(peak[d], static_cast<double>(kib) / 1024.0);
         }
     report.line(bench_format("Peak resident set of cdaconv --all --format flac: %.1f MiB for the %.0f-minute disc, "
                              "%.1f MiB for a 1-minute one.",
