@@ -49,6 +49,14 @@ int header_channels(int flags)
     return arrangement_channels[arrangement] + ((flags & DCA_LFE) != 0 ? 1 : 0);
 }
 
+// The first bytes of the sync words in the four packings: 7F FE 80 01
+// (16-bit big-endian), FE 7F 01 80 (16-bit little-endian), 1F FF E8 00
+// (14-bit big-endian) and FF 1F 00 E8 (14-bit little-endian).
+bool opens_sync_word(uint8_t first)
+{
+    return first == 0x7F || first == 0xFE || first == 0x1F || first == 0xFF;
+}
+
 }  // namespace
 
 bool cda_detect_dts(cd_track_reader& scan_reader, int* channels)
@@ -72,9 +80,16 @@ bool cda_detect_dts(cd_track_reader& scan_reader, int* channels)
     // below the address it is given; in the 14-bit packings its last word
     // reaches two bytes past the header. So the window has storage of its own,
     // aligned and 16 bytes long, its two spare bytes zero.
+    //
+    // It takes no window that does not open with the first byte of one of the
+    // four sync words, so only the windows that do are copied and asked:
+    // audio has few of those bytes, and the scan is then a small part of an
+    // open's cost instead of most of it.
     alignas(4) uint8_t window[16] = {};
-    std::memcpy(window, buffer, window_bytes);
-    for (uint32_t next = window_bytes;; ++next) {
+    for (uint32_t at = 0; at + window_bytes <= range; ++at) {
+        if (!opens_sync_word(buffer[at]))
+            continue;
+        std::memcpy(window, buffer + at, window_bytes);
         int flags = 0, sample_rate = 0, bit_rate = 0, frame_length = 0;
         if (dca_syncinfo(state, window, &flags, &sample_rate, &bit_rate, &frame_length) != 0) {
             answer = true;
@@ -82,10 +97,6 @@ bool cda_detect_dts(cd_track_reader& scan_reader, int* channels)
                 *channels = header_channels(flags);
             break;
         }
-        if (next >= range)
-            break;
-        std::memmove(window, window + 1, window_bytes - 1);
-        window[window_bytes - 1] = buffer[next];
     }
 
     dca_free(state);
