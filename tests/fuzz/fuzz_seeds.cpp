@@ -216,20 +216,20 @@ void image_seeds(const fs::path& dir, bool& ok)
          "TRACK AUDIO\nPREGAP 00:00:01\nFILE \"disc.raw\" SWAP #8 0 1000\nSILENCE 300\n"
          "TRACK AUDIO\nAUDIOFILE \"disc.wav\" 00:00:02\nINDEX 00:00:01\n");
     // NRG images: disc-at-once with CD-Text, track-at-once in both footers.
-    auto nrg = [&](const std::string& name, nrg_spec spec) {
-        spec.lead_in = spec.old_footer ? spec.lead_in : 0;
+    auto nrg = [&](const std::string& name, nrg_layout layout) {
+        layout.lead_in = layout.old_footer ? layout.lead_in : 0;
         std::vector<uint8_t> seed{2};
-        const image_bytes file = nrg_build(spec).file;
+        const image_bytes file = nrg_build(layout).file;
         seed.insert(seed.end(), file.begin(), file.end());
         ok = write(dir, name, seed) && ok;
     };
-    nrg_spec dao;
+    nrg_layout dao;
     dao.tracks = {{2, 0, false, "USABC0100001"}, {2, 1, false, ""}, {2, 0, true, ""}};
     dao.mcn = "0123456789012";
     dao.with_text = true;
     dao.text = cd_text_packs({{0x80, 0, "Album"}, {0x81, 0, "Band"}, {0x80, 1, "One"}, {0x80, 2, "Two"}}, 3);
     nrg("nrg_dao_text", dao);
-    nrg_spec tao;
+    nrg_layout tao;
     tao.tracks = {{2, 0, false, ""}, {3, 0, false, ""}};
     tao.track_at_once = true;
     nrg("nrg_tao", tao);

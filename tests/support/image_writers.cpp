@@ -135,10 +135,10 @@ image_bytes cd_text_packs(const std::vector<cd_text_item>& items, int tracks)
     return packs;
 }
 
-nrg_image nrg_build(const nrg_spec& spec)
+nrg_image nrg_build(const nrg_layout& layout)
 {
     nrg_image image;
-    const bool v1 = spec.old_footer;
+    const bool v1 = layout.old_footer;
     const int field = v1 ? 4 : 8;
     struct placed {
         uint64_t index0, index1, end;
@@ -146,16 +146,16 @@ nrg_image nrg_build(const nrg_spec& spec)
         uint32_t size;
     };
     std::vector<placed> where;
-    int32_t lba = -int32_t(spec.lead_in);
-    uint32_t seed = spec.seed;
-    for (size_t i = 0; i < spec.tracks.size(); ++i) {
-        const nrg_track_spec& t = spec.tracks[i];
+    int32_t lba = -int32_t(layout.lead_in);
+    uint32_t seed = layout.seed;
+    for (size_t i = 0; i < layout.tracks.size(); ++i) {
+        const nrg_track_layout& t = layout.tracks[i];
         const uint32_t size = t.data ? 2048 : cd_sector_bytes;
         // Disc-at-once: track 1's 150 lead-in sectors and each INDEX 00 are
         // in the file; track-at-once: only the tracks' own sectors, each
         // after the first 150 sectors after the one before.
-        uint32_t pregap = spec.track_at_once ? 0 : t.pregap + (i == 0 ? spec.lead_in : 0);
-        if (spec.track_at_once)
+        uint32_t pregap = layout.track_at_once ? 0 : t.pregap + (i == 0 ? layout.lead_in : 0);
+        if (layout.track_at_once)
             lba = i == 0 ? 0 : lba + 150;
         placed p{};
         p.size = size;
@@ -175,7 +175,7 @@ nrg_image nrg_build(const nrg_spec& spec)
             if (!t.data)
                 std::copy_n(sector, cd_sector_bytes, image.disc.end() - cd_sector_bytes);
         }
-        if (spec.track_at_once && i + 1 < spec.tracks.size())
+        if (layout.track_at_once && i + 1 < layout.tracks.size())
             image.disc.resize(image.disc.size() + size_t(150) * cd_sector_bytes, 0);
         image.starts.push_back(p.lba1);
         lba += int32_t(pregap + t.sectors);
@@ -186,17 +186,17 @@ nrg_image nrg_build(const nrg_spec& spec)
 
     const uint64_t chunks = image.file.size();
     image_bytes& f = image.file;
-    const uint32_t n = uint32_t(spec.tracks.size());
-    if (spec.track_at_once) {
+    const uint32_t n = uint32_t(layout.tracks.size());
+    if (layout.track_at_once) {
         image_bytes etn;
         uint32_t image_sector = 0;
         for (uint32_t i = 0; i < n; ++i) {
             put_be(etn, where[i].index1, field);
             put_be(etn, where[i].end - where[i].index1, field);
-            put_be(etn, spec.tracks[i].data ? 0 : 7, 4);
+            put_be(etn, layout.tracks[i].data ? 0 : 7, 4);
             put_be(etn, image_sector, 4);
             put_be(etn, 0, field);
-            image_sector += spec.tracks[i].sectors;
+            image_sector += layout.tracks[i].sectors;
         }
         chunk(f, v1 ? "ETNF" : "ETN2", etn);
     } else {
@@ -210,11 +210,11 @@ nrg_image nrg_build(const nrg_spec& spec)
                 put_be(cue, uint32_t(at), 4);
             }
         };
-        entry(spec.tracks[0].data, 0, 0, -int32_t(spec.lead_in));
+        entry(layout.tracks[0].data, 0, 0, -int32_t(layout.lead_in));
         for (uint32_t i = 0; i < n; ++i) {
             const int32_t index0 = where[i].lba1 - int32_t((where[i].index1 - where[i].index0) / where[i].size);
-            entry(spec.tracks[i].data, bcd(int(i + 1)), 0, index0);
-            entry(spec.tracks[i].data, bcd(int(i + 1)), 1, where[i].lba1);
+            entry(layout.tracks[i].data, bcd(int(i + 1)), 0, index0);
+            entry(layout.tracks[i].data, bcd(int(i + 1)), 1, where[i].lba1);
         }
         entry(false, 0xAA, 1, lba);
         chunk(f, v1 ? "CUES" : "CUEX", cue);
@@ -222,24 +222,24 @@ nrg_image nrg_build(const nrg_spec& spec)
         image_bytes dao;
         const uint32_t dao_size = 22 + n * (v1 ? 30 : 42);
         put_le(dao, dao_size, 4);
-        std::string mcn = spec.mcn;
+        std::string mcn = layout.mcn;
         mcn.resize(13, '\0');
         put_text(dao, mcn);
         dao.insert(dao.end(), {0, 0, 0, 1, uint8_t(n)});
         for (uint32_t i = 0; i < n; ++i) {
-            std::string isrc = spec.tracks[i].isrc;
+            std::string isrc = layout.tracks[i].isrc;
             isrc.resize(12, '\0');
             put_text(dao, isrc);
             put_be(dao, where[i].size, 2);
-            dao.insert(dao.end(), {uint8_t(spec.tracks[i].data ? 0x00 : 0x07), 0, 0, 1});
+            dao.insert(dao.end(), {uint8_t(layout.tracks[i].data ? 0x00 : 0x07), 0, 0, 1});
             put_be(dao, where[i].index0, field);
             put_be(dao, where[i].index1, field);
             put_be(dao, where[i].end, field);
         }
         chunk(f, v1 ? "DAOI" : "DAOX", dao);
     }
-    if (spec.with_text)
-        chunk(f, "CDTX", spec.text);
+    if (layout.with_text)
+        chunk(f, "CDTX", layout.text);
     image_bytes sinf;
     put_be(sinf, n, 4);
     chunk(f, "SINF", sinf);

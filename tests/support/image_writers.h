@@ -30,15 +30,15 @@ struct cd_text_item {
 // its CRC.
 image_bytes cd_text_packs(const std::vector<cd_text_item>& items, int tracks);
 
-struct nrg_track_spec {
+struct nrg_track_layout {
     uint32_t sectors = 0;  // from INDEX 01 to the track's end
     uint32_t pregap = 0;   // INDEX 00 sectors before INDEX 01 (disc-at-once only; track 1 has the lead-in's more)
     bool data = false;     // a Mode 1 track of 2048-byte sectors
     std::string isrc;
 };
 
-struct nrg_spec {
-    std::vector<nrg_track_spec> tracks;
+struct nrg_layout {
+    std::vector<nrg_track_layout> tracks;
     bool track_at_once = false;  // ETN2/ETNF instead of CUEX and DAOX/DAOI
     bool old_footer = false;     // "NERO" with 32-bit offsets (ETNF, CUES, DAOI)
     std::string mcn;             // the catalog number in the DAO chunk
@@ -56,4 +56,4 @@ struct nrg_image {
     image_bytes disc;             // every sector from 0 to the lead-out as a drive reads it
 };
 
-nrg_image nrg_build(const nrg_spec& spec);
+nrg_image nrg_build(const nrg_layout& layout);

@@ -67,14 +67,14 @@ std::string write_toc(const std::string& folder)
 
 std::string write_nrg(const std::string& folder)
 {
-    nrg_spec spec;
-    spec.tracks = {{600, 0, false, isrc1}, {600, 0, false, ""}};
-    spec.mcn = catalog;
-    spec.with_text = true;
-    spec.text = cd_text_packs({{0x80, 0, "Caf\xE9 Songs"}, {0x81, 0, band}, {0x80, 1, first_title},
+    nrg_layout layout;
+    layout.tracks = {{600, 0, false, isrc1}, {600, 0, false, ""}};
+    layout.mcn = catalog;
+    layout.with_text = true;
+    layout.text = cd_text_packs({{0x80, 0, "Caf\xE9 Songs"}, {0x81, 0, band}, {0x80, 1, first_title},
                                {0x80, 2, "Two"}, {0x81, 1, band}, {0x81, 2, "Guest"}, {0x82, 1, "Someone"}},
                               2);
-    write_bytes(folder + "/disc.nrg", nrg_build(spec).file);
+    write_bytes(folder + "/disc.nrg", nrg_build(layout).file);
     return folder + "/disc.nrg";
 }
 

@@ -66,20 +66,20 @@ void PrintTo(const image_row& row, std::ostream* os)
 
 // The tracks of a generated Nero image as a rip gives them: from each
 // track's INDEX 01 to the next's.
-image_outcome nrg_row(const std::string& folder, const nrg_spec& spec, const std::string& note = {})
+image_outcome nrg_row(const std::string& folder, const nrg_layout& layout, const std::string& note = {})
 {
-    const nrg_image nrg = nrg_build(spec);
+    const nrg_image nrg = nrg_build(layout);
     write_bytes(folder + "/disc.nrg", nrg.file);
     image_outcome o{"disc.nrg", {}, {}, note, {}};
     for (size_t t = 0; t + 1 < nrg.starts.size(); ++t)
-        o.tracks.push_back(spec.tracks[t].data ? image_bytes{}
+        o.tracks.push_back(layout.tracks[t].data ? image_bytes{}
                                                : slice(nrg.disc, uint32_t(nrg.starts[t]), uint32_t(nrg.starts[t + 1])));
     return o;
 }
 
-nrg_spec three_tracks(bool tao, bool old_footer)
+nrg_layout three_tracks(bool tao, bool old_footer)
 {
-    nrg_spec s;
+    nrg_layout s;
     s.tracks = {{320, 0, false, "USABC0100001"}, {300, 40, false, ""}, {310, 75, false, ""}};
     s.track_at_once = tao;
     s.old_footer = old_footer;
@@ -88,9 +88,9 @@ nrg_spec three_tracks(bool tao, bool old_footer)
     return s;
 }
 
-nrg_spec with_text(image_bytes text)
+nrg_layout with_text(image_bytes text)
 {
-    nrg_spec s = three_tracks(false, false);
+    nrg_layout s = three_tracks(false, false);
     s.with_text = true;
     s.text = std::move(text);
     return s;
@@ -151,7 +151,7 @@ std::vector<image_row> image_rows()
         {"nrg disc-at-once old footer", [](const std::string& f) { return nrg_row(f, three_tracks(false, true)); }},
         {"nrg old footer without the lead-in's gap",
          [](const std::string& f) {
-             nrg_spec s = three_tracks(false, true);
+             nrg_layout s = three_tracks(false, true);
              s.lead_in = 0;
              return nrg_row(f, s);
          }},
@@ -160,19 +160,19 @@ std::vector<image_row> image_rows()
         {"nrg track-at-once old footer", [](const std::string& f) { return nrg_row(f, three_tracks(true, true)); }},
         {"nrg hidden first track audio",
          [](const std::string& f) {
-             nrg_spec s = three_tracks(false, false);
+             nrg_layout s = three_tracks(false, false);
              s.tracks[0].pregap = 60;
              return nrg_row(f, s);
          }},
         {"nrg data track first",
          [](const std::string& f) {
-             nrg_spec s = three_tracks(false, false);
+             nrg_layout s = three_tracks(false, false);
              s.tracks[0].data = true;
              return nrg_row(f, s);
          }},
         {"nrg of 80 tracks",
          [](const std::string& f) {
-             nrg_spec s;
+             nrg_layout s;
              for (uint32_t t = 0; t < 80; ++t)
                  s.tracks.push_back({4 + t % 3, t % 2, false, ""});
              return nrg_row(f, s);

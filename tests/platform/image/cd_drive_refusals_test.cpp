@@ -32,9 +32,9 @@ void be(std::string& s, uint64_t v, int n)
 // pointing at `chunk_offset` (the chunks' true offset unless given).
 std::string nrg(int tracks, int64_t chunk_offset = -1)
 {
-    nrg_spec spec;
-    spec.tracks.assign(size_t(tracks), nrg_track_spec{1, 0, false, ""});
-    image_bytes file = nrg_build(spec).file;
+    nrg_layout layout;
+    layout.tracks.assign(size_t(tracks), nrg_track_layout{1, 0, false, ""});
+    image_bytes file = nrg_build(layout).file;
     if (chunk_offset >= 0)
         for (int i = 0; i < 8; ++i)
             file[file.size() - 1 - size_t(i)] = uint8_t(uint64_t(chunk_offset) >> (8 * i));

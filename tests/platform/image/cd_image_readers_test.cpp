@@ -53,10 +53,10 @@ std::vector<int32_t> toc_starts(const cd_drive& drive, cd_drive_handle h)
 
 // Every audio sector the generator laid out, read four at a time into a
 // buffer full of another pattern.
-void expect_disc(const cd_drive& drive, cd_drive_handle h, const nrg_image& image, const nrg_spec& spec)
+void expect_disc(const cd_drive& drive, cd_drive_handle h, const nrg_image& image, const nrg_layout& layout)
 {
-    for (size_t t = 0; t < spec.tracks.size(); ++t) {
-        if (spec.tracks[t].data)
+    for (size_t t = 0; t < layout.tracks.size(); ++t) {
+        if (layout.tracks[t].data)
             continue;
         for (int32_t s = image.starts[t]; s < image.starts[t + 1]; s += 4) {
             const uint32_t n = uint32_t(std::min(4, image.starts[t + 1] - s));
@@ -75,9 +75,9 @@ void expect_disc(const cd_drive& drive, cd_drive_handle h, const nrg_image& imag
 
 // Opens the drive of an NRG image written at `path` and checks its table of
 // contents and every audio sector against the generator's.
-void expect_nrg(const fs::path& path, const nrg_spec& spec)
+void expect_nrg(const fs::path& path, const nrg_layout& layout)
 {
-    const nrg_image image = nrg_build(spec);
+    const nrg_image image = nrg_build(layout);
     write_bytes(path, image.file);
     const drive_mapping d('R', path.string());
     const cd_drive drive = cd_platform_drive();
@@ -85,30 +85,30 @@ void expect_nrg(const fs::path& path, const nrg_spec& spec)
     cd_drive_handle h = drive.ops->open(drive.env, device, &why);
     ASSERT_NE(h, nullptr) << why;
     EXPECT_EQ(toc_starts(drive, h), image.starts);
-    expect_disc(drive, h, image, spec);
+    expect_disc(drive, h, image, layout);
     drive.ops->release(drive.env, h);
 }
 
 TEST(image_readers, nrg_of_80_tracks)
 {
-    nrg_spec spec;
+    nrg_layout layout;
     for (int t = 0; t < 80; ++t)
-        spec.tracks.push_back({uint32_t(3 + t % 5), uint32_t(t % 3), false, ""});
-    expect_nrg(test_scratch_dir() / "eighty.nrg", spec);
+        layout.tracks.push_back({uint32_t(3 + t % 5), uint32_t(t % 3), false, ""});
+    expect_nrg(test_scratch_dir() / "eighty.nrg", layout);
 }
 
 TEST(image_readers, track_at_once_gaps_are_silence)
 {
     for (const bool old_footer : {false, true}) {
         SCOPED_TRACE(old_footer ? "ETNF" : "ETN2");
-        nrg_spec spec;
-        spec.tracks = {{10, 0, false, ""}, {12, 0, false, ""}, {9, 0, false, ""}};
-        spec.track_at_once = true;
-        spec.old_footer = old_footer;
-        const nrg_image image = nrg_build(spec);
+        nrg_layout layout;
+        layout.tracks = {{10, 0, false, ""}, {12, 0, false, ""}, {9, 0, false, ""}};
+        layout.track_at_once = true;
+        layout.old_footer = old_footer;
+        const nrg_image image = nrg_build(layout);
         EXPECT_EQ(image.starts, (std::vector<int32_t>{0, 160, 322, 331}));
         const fs::path path = test_scratch_dir() / "tao.nrg";
-        expect_nrg(path, spec);
+        expect_nrg(path, layout);
         const drive_mapping d('R', path.string());
         const cd_drive drive = cd_platform_drive();
         cd_drive_handle h = drive.ops->open(drive.env, device, nullptr);
@@ -125,15 +125,15 @@ TEST(image_readers, track_at_once_gaps_are_silence)
 
 TEST(image_readers, nrg_catalog_isrc_and_cd_text)
 {
-    nrg_spec spec;
-    spec.tracks = {{5, 0, false, "USABC0100001"}, {5, 2, false, "USABC0100002"}};
-    spec.mcn = "0123456789012";
-    spec.with_text = true;
-    spec.text = cd_text_packs({{0x80, 0, "Caf\xE9 Songs"}, {0x81, 0, "A Band"}, {0x80, 1, "A rather long first title"},
+    nrg_layout layout;
+    layout.tracks = {{5, 0, false, "USABC0100001"}, {5, 2, false, "USABC0100002"}};
+    layout.mcn = "0123456789012";
+    layout.with_text = true;
+    layout.text = cd_text_packs({{0x80, 0, "Caf\xE9 Songs"}, {0x81, 0, "A Band"}, {0x80, 1, "A rather long first title"},
                                {0x80, 2, "Two"}, {0x81, 1, "A Band"}, {0x81, 2, "Guest"}},
                               2);
     const fs::path path = test_scratch_dir() / "text.nrg";
-    write_bytes(path, nrg_build(spec).file);
+    write_bytes(path, nrg_build(layout).file);
     const drive_mapping d('R', path.string());
     const cd_disc_text text = drive_text();
     EXPECT_EQ(text.catalog, "0123456789012");
