@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,3 +28,12 @@ inline reference_ar_sums reference_accuraterip(const std::vector<uint8_t>& track
 // sum of its sector 450 alone.
 std::string reference_accuraterip_file(const uint8_t* disc, const std::vector<uint32_t>& lengths, bool v2,
                                        int first_confidence);
+
+// A sum as cdaconv prints it in its lines, its log and its JSON: eight
+// upper-case hex digits.
+inline std::string sum_hex(uint32_t value)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", value);
+    return text;
+}

@@ -17,13 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string hex(uint32_t value)
-{
-    char text[9];
-    std::snprintf(text, sizeof text, "%08X", value);
-    return text;
-}
-
 class cdaconv_accuraterip : public cdaconv_folders {
 protected:
     void SetUp() override
@@ -113,12 +106,12 @@ TEST_F(cdaconv_accuraterip, sums_of_the_image_give_accurate)
     EXPECT_TRUE(rip.err.ends_with("D: AccurateRip: All tracks accurately ripped\n")) << rip.err;
     std::string expected;
     for (size_t i = 0; i < lengths.size(); ++i)
-        expected += std::to_string(i + 1) + " written " + hex(track_sums[i].v1) + " " + hex(track_sums[i].v2) +
+        expected += std::to_string(i + 1) + " written " + sum_hex(track_sums[i].v1) + " " + sum_hex(track_sums[i].v2) +
                     " accurate " + std::to_string(11 + i) + (i == 1 ? " 2\n" : " 1\n");
     expected += "3 0 0 0 10 False " + disc_id() + " True\n";
     EXPECT_EQ(json_fields(rip.out), expected);
     const std::string log = read_text(out + "/rip.log");
-    EXPECT_NE(log.find("  AccurateRip: v1 " + hex(track_sums[0].v1) + ", v2 " + hex(track_sums[0].v2) +
+    EXPECT_NE(log.find("  AccurateRip: v1 " + sum_hex(track_sums[0].v1) + ", v2 " + sum_hex(track_sums[0].v2) +
                        "\n  verdict:   accurate (v1, confidence 11)\n"),
               std::string::npos)
         << log;
@@ -136,7 +129,8 @@ TEST_F(cdaconv_accuraterip, changed_sums_give_inaccurate_and_exit_3_with_the_fil
     EXPECT_NE(rip.err.find("D:\\Track02.cda: AccurateRip: inaccurate\n"), std::string::npos) << rip.err;
     EXPECT_TRUE(rip.err.ends_with("D: AccurateRip: 1 track inaccurate\n")) << rip.err;
     const std::string fields = json_fields(rip.out);
-    EXPECT_NE(fields.find("2 written " + hex(track_sums[1].v1) + " " + hex(track_sums[1].v2) + " inaccurate None None\n"),
+    EXPECT_NE(fields.find("2 written " + sum_hex(track_sums[1].v1) + " " + sum_hex(track_sums[1].v2) +
+                          " inaccurate None None\n"),
               std::string::npos)
         << fields;
     EXPECT_TRUE(fields.ends_with("\n3 0 1 0 10 False " + disc_id() + " True\n")) << fields;

@@ -15,14 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
-std::string hex(uint32_t value)
-{
-    char text[9];
-    std::snprintf(text, sizeof text, "%08X", value);
-    return text;
-}
-
 // Python's answer to `script` run with `args`, its output trimmed.
 std::string python(const std::string& script, const std::vector<std::string>& args = {})
 {
@@ -101,7 +93,7 @@ TEST_F(cdaconv_checksums, track_checksums_match_the_references)
         const std::string crc = zlib_crc32(bytes, folder);
         const reference_ar_sums ar = reference_accuraterip(bytes, index == 0, index + 1 == lengths.size());
         const std::string expected =
-            "CRC32 " + crc + ", AccurateRip v1 " + hex(ar.v1) + " v2 " + hex(ar.v2) + "\n";
+            "CRC32 " + crc + ", AccurateRip v1 " + sum_hex(ar.v1) + " v2 " + sum_hex(ar.v2) + "\n";
         // The summary line of the rip and --info's JSON give the same.
         const std::string track = "D:\\Track0" + std::to_string(number) + ".cda";
         const size_t line = rip.err.find(track + " -> ");
@@ -111,8 +103,8 @@ TEST_F(cdaconv_checksums, track_checksums_match_the_references)
         const program_run info = cdaconv({"--info", "--json", track});
         ASSERT_EQ(info.exit_code, 0) << info.err;
         EXPECT_EQ(json_string(info.out, "crc32"), crc);
-        EXPECT_EQ(json_string(info.out, "accuraterip_v1"), hex(ar.v1));
-        EXPECT_EQ(json_string(info.out, "accuraterip_v2"), hex(ar.v2));
+        EXPECT_EQ(json_string(info.out, "accuraterip_v1"), sum_hex(ar.v1));
+        EXPECT_EQ(json_string(info.out, "accuraterip_v2"), sum_hex(ar.v2));
     }
 }
 
@@ -230,7 +222,8 @@ TEST_F(cdaconv_long_disc, random_bytes_sum_as_the_references_give)
             continue;  // shorter than the edges the first and last tracks leave out
         const reference_ar_sums ar = reference_accuraterip(bytes, t == 0, t + 1 == lengths.size());
         const std::string expected =
-            "CRC32 " + zlib_crc32(bytes, folder) + ", AccurateRip v1 " + hex(ar.v1) + " v2 " + hex(ar.v2) + "\n";
+            "CRC32 " + zlib_crc32(bytes, folder) + ", AccurateRip v1 " + sum_hex(ar.v1) + " v2 " + sum_hex(ar.v2) +
+            "\n";
         const size_t line = rip.err.find("D:\\Track0" + std::to_string(t + 1) + ".cda -> ");
         ASSERT_NE(line, std::string::npos) << rip.err;
         const std::string summary = rip.err.substr(line, rip.err.find('\n', line) + 1 - line);
@@ -255,8 +248,8 @@ TEST(cdaconv_demo_checksums, dts_track_is_summed_as_read_and_listed_as_dts)
     const std::vector<uint8_t> bytes(bin.begin() + 1501 * cd_sector_bytes, bin.begin() + 2252 * cd_sector_bytes);
     const reference_ar_sums ar = reference_accuraterip(bytes, false, false);
     EXPECT_EQ(json_string(info.out, "crc32"), zlib_crc32(bytes, folder));
-    EXPECT_EQ(json_string(info.out, "accuraterip_v1"), hex(ar.v1));
-    EXPECT_EQ(json_string(info.out, "accuraterip_v2"), hex(ar.v2));
+    EXPECT_EQ(json_string(info.out, "accuraterip_v1"), sum_hex(ar.v1));
+    EXPECT_EQ(json_string(info.out, "accuraterip_v2"), sum_hex(ar.v2));
     const program_run listing = run_program(CDACONV, {"--drive", drive, "--info", "D:", "--json"});
     ASSERT_EQ(listing.exit_code, 0) << listing.err;
     EXPECT_NE(listing.out.find("\"number\": 2, \"type\": \"audio\", \"start\": 1501"), std::string::npos);

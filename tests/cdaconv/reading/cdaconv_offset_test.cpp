@@ -71,13 +71,6 @@ std::string write_database_file(const std::string& path, const std::vector<uint8
     return path;
 }
 
-std::string hex(uint32_t value)
-{
-    char text[9];
-    std::snprintf(text, sizeof text, "%08X", value);
-    return text;
-}
-
 // The data chunk of a WAV file.
 std::vector<uint8_t> wav_data(const std::string& path)
 {
@@ -153,7 +146,7 @@ TEST_P(cdaconv_offset, undoes_the_drives_delay)
         // The sums of the disc itself: the frames lost lie in those the
         // edge tracks leave out.
         const reference_ar_sums sums = reference_accuraterip(audio.data() + start, size, i == 0, i + 1 == lengths.size());
-        const std::string line = "AccurateRip: v1 " + hex(sums.v1) + ", v2 " + hex(sums.v2) + "\n";
+        const std::string line = "AccurateRip: v1 " + sum_hex(sums.v1) + ", v2 " + sum_hex(sums.v2) + "\n";
         EXPECT_NE(log.find(line), std::string::npos) << line << log;
         start += size;
     }
@@ -176,9 +169,9 @@ TEST_P(cdaconv_offset, undoes_the_drives_delay)
     ASSERT_EQ(described.exit_code, 0) << described.err;
     const reference_ar_sums middle = reference_accuraterip(audio.data() + lengths[0] * sector_bytes,
                                                  lengths[1] * sector_bytes, false, false);
-    EXPECT_NE(described.out.find("\"accuraterip_v1\": \"" + hex(middle.v1) + "\""), std::string::npos)
+    EXPECT_NE(described.out.find("\"accuraterip_v1\": \"" + sum_hex(middle.v1) + "\""), std::string::npos)
         << described.out;
-    EXPECT_NE(described.out.find("\"accuraterip_v2\": \"" + hex(middle.v2) + "\""), std::string::npos)
+    EXPECT_NE(described.out.find("\"accuraterip_v2\": \"" + sum_hex(middle.v2) + "\""), std::string::npos)
         << described.out;
 
     // --find-offset names the offset first, every track matching.
