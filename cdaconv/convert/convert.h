@@ -59,6 +59,8 @@ struct track_behind {
     bool settle(std::string& message);
 };
 
+// What converting one track needs: the track, where its samples go and how
+// it is read and cut. A plain record, filled in by the command.
 struct track_request {
     track_path track;    // D:\Track01.cda, parsed once
     std::string output;  // file or "-"
@@ -73,9 +75,12 @@ struct track_request {
     bool deemphasis = false; // --deemphasis: tracks recorded with pre-emphasis are de-emphasised
     std::vector<std::pair<std::string, std::string>> tags;  // --tag KEY=VALUE, in order
     const disc_layout* disc = nullptr;  // the run's reading of the track's drive; null: the path names none
-    track_report* report = nullptr;     // filled in when the track is written
+};
+
+// How a track of --all overlaps the tracks beside it.
+struct track_overlap {
     // Where the file is left to be completed behind the next track, when
-    // its container takes long to complete (FLAC); null: completed here.
+    // its container takes long to complete (FLAC).
     track_behind* behind = nullptr;
     // The track before, still being completed: `settle_previous` is called
     // (the progress bar cleared first) as soon as its file is complete,
@@ -96,9 +101,12 @@ std::string track_checksum_text(const track_report& report);
 // Converts one track as a converter does: opens the track file with the
 // registered input formats, picks the decoder by the stream's codec id, reads
 // packets (seeking first if asked), decodes them and writes the samples out.
-// On failure `message` is the one line that says what
-// failed (without the program's name).
-track_outcome convert_track(const track_request& request, std::string& message);
+// `report` is filled in when the track is written. On failure `message` is
+// the one line that says what failed (without the program's name).
+track_outcome convert_track(const track_request& request, track_report& report, std::string& message);
+// The same for a track of --all, overlapped with the tracks beside it.
+track_outcome convert_track(const track_request& request, const track_overlap& overlap, track_report& report,
+                            std::string& message);
 
 // Prints what the track holds to standard output, as text or one JSON
 // object, with the checksums of its packets (read through, not decoded).

@@ -149,7 +149,8 @@ int64_t expected_bytes(const track_request& request, double track_seconds, int64
 // prints it.
 class track_conversion {
 public:
-    track_conversion(const track_request& request, opened_track& input, output_target& target);
+    track_conversion(const track_request& request, const track_overlap& overlap, opened_track& input,
+                     output_target& target);
     // The output and the sums may still be at the sample block's last
     // samples when a conversion stops early.
     ~track_conversion()
@@ -205,6 +206,7 @@ private:
     std::string time_read() const { return track_time_at(start_seconds_, bytes_read_); }
 
     const track_request& request_;
+    const track_overlap& overlap_;
     opened_track& input_;
     output_target& target_;
     AVCodecContext* context_;
@@ -247,11 +249,12 @@ private:
     int64_t test_zero_frames_ = 0;  // of the drive's zero frames, those of the test pass
     std::vector<int32_t> refused_;  // refused runs no sector of which was refused again
     int plugin_retries_ = 0;        // the plug-in's reads asked again
-    bool previous_settled_ = false;  // request_.settle_previous called
+    bool previous_settled_ = false;  // overlap_.settle_previous called
 };
 
-track_conversion::track_conversion(const track_request& request, opened_track& input, output_target& target)
-    : request_(request), input_(input), target_(target), context_(input.stream()->codec),
+track_conversion::track_conversion(const track_request& request, const track_overlap& overlap, opened_track& input,
+                                   output_target& target)
+    : request_(request), overlap_(overlap), input_(input), target_(target), context_(input.stream()->codec),
       start_seconds_(request.start && !start_by_decoding(request, context_) ? static_cast<int64_t>(*request.start)
                                                                              : 0),
       track_seconds_(static_cast<double>(input.format()->duration) / AV_TIME_BASE),
@@ -351,9 +354,9 @@ bool track_conversion::read_packets(std::string& message)
         if (!take_packet(pkt.packet, message))
             return false;
         bytes_read_ += pkt.packet.size;
-        if (!previous_settled_ && request_.previous != nullptr && request_.previous->ready()) {
+        if (!previous_settled_ && overlap_.previous != nullptr && overlap_.previous->ready()) {
             progress_.clear();
-            request_.settle_previous();
+            overlap_.settle_previous();
             previous_settled_ = true;
         }
         progress_.update(bytes_read_);
@@ -615,7 +618,7 @@ bool track_conversion::finish(std::string& message)
     if (request_.container != audio_container::raw)
         track_tag(target_, request_, disc_, report_);
     std::string error;
-    const bool behind = request_.behind != nullptr && request_.container == audio_container::flac &&
+    const bool behind = overlap_.behind != nullptr && request_.container == audio_container::flac &&
                         target_.finish_behind();
     if (!behind && !target_.commit(error)) {
         message = request_.output + ": " + error;
@@ -670,7 +673,13 @@ std::string track_checksum_text(const track_report& report)
     return std::string("CRC32 ") + crc + ", AccurateRip v1 " + v1 + " v2 " + v2;
 }
 
-track_outcome convert_track(const track_request& request, std::string& message)
+track_outcome convert_track(const track_request& request, track_report& report, std::string& message)
+{
+    return convert_track(request, track_overlap{}, report, message);
+}
+
+track_outcome convert_track(const track_request& request, const track_overlap& overlap, track_report& report,
+                            std::string& message)
 {
     opened_track input;
     if (!input.open(request.track, request.disc, message)) {
@@ -690,17 +699,16 @@ track_outcome convert_track(const track_request& request, std::string& message)
     }
     if (!seek_to_start(request, input.format(), message))
         return track_outcome::failed;
-    track_conversion conversion(request, input, target);
+    track_conversion conversion(request, overlap, input, target);
     if (!conversion.test_pass(message) || !conversion.read_packets(message) || !conversion.finish(message))
         return track_outcome::failed;
     const std::string summary = conversion.summary_text();
     if (target.finishing_behind()) {
-        *request.behind = {std::move(owned), request.output, summary};
+        *overlap.behind = {std::move(owned), request.output, summary};
     } else {
         std::fputs(summary.c_str(), stderr);
     }
-    if (request.report != nullptr)
-        *request.report = conversion.report();
+    report = conversion.report();
     return track_outcome::done;
 }
 

@@ -148,14 +148,14 @@ void rip_tracks(const cli_options& options, const std::vector<int>& tracks, cons
         run->request = cli_track_request(options, track_path_on(disc->letter, tracks[tried]),
                                          rip_track_output(options, *disc, tracks, tracks[tried]));
         run->request.disc = disc;
-        run->request.report = &run->report;
-        run->request.behind = &run->behind;
+        track_overlap overlap;
+        overlap.behind = &run->behind;
         if (finishing != nullptr) {
-            run->request.previous = &finishing->behind;
-            run->request.settle_previous = settle;
+            overlap.previous = &finishing->behind;
+            overlap.settle_previous = settle;
         }
         std::string message;
-        const track_outcome outcome = convert_track(run->request, message);
+        const track_outcome outcome = convert_track(run->request, overlap, run->report, message);
         settle();
         if (outcome != track_outcome::done) {
             cli_fail(message);
@@ -337,8 +337,7 @@ int rip_one_track(const cli_options& options, const track_path& track, const dis
     track_request request = cli_track_request(options, track, options.output);
     track_report report;
     request.disc = disc;
-    request.report = &report;
-    const track_outcome outcome = convert_track(request, message);
+    const track_outcome outcome = convert_track(request, report, message);
     if (outcome != track_outcome::done)
         return cli_fail(message);
     if (options.accuraterip.empty())
