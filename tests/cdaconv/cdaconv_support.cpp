@@ -5,8 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -126,25 +124,6 @@ std::vector<std::string> folder_entries(const std::string& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-bool read_sound_file(const std::string& path, sound_file& out)
-{
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr)
-        return false;
-    out.channels = info.channels;
-    out.sample_rate = info.samplerate;
-    out.format = info.format;
-    out.channel_map.assign(static_cast<size_t>(info.channels), 0);
-    if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, out.channel_map.data(),
-                   static_cast<int>(out.channel_map.size() * sizeof(int))) != SF_TRUE)
-        out.channel_map.clear();
-    out.samples.assign(static_cast<size_t>(info.frames * info.channels), 0);
-    const sf_count_t read = sf_readf_short(file, out.samples.data(), info.frames);
-    sf_close(file);
-    return read == info.frames;
 }
 
 std::vector<uint8_t> sample_bytes(const std::vector<int16_t>& samples)

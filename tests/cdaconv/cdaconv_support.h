@@ -46,15 +46,19 @@ protected:
 // The file names in `folder`, sorted.
 std::vector<std::string> folder_entries(const std::string& folder);
 
+enum class sound_container { wav, wav_extensible, flac };
+
 struct sound_file {
+    sound_container container = sound_container::wav;
     int channels = 0;
     int sample_rate = 0;
-    int format = 0;               // libsndfile's SF_FORMAT_* of the file
-    std::vector<int> channel_map;  // empty when the file names none
+    int bits_per_sample = 0;
+    uint32_t channel_mask = 0;     // WAVE_FORMAT_EXTENSIBLE's speakers; 0 elsewhere
     std::vector<int16_t> samples;  // interleaved
 };
 
-// Reads a sound file with libsndfile; false when it cannot.
+// Reads a 16-bit WAV or FLAC file (sound_file_reader.cpp, none of the
+// program's code); false when it is neither or is malformed.
 bool read_sound_file(const std::string& path, sound_file& out);
 
 // The bytes of 16-bit little-endian samples.

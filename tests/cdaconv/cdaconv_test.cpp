@@ -1,6 +1,5 @@
 // cdaconv end to end: the program converts through the framework and the
 // real cda.plg; the images are read by the libcdio drive backend.
-#include <sndfile.h>
 
 #include <cstring>
 #include <filesystem>
@@ -105,7 +104,8 @@ TEST_F(cdaconv_cli, pcm_tracks_to_wav_hold_the_image_bytes)
         ASSERT_EQ(run.exit_code, 0) << run.err;
         sound_file back;
         ASSERT_TRUE(read_sound_file(wav, back));
-        EXPECT_EQ(back.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        EXPECT_EQ(back.container, sound_container::wav);
+        EXPECT_EQ(back.bits_per_sample, 16);
         EXPECT_EQ(back.channels, 2);
         EXPECT_EQ(back.sample_rate, 44100);
         EXPECT_TRUE(sample_bytes(back.samples) == disc.track_bytes(number));
@@ -124,7 +124,7 @@ TEST_F(cdaconv_cli, flac_and_raw_outputs_carry_the_same_samples)
     EXPECT_EQ(flac.err, "");  // -q
     sound_file back;
     ASSERT_TRUE(read_sound_file(out + "/t1.flac", back));
-    EXPECT_EQ(back.format & SF_FORMAT_TYPEMASK, SF_FORMAT_FLAC);
+    EXPECT_EQ(back.container, sound_container::flac);
     EXPECT_TRUE(sample_bytes(back.samples) == disc.track_bytes(1));
 
     const program_run raw = cdaconv({"-q", "--drive", disc.drive(), "D:\\Track03.cda", "-"});
@@ -299,11 +299,11 @@ TEST_F(cdaconv_cli, surround_dts_track_gives_an_extensible_wav_with_its_channel_
     sound_file ours, reference = ffmpeg_decode_dts(disc.track_bytes(1), folder);
     ASSERT_TRUE(read_sound_file(out + "/51.wav", ours));
     ASSERT_EQ(reference.channels, 6);
-    EXPECT_EQ(ours.format, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16);
+    EXPECT_EQ(ours.container, sound_container::wav_extensible);
+    EXPECT_EQ(ours.bits_per_sample, 16);
     EXPECT_EQ(ours.channels, 6);
-    EXPECT_EQ(ours.channel_map, (std::vector<int>{SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER,
-                                                  SF_CHANNEL_MAP_LFE, SF_CHANNEL_MAP_SIDE_LEFT,
-                                                  SF_CHANNEL_MAP_SIDE_RIGHT}));
+    // Front left, right, centre, LFE, side left, side right.
+    EXPECT_EQ(ours.channel_mask, 0x60Fu);
     EXPECT_EQ(ours.samples.size(), reference.samples.size());
     const double snr = snr_db(reference.samples, ours.samples);
     EXPECT_GE(snr, 50.0);
@@ -317,7 +317,8 @@ TEST_F(cdaconv_cli, copy_of_dts_track_is_byte_exact)
     ASSERT_EQ(run.exit_code, 0) << run.err;
     sound_file back;
     ASSERT_TRUE(read_sound_file(out + "/copy.wav", back));
-    EXPECT_EQ(back.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    EXPECT_EQ(back.container, sound_container::wav);
+    EXPECT_EQ(back.bits_per_sample, 16);
     EXPECT_EQ(back.channels, 2);
     EXPECT_EQ(back.sample_rate, 44100);
     EXPECT_TRUE(sample_bytes(back.samples) == demo.track_bytes(2));

@@ -5,7 +5,6 @@
 #include "tests/support/test_disc.h"
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -21,16 +20,32 @@ std::vector<int16_t> track_samples(uint32_t first, uint32_t sectors)
     return samples_of(marked_sectors(first, sectors));
 }
 
+// A 44.1 kHz stereo 16-bit WAV file: RIFF, a 16-byte fmt chunk, the data.
 void write_wave(const std::string& path, const std::vector<int16_t>& samples)
 {
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(sf_write_short(f, samples.data(), sf_count_t(samples.size())), sf_count_t(samples.size()));
-    sf_close(f);
+    const std::vector<uint8_t> data = sample_bytes(samples);
+    std::vector<uint8_t> file;
+    auto tag = [&file](const char* t) { file.insert(file.end(), t, t + 4); };
+    auto le = [&file](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            file.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    tag("RIFF");
+    le(uint32_t(36 + data.size()), 4);
+    tag("WAVE");
+    tag("fmt ");
+    le(16, 4);
+    le(1, 2);           // PCM
+    le(2, 2);           // channels
+    le(44100, 4);       // sample rate
+    le(44100 * 4, 4);   // bytes a second
+    le(4, 2);           // bytes a frame
+    le(16, 2);          // bits a sample
+    tag("data");
+    le(uint32_t(data.size()), 4);
+    file.insert(file.end(), data.begin(), data.end());
+    std::ofstream out(path, std::ios::binary);
+    ASSERT_TRUE(out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size())).flush().good());
 }
 
 TEST(cdaconv_images, wave_per_track_rips_each_tracks_samples)

@@ -1,7 +1,5 @@
-// The plain RIFF/WAVE writer (the one Windows builds use), read back by
-// libsndfile.
-#include <sndfile.h>
-
+// The plain RIFF/WAVE writer (the one Windows builds use), read back by the
+// tests' own RIFF reader and by ffprobe.
 #include <gtest/gtest.h>
 
 #include "abi/framework.h"
@@ -14,8 +12,8 @@ struct wav_case {
     const char* name;
     audio_format format;
     uint32_t frames;
-    int expected_major;              // SF_FORMAT_WAV or SF_FORMAT_WAVEX
-    std::vector<int> expected_map;   // empty: no channel mask
+    sound_container expected;
+    uint32_t expected_mask;  // WAVE_FORMAT_EXTENSIBLE's speakers
 };
 
 void PrintTo(const wav_case& c, std::ostream* os)
@@ -25,7 +23,7 @@ void PrintTo(const wav_case& c, std::ostream* os)
 
 class plain_wav_writer : public testing::TestWithParam<wav_case> {};
 
-TEST_P(plain_wav_writer, writes_what_libsndfile_reads_back)
+TEST_P(plain_wav_writer, writes_what_a_riff_reader_reads_back)
 {
     const wav_case& c = GetParam();
     const std::string path = fresh_folder(std::string("wav-") + c.name) + "/out.wav";
@@ -49,13 +47,12 @@ TEST_P(plain_wav_writer, writes_what_libsndfile_reads_back)
 
     sound_file back;
     ASSERT_TRUE(read_sound_file(path, back));
-    EXPECT_EQ(back.format, c.expected_major | SF_FORMAT_PCM_16);
+    EXPECT_EQ(back.container, c.expected);
+    EXPECT_EQ(back.bits_per_sample, 16);
     EXPECT_EQ(back.channels, c.format.channels);
     EXPECT_EQ(back.sample_rate, c.format.sample_rate);
     EXPECT_EQ(back.samples, samples);
-    if (!c.expected_map.empty()) {
-        EXPECT_EQ(back.channel_map, c.expected_map);
-    }
+    EXPECT_EQ(back.channel_mask, c.expected_mask);
     // RIFF size field: the whole file but its first 8 bytes.
     const std::vector<uint8_t> bytes = read_file(path);
     ASSERT_GE(bytes.size(), 44u);
@@ -70,21 +67,20 @@ TEST_P(plain_wav_writer, writes_what_libsndfile_reads_back)
 INSTANTIATE_TEST_SUITE_P(
     layouts, plain_wav_writer,
     testing::Values(
-        wav_case{"stereo", {2, 44100, CH_FRONT_LEFT | CH_FRONT_RIGHT}, 9408 / 4 * 3 + 1, SF_FORMAT_WAV, {}},
+        wav_case{"stereo", {2, 44100, CH_FRONT_LEFT | CH_FRONT_RIGHT}, 9408 / 4 * 3 + 1, sound_container::wav, 0},
         // An odd number of data bytes gets its pad byte.
-        wav_case{"mono_odd", {1, 48000, 0}, 1001, SF_FORMAT_WAV, {}},
+        wav_case{"mono_odd", {1, 48000, 0}, 1001, sound_container::wav, 0},
         wav_case{"surround_51_side",
                  {6, 44100,
                   CH_FRONT_LEFT | CH_FRONT_RIGHT | CH_FRONT_CENTER | CH_LOW_FREQUENCY | CH_SIDE_LEFT | CH_SIDE_RIGHT},
                  2048,
-                 SF_FORMAT_WAVEX,
-                 {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_LFE,
-                  SF_CHANNEL_MAP_SIDE_LEFT, SF_CHANNEL_MAP_SIDE_RIGHT}},
+                 sound_container::wav_extensible,
+                 0x60F},  // SPEAKER_FRONT_LEFT ... SPEAKER_SIDE_RIGHT
         wav_case{"quad_back",
                  {4, 44100, CH_FRONT_LEFT | CH_FRONT_RIGHT | CH_BACK_LEFT | CH_BACK_RIGHT},
                  100,
-                 SF_FORMAT_WAVEX,
-                 {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT}}),
+                 sound_container::wav_extensible,
+                 0x033}),  // front and back, left and right
     [](const testing::TestParamInfo<wav_case>& param) { return std::string(param.param.name); });
 
 // The Windows build's FLAC files come from libFLAC through the same call.
@@ -102,7 +98,7 @@ TEST(plain_wav_writer, hands_flac_to_libflac)
     ASSERT_TRUE(out->finish(error)) << error;
     sound_file back;
     ASSERT_TRUE(read_sound_file(path, back));
-    EXPECT_EQ(back.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    EXPECT_EQ(back.container, sound_container::flac);
     EXPECT_EQ(back.samples, samples);
 }
 
