@@ -111,9 +111,6 @@ int main(int argc, char** argv)
         std::printf("cdaconv %s\n", CDACONV_VERSION);
         return cli_exit_ok;
     }
-    if ((options.mode == cli_mode::convert || options.mode == cli_mode::all) &&
-        !audio_output_supports(options.container))
-        return cli_fail(options.output + ": FLAC output is not available in this build (write .wav)");
     if (options.mode == cli_mode::verify_log)
         return rip_log_verify(options.log);
     cli_watch_interrupts();

@@ -88,11 +88,6 @@ private:
 
 }  // namespace
 
-bool audio_output_supports(audio_container)
-{
-    return true;
-}
-
 std::unique_ptr<audio_output> audio_output_create(audio_container kind, const char* path,
                                                   const audio_format& format, std::string& error)
 {

@@ -47,9 +47,6 @@ public:
     virtual bool finish(std::string& error) = 0;
 };
 
-// Whether this build can write `kind`.
-bool audio_output_supports(audio_container kind);
-
 // Creates the file `path` (for raw: null writes to standard output) holding
 // `format`. Returns null with a message in `error` when it cannot.
 std::unique_ptr<audio_output> audio_output_create(audio_container kind, const char* path,

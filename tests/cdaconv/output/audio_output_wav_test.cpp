@@ -86,7 +86,6 @@ INSTANTIATE_TEST_SUITE_P(
 // The Windows build's FLAC files come from libFLAC through the same call.
 TEST(plain_wav_writer, hands_flac_to_libflac)
 {
-    ASSERT_TRUE(audio_output_supports(audio_container::flac));
     const std::string path = fresh_folder("wav-flac") + "/out.flac";
     std::vector<int16_t> samples(2 * 1000);
     for (size_t i = 0; i < samples.size(); ++i)
