@@ -153,9 +153,15 @@ bool model_read_q(void*, cd_drive_handle h, uint32_t sector, int* track, int* in
     return d.ops->read_q != nullptr && d.ops->read_q(d.env, h, sector, track, index);
 }
 
+cd_drive_source model_source(void*, cd_drive_handle h)
+{
+    const cd_drive d = real_drive();
+    return d.ops->source != nullptr ? d.ops->source(d.env, h) : cd_drive_source{};
+}
+
 constexpr cd_drive_ops model_ops = {model_open,  model_read_toc,       model_read_raw, model_release,     model_notes,
                                     model_missing_sector, model_text, model_last_session, model_read_q,
-                                    nullptr};
+                                    nullptr, model_source};
 
 struct report_at_exit {
     ~report_at_exit()

@@ -1,6 +1,8 @@
-// Raw access to a CD-ROM drive: the four operations through which the
-// plug-in's track reader and the framework read a disc, and two a disc
-// image may add for the user.
+// Raw access to a CD-ROM drive: four operations through which the plug-in's
+// track reader and the framework read a disc (open, read_toc, read_raw,
+// release), and seven optional ones through which a drive or a disc image
+// says more of the disc and of itself (notes, missing_sector, text,
+// last_session, read_q, inquiry, source).
 //
 // A backend is a table of operations plus an opaque environment pointer that
 // is handed back to every operation (null for the platform's own backend, a
@@ -24,6 +26,13 @@ struct cd_drive_inquiry {
     std::string vendor;
     std::string product;
     std::string revision;
+};
+
+// What a drive reads from: a disc in an optical drive or a disc image, and
+// the name of that device or image as it was named for the drive letter.
+struct cd_drive_source {
+    bool image = false;
+    std::string name;  // empty where the drive gives none
 };
 
 enum class cd_inquiry_status {
@@ -74,6 +83,9 @@ struct cd_drive_ops {
     // The drive's vendor, product and revision from its inquiry data; null
     // or no_answer where it gives none.
     cd_inquiry_status (*inquiry)(void* env, cd_drive_handle drive, cd_drive_inquiry* out);
+    // Optional (null: the drive does not say; an optical drive of no name).
+    // What the opened drive reads from.
+    cd_drive_source (*source)(void* env, cd_drive_handle drive);
 };
 
 struct cd_drive {

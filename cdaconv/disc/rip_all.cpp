@@ -1,9 +1,7 @@
 // cdaconv --all: every track of the disc into one folder, with the rip log.
 #include "cdaconv/disc/disc.h"
 
-#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,30 +17,8 @@
 #include "cdaconv/drive/drive.h"
 #include "cdaconv/os/os.h"
 #include "cdaconv/output/output.h"
-#include "platform/cd_track_path.h"
 
 namespace {
-
-// Where the drive of --all reads from: its --drive mapping or variable.
-std::string rip_drive_source(const cli_options& options)
-{
-    char variable[cd_drive_variable_size];
-    cd_drive_variable(options.track[0], variable);
-    const char* source = std::getenv(variable);
-    return source != nullptr ? source : "";
-}
-
-// Whether the drive reads a disc image (.cue, .toc, .nrg) rather than a drive.
-bool rip_source_is_image(const std::string& source)
-{
-    const size_t dot = source.rfind('.');
-    if (dot == std::string::npos)
-        return false;
-    std::string extension = source.substr(dot + 1);
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension == "cue" || extension == "toc" || extension == "nrg";
-}
 
 std::string track_list_text(const std::vector<int>& tracks)
 {
@@ -295,9 +271,8 @@ int rip_all(const cli_options& options, const disc_layout& disc)
     bool made_folder = false;
     if (std::string problem; !rip_make_folder(options.output, made_folder, problem))
         return cli_fail(problem);
-    rip_record record = rip_record_for(disc, options.accuraterip, options.reading,
-                                       rip_source_is_image(rip_drive_source(options)));
-    record.source = rip_drive_source(options);
+    rip_record record = rip_record_for(disc, options.accuraterip, options.reading, disc.source.image);
+    record.source = disc.source.name;
     record.planned = tracks.size();
     // A folder that takes no file fails every track before any is read.
     output_remove_stale_temporaries(options.output);

@@ -89,6 +89,9 @@ struct disc_layout {
     // Who made the drive, from its inquiry data; none for a disc image.
     cd_inquiry_status inquiry_status = cd_inquiry_status::no_answer;
     cd_drive_inquiry inquiry;
+    // What the drive reads from, as the drive says (no name where it gives
+    // none).
+    cd_drive_source source;
 
     bool readable() const { return status == cd_toc_status::ok; }
     // "D:".

@@ -53,7 +53,7 @@ private:
 
     static constexpr cd_drive_ops ops = {op_open, op_read_toc, op_read_raw,     op_release,
                                          nullptr, nullptr,     nullptr,         op_last_session,
-                                         nullptr, nullptr};
+                                         nullptr, nullptr,     nullptr};
     cd_drive inner_;
     cd_drive_handle handle_;
     const cd_toc& toc_;
@@ -132,6 +132,8 @@ disc_layout drive_read_disc(char letter, bool look)
         take_text(disc, drive.ops->text(drive.env, opened.get()));
     if (drive.ops->inquiry != nullptr)
         disc.inquiry_status = drive.ops->inquiry(drive.env, opened.get(), &disc.inquiry);
+    if (drive.ops->source != nullptr)
+        disc.source = drive.ops->source(drive.env, opened.get());
     for (disc_track& t : disc.tracks) {
         if (drive.ops->missing_sector != nullptr && t.length > 0 && t.start >= 0)
             t.missing_from = drive.ops->missing_sector(drive.env, opened.get(), static_cast<uint32_t>(t.start),

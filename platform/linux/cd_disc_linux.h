@@ -36,6 +36,9 @@ public:
     virtual bool read_q(uint32_t, int*, int*) { return false; }
     // The optical drive's inquiry data; a disc image has none.
     virtual cd_inquiry_status inquiry(cd_drive_inquiry*) const { return cd_inquiry_status::image; }
+    // What the drive letter reads from, as the opener named it.
+    const cd_drive_source& source() const { return source_; }
+    void set_source(cd_drive_source source) { source_ = std::move(source); }
 
     // Lines for the user on how the image was read (a data file found under
     // another name, a damaged part left out); the plug-in shows none of them.
@@ -55,6 +58,7 @@ private:
     cd_toc_session session_ = cd_toc_session::unknown;
     std::vector<std::string> notes_;
     cd_disc_text text_;
+    cd_drive_source source_;
 };
 
 // Each opener returns null and says why in *reason when the source cannot be

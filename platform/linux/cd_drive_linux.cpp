@@ -76,6 +76,8 @@ cd_linux_disc* linux_open_source(const char* source, const std::string& what, st
                                         "nor an optical drive";
     if (disc == nullptr)
         *reason += what;
+    else
+        disc->set_source({!S_ISBLK(st.st_mode), source});
     return disc;
 }
 
@@ -167,6 +169,11 @@ cd_inquiry_status linux_inquiry(void*, cd_drive_handle drive, cd_drive_inquiry* 
     return static_cast<cd_linux_disc*>(drive)->inquiry(out);
 }
 
+cd_drive_source linux_source(void*, cd_drive_handle drive)
+{
+    return static_cast<cd_linux_disc*>(drive)->source();
+}
+
 constexpr cd_drive_ops linux_ops = {
     .open = linux_open,
     .read_toc = linux_read_toc,
@@ -178,6 +185,7 @@ constexpr cd_drive_ops linux_ops = {
     .last_session = linux_last_session,
     .read_q = linux_read_q,
     .inquiry = linux_inquiry,
+    .source = linux_source,
 };
 
 }  // namespace

@@ -200,6 +200,8 @@ constexpr cd_drive_ops win32_ops = {
     .last_session = win32_last_session,
     .read_q = win32_read_q,
     .inquiry = win32_inquiry,
+    // A drive is named by its letter alone.
+    .source = nullptr,
 };
 
 }  // namespace

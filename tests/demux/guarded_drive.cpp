@@ -19,6 +19,7 @@ const cd_drive_ops guarded_drive::ops = {
     .last_session = nullptr,
     .read_q = nullptr,
     .inquiry = nullptr,
+    .source = nullptr,
 };
 
 void guarded_drive::unpoison()

@@ -285,6 +285,12 @@ cd_inquiry_status counted_inquiry(void*, cd_drive_handle h, cd_drive_inquiry* ou
     return drive.ops->inquiry != nullptr ? drive.ops->inquiry(drive.env, h, out) : cd_inquiry_status::no_answer;
 }
 
+cd_drive_source counted_source(void*, cd_drive_handle h)
+{
+    const cd_drive drive = real_drive();
+    return drive.ops->source != nullptr ? drive.ops->source(drive.env, h) : cd_drive_source{};
+}
+
 int counted_last_session(void*, cd_drive_handle h)
 {
     const cd_drive drive = real_drive();
@@ -299,7 +305,7 @@ bool counted_read_q(void*, cd_drive_handle h, uint32_t sector, int* track, int* 
 
 constexpr cd_drive_ops counted_ops = {counted_open,   counted_read_toc,       counted_read_raw, counted_release,
                                       counted_notes,  counted_missing_sector, counted_text,     counted_last_session,
-                                      counted_read_q, counted_inquiry};
+                                      counted_read_q, counted_inquiry,        counted_source};
 
 }  // namespace
 

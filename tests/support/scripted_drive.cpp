@@ -14,6 +14,7 @@ const cd_drive_ops scripted_drive::ops = {
     scripted_drive::op_last_session,
     nullptr,
     nullptr,
+    nullptr,
 };
 
 int scripted_drive::op_last_session(void* env, cd_drive_handle)

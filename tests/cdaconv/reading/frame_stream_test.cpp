@@ -72,7 +72,7 @@ private:
         d.ops->release(d.env, h);
     }
     static constexpr cd_drive_ops ops = {op_open, op_read_toc, op_read_raw, op_release, nullptr,
-                                         nullptr, nullptr,     nullptr,     nullptr,    nullptr};
+                                         nullptr, nullptr,     nullptr,     nullptr,    nullptr, nullptr};
 
     scripted_drive& inner_;
     std::mutex mutex_;

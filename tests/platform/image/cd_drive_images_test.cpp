@@ -140,6 +140,11 @@ TEST_P(image_reads, toc_and_every_sector_are_the_discs)
     const cd_drive drive = cd_platform_drive();
     cd_drive_handle h = drive.ops->open(drive.env, "\\\\.\\D:", nullptr);
     ASSERT_NE(h, nullptr);
+    // The drive names its image as the drive letter's mapping does.
+    ASSERT_NE(drive.ops->source, nullptr);
+    const cd_drive_source source = drive.ops->source(drive.env, h);
+    EXPECT_TRUE(source.image);
+    EXPECT_EQ(source.name, (dir / c.sheet_name).string());
     cd_toc toc{};
     ASSERT_TRUE(drive.ops->read_toc(drive.env, h, &toc));
     const size_t tracks = c.starts.size() - 1;
