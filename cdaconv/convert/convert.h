@@ -138,9 +138,3 @@ public:
 private:
     AVFormatContext* format_ = nullptr;
 };
-
-// What a read of `path` refused at sector `refused` of the track, `at`
-// (h:mm:ss.cc) in the track, means: that the disc image ends inside the
-// track, where the reading of the drive shows it, else "read refused at ...".
-std::string track_read_refusal(const track_path& path, const disc_layout* disc, int64_t refused,
-                               const std::string& at);

@@ -48,58 +48,42 @@ std::string info_layout(uint64_t layout)
     return text;
 }
 
-// The checksums of the track's packets, read through from its start (the
-// input is moved back there: the first frames may have been decoded).
+// The sums of the track's bytes as read, in disc order.
+class info_sums final : public track_sink {
+public:
+    info_sums(bool first, bool last) : sums_(first, last) {}
+    bool take_bytes(const uint8_t* data, size_t size, std::string&) override
+    {
+        sums_.add(data, size);
+        return true;
+    }
+    bool take_packet(const uint8_t*, size_t, std::string&) override { return true; }
+    void read_to(int64_t) override {}
+    bool wants_more() const override { return true; }
+    track_checksum_values values() const { return sums_.values(); }
+
+private:
+    track_checksums sums_;
+};
+
+// The checksums of the track, read through from its start as a conversion
+// reads it (the input is moved back there: the first frames may have been
+// decoded). The test pass is a conversion's.
 bool info_checksums(opened_track& input, const track_path& track, const disc_layout* disc,
                     const read_settings& reading, track_report& report, std::string& message)
 {
     if (av_seek_frame(input.format(), 0, 0, 0) < 0) {
-        message = "seek to the track's start refused";
+        message = track.text + ": seek to the track's start refused";
         return false;
     }
     bool first = false, last = false;
     report.accuraterip = disc != nullptr && disc->readable() && disc->audio_session_place(track.number, &first, &last);
-    track_checksums sums(first, last);
-    // The read offset moves the sums' frames; those it takes from beyond
-    // the track's ends are read by cdaconv itself.
-    const disc_track* place = disc != nullptr && disc->readable() ? disc->track(track.number) : nullptr;
-    std::optional<drive_sectors> drive;
-    std::optional<frame_shift> shift;
-    if (place != nullptr && reading.offset.value_or(0) != 0) {
-        drive.emplace(track, *disc, reading.retries);
-        shift.emplace(*reading.offset);
-    }
-    const auto add = [&](const uint8_t* data, size_t size) { sums.add(data, size); };
-    std::string error;
-    if (shift && !shift->head(*drive, int64_t(place->start) * cd_frames_per_sector, add, error)) {
-        message = "reading before the track for the read offset: " + error;
+    info_sums sums(first, last);
+    track_read_request request{track, input.format(), disc, reading, 0};
+    request.reading.test = false;
+    track_reader reader(request);
+    if (!reader.read(sums, message) || !reader.verify(message))
         return false;
-    }
-    for (int64_t bytes = 0;;) {
-        if (cli_interrupted()) {
-            message = "interrupted at " + cli_clock(static_cast<double>(bytes) / cd_bytes_per_second, true);
-            return false;
-        }
-        AVPacket packet;
-        av_init_packet(&packet);
-        const int result = av_read_frame(input.format(), &packet);
-        if (result == AVERROR_EIO)
-            break;
-        if (result < 0) {
-            message = "read refused at " + cli_clock(static_cast<double>(bytes) / cd_bytes_per_second, true);
-            return false;
-        }
-        if (shift)
-            shift->feed(packet.data, static_cast<size_t>(packet.size), add);
-        else
-            sums.add(packet.data, static_cast<size_t>(packet.size));
-        bytes += packet.size;
-        av_free_packet(&packet);
-    }
-    if (shift && !shift->tail(*drive, (int64_t(place->start) + place->length) * cd_frames_per_sector, add, error)) {
-        message = "reading after the track for the read offset: " + error;
-        return false;
-    }
     report.checksums = sums.values();
     report.whole_track = true;
     return true;
@@ -183,10 +167,8 @@ bool describe_track(const track_path& track, const disc_layout* disc, bool json,
     facts.decoded = facts.dts && info_decode_first_frame(facts.format, facts.context);
     facts.duration = static_cast<double>(facts.format->duration) / AV_TIME_BASE;
     facts.seconds = facts.format->duration / AV_TIME_BASE;
-    if (!info_checksums(input, track, disc, reading, facts.report, message)) {
-        message = track.text + ": " + message;
+    if (!info_checksums(input, track, disc, reading, facts.report, message))
         return false;
-    }
     facts.codec_name = codec != nullptr ? codec->name : "none";
     facts.layout = info_layout(facts.context->channel_layout);
     if (json)

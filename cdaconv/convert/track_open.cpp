@@ -60,19 +60,3 @@ bool opened_track::open(const track_path& path, const disc_layout* disc, std::st
     }
     return true;
 }
-
-std::string track_read_refusal(const track_path& path, const disc_layout* disc, int64_t refused,
-                               const std::string& at)
-{
-    if (disc != nullptr) {
-        if (const std::optional<int64_t> end = disc->image_end(path.number, refused)) {
-            if (*end == 0)
-                return "the disc image ends before track " + std::to_string(path.number) +
-                       " (its data file is shorter than its cue sheet)";
-            return "the disc image ends inside this track, at " +
-                   cli_clock(static_cast<double>(*end) / cd_sectors_per_second, true) +
-                   " (its data file is shorter than its cue sheet)";
-        }
-    }
-    return "read refused at " + at;
-}

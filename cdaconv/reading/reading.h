@@ -1,9 +1,10 @@
-// cdaconv's own reading of a drive, for what the plug-in's packets cannot
-// give: sectors re-read one at a time after a refused read, the test pass
-// of test & copy, and the sample frames beyond a track's ends that a read
-// offset needs. It opens the drive itself (one open, when first needed)
-// through the platform's drive interface; the track's place comes from the
-// run's one reading of the disc.
+// A rip's reading of a track, in disc order: the plug-in's packets, a
+// refused read taken again, and cdaconv's own reading of the drive for what
+// the packets cannot give: sectors re-read one at a time after a refused
+// read, the test pass of test & copy, and the sample frames beyond a
+// track's ends that a read offset needs. cdaconv opens the drive itself
+// (one open, when first needed) through the platform's drive interface; the
+// track's place comes from the run's one reading of the disc.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 
 #include "cdaconv/checksum/checksum.h"
 #include "cdaconv/drive/drive.h"
+#include "framework/framework_host.h"
 #include "platform/cd_unique_drive.h"
 
 // How the tracks of a run are read.
@@ -201,3 +203,85 @@ inline constexpr int32_t offset_search_limit = 2940;
 // leave out their first and last frames as their sums do.
 std::vector<int> offset_search_track(const std::vector<uint32_t>& frames, bool first_of_disc, bool last_of_disc,
                                      const std::vector<accuraterip_entry>& entries);
+
+// How a track was read, for its report and the rip log.
+struct read_record {
+    std::optional<int32_t> offset;       // the read offset applied; none when not set
+    int64_t zero_frames = 0;             // frames the offset took from outside the disc, zeros
+    int retries = 0;                     // new requests made for refused sectors
+    std::vector<int32_t> suspicious;     // disc sectors that needed them, in disc order
+    int32_t first_sector = 0;            // the track's, for the times of those
+    std::optional<uint32_t> test_crc32;  // the test pass's CRC32 (--test)
+};
+
+// Where a track_reader hands what it reads. A call that returns false with
+// the one-line message in `message` stops the reading.
+class track_sink {
+public:
+    virtual ~track_sink() = default;
+    // The track's bytes in disc order, moved by the read offset where one
+    // applies: the frames it brings in from before the track first, those
+    // from after it last.
+    virtual bool take_bytes(const uint8_t* data, size_t size, std::string& message) = 0;
+    // A packet as the plug-in gave it, once its bytes are taken.
+    virtual bool take_packet(const uint8_t* data, size_t size, std::string& message) = 0;
+    // The track is read `bytes` from where the packets began.
+    virtual void read_to(int64_t bytes) = 0;
+    // Whether to read on; false once the sink holds all it wants.
+    virtual bool wants_more() const = 0;
+};
+
+// What a track_reader reads: an opened track, at the place its packets
+// begin, on the drive the run read.
+struct track_read_request {
+    track_path track;
+    AVFormatContext* input = nullptr;
+    const disc_layout* disc = nullptr;  // the run's reading of the drive; null: the path names none
+    read_settings reading;
+    int64_t start_seconds = 0;          // whole seconds of the track before the packets (a seek)
+};
+
+// Reads a track in disc order into a sink: the test pass (test & copy), the
+// frames before the track a negative read offset takes, the packets, each
+// refused read taken again after cdaconv read its run itself, and the
+// frames after the track a positive offset takes. Its own messages start
+// with the track's path.
+class track_reader {
+public:
+    explicit track_reader(const track_read_request& request);
+
+    // False with the one line of what failed (the sink's, or the reader's).
+    bool read(track_sink& sink, std::string& message);
+    // Whether what was read stands: a track read to its end that ends
+    // before the table of contents says lost its tail (the disc changed),
+    // and the test pass and the copy agree.
+    bool verify(std::string& message) const;
+
+    // The bytes are moved by a read offset.
+    bool shifted() const { return shift_.has_value(); }
+    int64_t bytes_read() const { return bytes_read_; }
+    // Where reading has got to, h:mm:ss.cc in the track.
+    std::string time_read() const;
+    read_record record() const;
+
+private:
+    bool test_pass(std::string& message);
+    bool read_packets(track_sink& sink, std::string& message);
+    bool read_retrying(AVPacket& packet, int& result, std::string& message);
+    bool recover_run(std::string& message);
+    bool take(track_sink& sink, const uint8_t* data, size_t size, std::string& message);
+    bool edge(track_sink& sink, bool head, std::string& message);
+    std::string failure(int result) const;
+    int64_t sector_read() const;
+
+    const track_read_request request_;
+    const disc_track* place_;           // the track on the disc; null when the run has no disc
+    std::optional<drive_sectors> drive_;
+    std::optional<frame_shift> shift_;
+    int64_t bytes_read_ = 0;            // of the packets
+    bool read_to_end_ = false;
+    pass_crc test_crc_, copy_crc_;
+    int64_t test_zero_frames_ = 0;      // of the drive's zero frames, those of the test pass
+    std::vector<int32_t> refused_;      // refused runs no sector of which was refused again
+    int plugin_retries_ = 0;            // the plug-in's reads asked again
+};
