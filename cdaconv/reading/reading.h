@@ -204,6 +204,28 @@ inline constexpr int32_t offset_search_limit = 2940;
 std::vector<int> offset_search_track(const std::vector<uint32_t>& frames, bool first_of_disc, bool last_of_disc,
                                      const std::vector<accuraterip_entry>& entries);
 
+// A read offset that makes tracks of the search match the database file.
+struct offset_match {
+    int32_t offset = 0;
+    std::vector<int> confidences;  // of the tracks it makes match, in disc order
+    int total() const;
+};
+
+// What the search over a disc found: the tracks searched, and the matching
+// offsets, the most likely first (more tracks, then more confidence, then
+// nearer 0).
+struct offset_search_result {
+    size_t tracks = 0;
+    std::vector<offset_match> matches;
+};
+
+// Reads the disc's first audio tracks of 10 s or more (three at most), each
+// once with the frames around it, and matches each at every offset of the
+// search against the database file's chunks. False with the message when
+// the disc has no such track or a read fails.
+bool offset_search_disc(const disc_layout& disc, const std::vector<accuraterip_chunk>& chunks, int retries,
+                        offset_search_result& result, std::string& message);
+
 // How a track was read, for its report and the rip log.
 struct read_record {
     std::optional<int32_t> offset;       // the read offset applied; none when not set
@@ -249,6 +271,11 @@ struct track_read_request {
 class track_reader {
 public:
     explicit track_reader(const track_read_request& request);
+    // The same through `drive`, which the run's other readers share (one
+    // open of the drive); record() then counts what all of them met.
+    track_reader(const track_read_request& request, drive_sectors& drive);
+    track_reader(const track_reader&) = delete;
+    track_reader& operator=(const track_reader&) = delete;
 
     // False with the one line of what failed (the sink's, or the reader's).
     bool read(track_sink& sink, std::string& message);
@@ -256,6 +283,11 @@ public:
     // before the table of contents says lost its tail (the disc changed),
     // and the test pass and the copy agree.
     bool verify(std::string& message) const;
+    // The track's frames with `margin` frames more on each side, read by
+    // cdaconv from the drive (no input needed), into the sink's take_bytes;
+    // the frames outside the disc are zeros. False with the drive's error
+    // (without the track's path), or the sink's message.
+    bool read_around(int64_t margin, track_sink& sink, std::string& message);
 
     // The bytes are moved by a read offset.
     bool shifted() const { return shift_.has_value(); }
@@ -276,7 +308,8 @@ private:
 
     const track_read_request request_;
     const disc_track* place_;           // the track on the disc; null when the run has no disc
-    std::optional<drive_sectors> drive_;
+    std::optional<drive_sectors> own_drive_;
+    drive_sectors* drive_ = nullptr;    // cdaconv's own reading; null without the track's place
     std::optional<frame_shift> shift_;
     int64_t bytes_read_ = 0;            // of the packets
     bool read_to_end_ = false;

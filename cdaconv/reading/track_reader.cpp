@@ -54,7 +54,17 @@ track_reader::track_reader(const track_read_request& request) : request_(request
 {
     if (place_ == nullptr)
         return;
-    drive_.emplace(request_.track, *request_.disc, request_.reading.retries);
+    drive_ = &own_drive_.emplace(request_.track, *request_.disc, request_.reading.retries);
+    if (request_.reading.offset.value_or(0) != 0)
+        shift_.emplace(*request_.reading.offset);
+}
+
+track_reader::track_reader(const track_read_request& request, drive_sectors& drive)
+    : request_(request), place_(place_of(request))
+{
+    if (place_ == nullptr)
+        return;
+    drive_ = &drive;
     if (request_.reading.offset.value_or(0) != 0)
         shift_.emplace(*request_.reading.offset);
 }
@@ -72,6 +82,23 @@ std::string track_reader::time_read() const
 bool track_reader::read(track_sink& sink, std::string& message)
 {
     return test_pass(message) && read_packets(sink, message);
+}
+
+bool track_reader::read_around(int64_t margin, track_sink& sink, std::string& message)
+{
+    if (place_ == nullptr) {
+        message = "no table of contents gives the track's place";
+        return false;
+    }
+    const auto take = [&](const uint8_t* data, size_t size) { return sink.take_bytes(data, size, message); };
+    std::string error;
+    if (!drive_->stream_frames(int64_t(place_->start) * cd_frames_per_sector - margin,
+                               int64_t(place_->length) * cd_frames_per_sector + 2 * margin, take, error)) {
+        if (!error.empty())
+            message = error;
+        return false;
+    }
+    return true;
 }
 
 bool track_reader::test_pass(std::string& message)
@@ -209,7 +236,7 @@ std::string track_reader::failure(int result) const
 
 bool track_reader::recover_run(std::string& message)
 {
-    if (!drive_)
+    if (drive_ == nullptr)
         return false;
     const int64_t in_track = sector_read();
     // Where the disc image ends there is nothing to read again.
@@ -260,7 +287,7 @@ read_record track_reader::record() const
 {
     read_record record;
     record.offset = request_.reading.offset;
-    if (drive_) {
+    if (drive_ != nullptr) {
         record.first_sector = place_->start;
         record.zero_frames = drive_->zero_frames() - test_zero_frames_;
         record.retries = drive_->retries_made() + plugin_retries_;
