@@ -205,10 +205,10 @@ std::optional<std::string> cli_take_reading(const std::string& arg, const char* 
 std::optional<std::string> cli_take_output(const std::string& arg, const char* value, cli_options* out)
 {
     if (arg == "--format") {
-        const std::string format = value != nullptr ? value : "";
-        if (format != "wav" && format != "flac")
+        const audio_output_kind* kind = audio_output_kind_named(value != nullptr ? value : "");
+        if (kind == nullptr)
             return "--format needs wav or flac";
-        out->format = format == "wav" ? audio_container::wav : audio_container::flac;
+        out->format = kind->container;
         return "";
     }
     if (arg == "--name") {
@@ -449,19 +449,8 @@ std::string cli_settle(cli_scan& scan, cli_options* out)
 
 std::optional<audio_container> cli_container_for(const std::string& output)
 {
-    if (output == "-")
-        return audio_container::raw;
-    const size_t dot = output.rfind('.');
-    const size_t slash = output.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return std::nullopt;
-    std::string ext = output.substr(dot + 1);
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == "wav")
-        return audio_container::wav;
-    if (ext == "flac")
-        return audio_container::flac;
+    if (const audio_output_kind* kind = audio_output_kind_for_file(output))
+        return kind->container;
     return std::nullopt;
 }
 

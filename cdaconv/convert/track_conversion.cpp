@@ -27,11 +27,10 @@ int64_t expected_bytes(const track_request& request, double track_seconds, int64
     return static_cast<int64_t>(expected * cd_bytes_per_second);
 }
 
-// Where the first sample lands in the output: behind the 44-byte header a
-// WAV file of 16-bit PCM in one or two channels has.
+// Where the first sample lands in the output: behind the container's header.
 size_t first_sample_offset(const track_request& request)
 {
-    return request.container == audio_container::wav ? 44 : 0;
+    return audio_output_kind_of(request.container).header_bytes;
 }
 
 }  // namespace
@@ -138,7 +137,7 @@ bool track_conversion::finish(std::string& message)
     if (request_.container != audio_container::raw)
         track_tag(target_, request_, report_);
     std::string error;
-    const bool behind = overlap_.behind != nullptr && request_.container == audio_container::flac &&
+    const bool behind = overlap_.behind != nullptr && audio_output_kind_of(request_.container).completes_behind &&
                         target_.finish_behind();
     if (!behind && !target_.commit(error)) {
         message = request_.output + ": " + error;

@@ -54,7 +54,7 @@ std::string rip_track_output(const cli_options& options, const disc_layout& disc
 {
     std::vector<int> numbers = {0};
     numbers.insert(numbers.end(), tracks.begin(), tracks.end());
-    const char* extension = options.container == audio_container::flac ? "flac" : "wav";
+    const char* extension = audio_output_kind_of(options.container).extension;
     return cli_path_text(cli_path(options.output) /
                          cli_path(track_file_name(options.name_template, disc, numbers, number, extension)));
 }

@@ -1,6 +1,6 @@
-// A plain RIFF/WAVE writer for builds without libsndfile: 16-bit PCM, with a
-// WAVE_FORMAT_EXTENSIBLE header and channel mask for more than two channels,
-// and raw interleaved PCM. FLAC files are libFLAC's (audio_output_flac.cpp).
+// WAV files: RIFF/WAVE with 16-bit PCM, a WAVE_FORMAT_EXTENSIBLE header and
+// channel mask for more than two channels, the title, artist, album and
+// track number in a LIST/INFO chunk behind the samples.
 #include "cdaconv/output/output.h"
 
 #include <cstdio>
@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "cdaconv/os/os.h"
-#include "cdaconv/output/flac_output.h"
 
 namespace {
 
@@ -98,13 +97,10 @@ wav_header wav_header_for(const audio_format& format, uint32_t data_bytes, uint3
 // its first 8 bytes and a pad byte.
 constexpr uint64_t wav_max_data_bytes = 0xFFFFFFFFu - 60 - 1;
 
-class plain_output final : public audio_output {
+class wav_output final : public audio_output {
 public:
-    plain_output(std::FILE* file, bool own, audio_container kind, const audio_format& format)
-        : file_(file), own_(own), kind_(kind), format_(format)
-    {
-    }
-    ~plain_output() override
+    wav_output(std::FILE* file, bool own, const audio_format& format) : file_(file), own_(own), format_(format) {}
+    ~wav_output() override
     {
         if (own_ && file_ != nullptr)
             std::fclose(file_);
@@ -120,7 +116,7 @@ public:
     {
         // Counted in 64 bits: a 32-bit size_t would wrap before the limit.
         const uint64_t bytes = uint64_t{frames} * static_cast<uint64_t>(format_.channels) * 2;
-        if (kind_ == audio_container::wav && data_bytes_ + bytes > wav_max_data_bytes) {
+        if (data_bytes_ + bytes > wav_max_data_bytes) {
             error = "WAV file would exceed 4 GiB, more than its header can describe";
             return false;
         }
@@ -136,18 +132,16 @@ public:
     bool finish(std::string& error) override
     {
         bool ok = true;
-        if (kind_ == audio_container::wav) {
-            static constexpr uint8_t pad = 0;
-            if ((data_bytes_ & 1) != 0)
-                ok = put(&pad, 1, error);
-            // Tags that would pass the RIFF size's 4 GiB are left out.
-            std::string info = wav_info_chunk(tags_);
-            if (data_bytes_ + 60 + 1 + info.size() > 0xFFFFFFFFu)
-                info.clear();
-            ok = ok && put(info.data(), info.size(), error);
-            ok = ok && std::fseek(file_, 0, SEEK_SET) == 0 &&
-                 write_header(static_cast<uint32_t>(data_bytes_), error, static_cast<uint32_t>(info.size()));
-        }
+        static constexpr uint8_t pad = 0;
+        if ((data_bytes_ & 1) != 0)
+            ok = put(&pad, 1, error);
+        // Tags that would pass the RIFF size's 4 GiB are left out.
+        std::string info = wav_info_chunk(tags_);
+        if (data_bytes_ + 60 + 1 + info.size() > 0xFFFFFFFFu)
+            info.clear();
+        ok = ok && put(info.data(), info.size(), error);
+        ok = ok && std::fseek(file_, 0, SEEK_SET) == 0 &&
+             write_header(static_cast<uint32_t>(data_bytes_), error, static_cast<uint32_t>(info.size()));
         if (ok && std::fflush(file_) != 0)
             ok = fail(error);
         if (own_) {
@@ -173,7 +167,6 @@ private:
 
     std::FILE* file_;
     bool own_;
-    audio_container kind_;
     audio_format format_;
     uint64_t data_bytes_ = 0;
     std::vector<std::pair<std::string, std::string>> tags_;
@@ -181,15 +174,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<audio_output> audio_output_create(audio_container kind, const char* path,
-                                                  const audio_format& format, std::string& error)
+std::unique_ptr<audio_output> wav_output_create(const char* path, const audio_format& format, std::string& error)
 {
-    if (kind == audio_container::flac)
-        return flac_output_create(path, format, error);
-    if (format.channels < 1 || format.sample_rate < 1) {
-        error = "no audio format to write";
-        return nullptr;
-    }
     std::FILE* file = path != nullptr ? cli_create_file(path) : stdout;
     if (file == nullptr) {
         error = cli_write_failure();
@@ -198,8 +184,8 @@ std::unique_ptr<audio_output> audio_output_create(audio_container kind, const ch
     // Packets are 9,408 bytes: gather them into large writes.
     if (path != nullptr)
         std::setvbuf(file, nullptr, _IOFBF, 256 * 1024);
-    auto out = std::make_unique<plain_output>(file, path != nullptr, kind, format);
-    if (kind == audio_container::wav && !out->write_header(0, error))
+    auto out = std::make_unique<wav_output>(file, path != nullptr, format);
+    if (!out->write_header(0, error))
         return nullptr;
     return out;
 }

@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/cd_geometry.h"
 
-// One implementation per build: libsndfile for WAV and raw and libFLAC for
-// FLAC where they exist (audio_output_sndfile.cpp, audio_output_flac.cpp), a
-// plain RIFF/WAVE writer elsewhere (audio_output_wav.cpp, WAV and raw only).
+// One file per container (audio_output_wav.cpp, audio_output_flac.cpp,
+// audio_output_raw.cpp), the same on every system, and one row for each in
+// the table of outputs (output_formats.cpp).
 
 enum class audio_container { wav, flac, raw };
 
@@ -47,8 +48,32 @@ public:
     virtual bool finish(std::string& error) = 0;
 };
 
-// Creates the file `path` (for raw: null writes to standard output) holding
-// `format`. Returns null with a message in `error` when it cannot.
+using audio_output_factory = std::unique_ptr<audio_output> (*)(const char* path, const audio_format& format,
+                                                                std::string& error);
+
+// A row of the table of outputs.
+struct audio_output_kind {
+    audio_container container;
+    const char* name;       // as --format names it; null when it names none
+    const char* extension;  // of its files, without the dot; null when none
+    audio_output_factory create;
+    size_t header_bytes;    // before the first sample, in one or two channels
+    bool writes_behind;     // its writes may go on a thread of their own
+    bool completes_behind;  // completing it takes long: done behind the next track
+};
+
+// The row of `kind`.
+const audio_output_kind& audio_output_kind_of(audio_container kind);
+
+// The row --format NAME picks, or null.
+const audio_output_kind* audio_output_kind_named(std::string_view name);
+
+// The row the extension of the file name `output` picks (any case), or
+// null; "-" is raw PCM on standard output.
+const audio_output_kind* audio_output_kind_for_file(std::string_view output);
+
+// Creates the file `path` (null: standard output) holding `format`. Returns
+// null with a message in `error` when it cannot.
 std::unique_ptr<audio_output> audio_output_create(audio_container kind, const char* path,
                                                   const audio_format& format, std::string& error);
 

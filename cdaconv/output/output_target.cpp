@@ -171,9 +171,9 @@ bool output_target::open(const audio_format& format, std::string& error)
     temporary_ = output_temporary_name(path_);
     cli_interrupt_cleanup(temporary_.c_str());
     out_ = audio_output_create(kind_, temporary_.c_str(), format, error);
-    // A WAV file is the samples as they come: its writes go behind the
+    // A file that is the samples as they come: its writes go behind the
     // reading, on a thread of their own.
-    if (kind_ == audio_container::wav)
+    if (audio_output_kind_of(kind_).writes_behind)
         out_ = write_behind_output(std::move(out_));
     if (out_ == nullptr) {
         std::error_code ec;

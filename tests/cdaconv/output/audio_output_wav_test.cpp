@@ -1,5 +1,5 @@
-// The plain RIFF/WAVE writer (the one Windows builds use), read back by the
-// tests' own RIFF reader and by ffprobe.
+// The WAV writer, read back by the tests' own RIFF reader and by ffprobe;
+// the table of outputs that picks it.
 #include <gtest/gtest.h>
 
 #include "abi/framework.h"
@@ -21,9 +21,9 @@ void PrintTo(const wav_case& c, std::ostream* os)
     *os << c.name;
 }
 
-class plain_wav_writer : public testing::TestWithParam<wav_case> {};
+class wav_writer : public testing::TestWithParam<wav_case> {};
 
-TEST_P(plain_wav_writer, writes_what_a_riff_reader_reads_back)
+TEST_P(wav_writer, writes_what_a_riff_reader_reads_back)
 {
     const wav_case& c = GetParam();
     const std::string path = fresh_folder(std::string("wav-") + c.name) + "/out.wav";
@@ -57,6 +57,12 @@ TEST_P(plain_wav_writer, writes_what_a_riff_reader_reads_back)
     const std::vector<uint8_t> bytes = read_file(path);
     ASSERT_GE(bytes.size(), 44u);
     EXPECT_EQ(bytes[4] | bytes[5] << 8 | bytes[6] << 16 | uint32_t(bytes[7]) << 24, bytes.size() - 8);
+    // In one or two channels the samples begin where the table of outputs
+    // says, behind the data chunk's header.
+    const size_t header = audio_output_kind_of(audio_container::wav).header_bytes;
+    if (c.format.channels <= 2) {
+        EXPECT_EQ(std::string(bytes.begin() + ptrdiff_t(header) - 8, bytes.begin() + ptrdiff_t(header) - 4), "data");
+    }
     // The INFO strings as ffprobe reads them.
     const program_run probe =
         run_program("ffprobe", {"-v", "error", "-show_entries", "format_tags", "-of", "default=nw=1", path});
@@ -65,7 +71,7 @@ TEST_P(plain_wav_writer, writes_what_a_riff_reader_reads_back)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    layouts, plain_wav_writer,
+    layouts, wav_writer,
     testing::Values(
         wav_case{"stereo", {2, 44100, CH_FRONT_LEFT | CH_FRONT_RIGHT}, 9408 / 4 * 3 + 1, sound_container::wav, 0},
         // An odd number of data bytes gets its pad byte.
@@ -83,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                  0x033}),  // front and back, left and right
     [](const testing::TestParamInfo<wav_case>& param) { return std::string(param.param.name); });
 
-// The Windows build's FLAC files come from libFLAC through the same call.
-TEST(plain_wav_writer, hands_flac_to_libflac)
+// FLAC files come from libFLAC through the same call.
+TEST(wav_writer, hands_flac_to_libflac)
 {
     const std::string path = fresh_folder("wav-flac") + "/out.flac";
     std::vector<int16_t> samples(2 * 1000);
@@ -101,12 +107,57 @@ TEST(plain_wav_writer, hands_flac_to_libflac)
     EXPECT_EQ(back.samples, samples);
 }
 
-TEST(plain_wav_writer_refusals, refuses_unwritable_paths)
+TEST(wav_writer_refusals, refuses_unwritable_paths)
 {
     std::string error;
     const std::string folder = fresh_folder("wav-refusals");
     EXPECT_EQ(audio_output_create(audio_container::wav, (folder + "/missing/x.wav").c_str(), {}, error), nullptr);
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error, "No such file or directory");
+}
+
+// A write that would take the data past what the RIFF sizes can hold is
+// refused before any of it is written (it is never read from the caller).
+TEST(wav_writer_refusals, refuses_data_past_4_gib)
+{
+    const std::string path = fresh_folder("wav-limit") + "/big.wav";
+    std::string error;
+    std::unique_ptr<audio_output> out = audio_output_create(audio_container::wav, path.c_str(), {}, error);
+    ASSERT_NE(out, nullptr) << error;
+    const std::vector<int16_t> block(2 * 1000, 0x1234);
+    ASSERT_TRUE(out->write(block.data(), 1000, error)) << error;
+    EXPECT_FALSE(out->write(block.data(), size_t{1} << 30, error));  // 2^30 stereo frames: 4 GiB
+    EXPECT_NE(error.find("4 GiB"), std::string::npos) << error;
+    ASSERT_TRUE(out->finish(error)) << error;
+    sound_file back;
+    ASSERT_TRUE(read_sound_file(path, back));
+    EXPECT_EQ(back.samples, block);
+}
+
+// Which container a file name or --format picks, and what the rows say.
+TEST(output_table, picks_the_container_by_extension_and_name)
+{
+    const struct {
+        const char* output;
+        const audio_output_kind* expected;
+    } cases[] = {
+        {"a.wav", &audio_output_kind_of(audio_container::wav)},
+        {"dir.x/A.WAV", &audio_output_kind_of(audio_container::wav)},
+        {"t.Flac", &audio_output_kind_of(audio_container::flac)},
+        {"-", &audio_output_kind_of(audio_container::raw)},
+        {"a.mp3", nullptr},
+        {"noext", nullptr},
+        {"dir.wav/noext", nullptr},
+        {"dir.wav\\noext", nullptr},
+        {"a.", nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(audio_output_kind_for_file(c.output), c.expected) << c.output;
+    EXPECT_EQ(audio_output_kind_named("flac"), &audio_output_kind_of(audio_container::flac));
+    EXPECT_EQ(audio_output_kind_named("wav"), &audio_output_kind_of(audio_container::wav));
+    EXPECT_EQ(audio_output_kind_named("raw"), nullptr);
+    EXPECT_EQ(audio_output_kind_named("WAV"), nullptr);
+    for (audio_container c : {audio_container::wav, audio_container::flac, audio_container::raw})
+        EXPECT_EQ(audio_output_kind_of(c).container, c);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Whole discs as tagged FLAC and the rip log, checked with metaflac and
-// against the image's bytes, Python's zlib and hashlib, and libsndfile's
+// against the image's bytes, Python's zlib and hashlib, and libFLAC's
 // FLAC decoder.
 #include <cstring>
 #include <filesystem>
@@ -136,7 +136,7 @@ TEST_F(cdaconv_flac, demo_disc_rips_to_tagged_flac_with_its_log)
             expected.push_back("WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x0003");
         EXPECT_EQ(flac_comments(file), expected);
         // The MD5 of the samples: the image's bytes for PCM; for the DTS
-        // track what libsndfile decodes from the file.
+        // track what libFLAC decodes from the file.
         sound_file decoded;
         ASSERT_TRUE(read_sound_file(file, decoded));
         EXPECT_EQ(flac_md5(file), md5_of(sample_bytes(decoded.samples), folder));
