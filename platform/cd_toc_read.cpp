@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/cd_toc_session.h"
+
 const char* cd_toc_status_text(cd_toc_status status)
 {
     switch (status) {
@@ -40,24 +42,6 @@ cd_toc_status cd_toc_check(const cd_toc& toc)
     return names_tracks ? cd_toc_status::ok : cd_toc_status::no_tracks;
 }
 
-namespace {
-
-// Where the audio of track `number` ends when the session gap of an
-// Enhanced CD follows it: the first sector of the gap, else `next`.
-int32_t cd_toc_audio_end(const cd_toc& toc, int32_t number, int32_t first, int32_t next)
-{
-    if (number != toc.last_track - 1 || toc.last_session == cd_toc_session::one)
-        return next;
-    const cd_toc_entry& start = toc.entries[number - toc.first_track];
-    const cd_toc_entry& last = toc.entries[number - toc.first_track + 1];
-    if ((start.control_adr & cd_toc_control_data) != 0 || (last.control_adr & cd_toc_control_data) == 0)
-        return next;
-    const int32_t gap = next - cd_toc_session_gap;
-    return gap > first ? gap : next;
-}
-
-}  // namespace
-
 cd_toc_status cd_toc_track(const cd_toc& toc, int32_t number, cd_toc_span* span)
 {
     if (number == 0)
@@ -68,7 +52,10 @@ cd_toc_status cd_toc_track(const cd_toc& toc, int32_t number, cd_toc_span* span)
     const cd_toc_entry& start = toc.entries[number - toc.first_track];
     const cd_toc_entry& end = toc.entries[number - toc.first_track + 1];
     const int32_t first = cd_toc_entry_sector(start);
-    const int32_t next = cd_toc_audio_end(toc, number, first, cd_toc_entry_sector(end));
+    // The last track of an Enhanced CD's audio session ends with the session.
+    const cd_toc_audio_session session = cd_toc_audio_session_of(toc);
+    const int32_t next = session.enhanced && number == session.last_track ? session.lead_out
+                                                                          : cd_toc_entry_sector(end);
     if (span != nullptr)
         *span = {first, next - 1};
     if ((start.control_adr & cd_toc_control_data) != 0)

@@ -45,12 +45,10 @@ struct cd_toc_span {
 // Whether track `number` (0: the path named none) of a table that
 // cd_toc_read accepted can be served, and if so where it lies. Track n
 // starts at entry n - first and ends one sector before the entry after it,
-// the lead-out for the last track. The last audio track of an Enhanced CD
-// (a data track last, in a later session) ends cd_toc_session_gap sectors
-// before that data track: where the drive says the data track begins a
-// later session, or, where it does not say, where the data track starts
-// more than the gap after the audio track. *span is set for every track
-// the table holds, whatever its status; a data track is that first.
+// the lead-out for the last track; the last audio track of an Enhanced CD
+// ends with its audio session (platform/cd_toc_session.h). *span is set for
+// every track the table holds, whatever its status; a data track is that
+// first.
 cd_toc_status cd_toc_track(const cd_toc& toc, int32_t number, cd_toc_span* span);
 
 // The lead-out entry of a table that cd_toc_read accepted.

@@ -7,7 +7,10 @@
 
 std::string disc_musicbrainz_id(const disc_layout& disc)
 {
-    const size_t count = disc.audio_session_tracks();
+    // The tracks up to the audio session's last audio track.
+    size_t count = disc.audio_session_tracks();
+    while (count > 0 && disc.tracks[count - 1].data)
+        --count;
     if (count == 0 || count >= 100)
         return {};
     // Offsets count the lead-in: [0] the lead-out, [i] the start of track i.

@@ -1,12 +1,5 @@
 #include "cdaconv/drive/drive.h"
 
-namespace {
-
-// A second session's lead-in and lead-out and the gap between sessions.
-constexpr int32_t disc_session_gap = 11400;
-
-}  // namespace
-
 int32_t disc_layout::hidden_track_sectors() const
 {
     if (tracks.empty() || tracks.front().number != 1 || tracks.front().data ||
@@ -17,19 +10,17 @@ int32_t disc_layout::hidden_track_sectors() const
 
 size_t disc_layout::audio_session_tracks() const
 {
-    if (tracks.size() > 1 && tracks.back().data && !tracks[tracks.size() - 2].data)
-        return tracks.size() - 1;
-    return tracks.size();
+    if (audio_session.last_track == 0)
+        return tracks.size();
+    size_t count = 0;
+    while (count < tracks.size() && tracks[count].number <= audio_session.last_track)
+        ++count;
+    return count;
 }
 
 int32_t disc_layout::audio_session_lead_out() const
 {
-    if (audio_session_tracks() == tracks.size())
-        return lead_out;
-    // An image may hold the data track without the gap in front of it.
-    const int32_t data_start = tracks.back().start;
-    const int32_t before_gap = data_start - disc_session_gap;
-    return before_gap > tracks[tracks.size() - 2].start ? before_gap : data_start;
+    return audio_session.last_track == 0 ? lead_out : audio_session.lead_out;
 }
 
 bool disc_layout::audio_session_place(int number, bool* first, bool* last) const
@@ -54,6 +45,7 @@ disc_layout disc_layout_from_toc(char letter, const cd_toc& toc)
     if (!disc.readable())
         return disc;
     disc.lead_out = cd_toc_entry_sector(cd_toc_lead_out(toc));
+    disc.audio_session = cd_toc_audio_session_of(toc);
     for (int number = toc.first_track; number <= toc.last_track; ++number) {
         disc_track t;
         t.number = number;

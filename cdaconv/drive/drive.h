@@ -14,6 +14,7 @@
 #include "platform/cd_drive.h"
 #include "platform/cd_toc.h"
 #include "platform/cd_toc_read.h"
+#include "platform/cd_toc_session.h"
 
 // A track file's path, parsed once by the track path rules: D:\Track01.cda
 // is track 1 of drive D, device \\.\D:.
@@ -112,9 +113,13 @@ struct disc_layout {
     // holds the sectors of that read.
     std::optional<int64_t> image_end(int number, int64_t refused) const;
 
-    // The tracks of the audio session: all but a data track that closes an
-    // enhanced CD. Its audio ends 11,400 sectors before the data track (the
-    // gap between the sessions), or at the data track where it lies closer.
+    // The audio session as the platform's rules find it in the table of
+    // contents (all zeros for a model built by hand, which is then one
+    // session of all its tracks).
+    cd_toc_audio_session audio_session;
+    // The tracks of the audio session, counted from the first: all but the
+    // data track that closes an Enhanced CD. Its lead-out: the disc's, or
+    // an Enhanced CD's first session's.
     size_t audio_session_tracks() const;
     int32_t audio_session_lead_out() const;
     // Whether track `number` is an audio track of the audio session, and

@@ -77,6 +77,50 @@ TEST(disc_layout, each_refusal_has_its_line)
     EXPECT_EQ(none.refusal(1), "the disc in drive D: has an unusable table of contents");
 }
 
+// The audio session as the platform's rules give it: which tracks it holds,
+// its last audio track and its lead-out, from the table and the drive's
+// answer on sessions.
+TEST(disc_layout, audio_session_by_the_drives_answer)
+{
+    constexpr int32_t gap = 11400;
+    const struct {
+        const char* name;
+        std::vector<int32_t> tracks;  // lengths from sector 0
+        std::vector<int> data;        // the data tracks
+        int last_session_track;       // the drive's answer; 0: none
+        size_t session_tracks;
+        int last_audio;
+        int32_t lead_out;
+        int32_t audio_end;  // the sector after the last audio track
+    } cases[] = {
+        {"audio only", {900, 1000}, {}, 1, 2, 2, 1900, 1900},
+        {"enhanced, the drive says so", {900, 1000 + gap, 300}, {3}, 3, 2, 2, 1900, 1900},
+        {"enhanced, the drive says so, no room for the gap", {900, 1000, 300}, {3}, 3, 2, 2, 1900, 1900},
+        {"the drive does not say, the gap fits", {900, 1000 + gap, 300}, {3}, 0, 2, 2, 1900, 1900},
+        {"the drive does not say, too close for a gap", {900, 1000, 300}, {3}, 0, 3, 2, 2200, 1900},
+        {"one session with a data track last", {900, 1000 + gap, 300}, {3}, 1, 3, 2, 2200 + gap, 1900 + gap},
+        {"mixed mode: data first", {900, 1000, 300}, {1}, 1, 3, 3, 2200, 2200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted_drive disc(c.tracks);
+        for (int number : c.data)
+            disc.toc.entries[number - 1].control_adr |= cd_toc_control_data;
+        disc.last_session_track = c.last_session_track;
+        const cd_drive drive = disc.drive();
+        const cd_drive_handle h = drive.ops->open(drive.env, "\\\\.\\D:", nullptr);
+        cd_toc toc{};
+        ASSERT_EQ(cd_toc_read(drive, h, &toc), cd_toc_status::ok);
+        drive.ops->release(drive.env, h);
+        const disc_layout layout = disc_layout_from_toc('D', toc);
+        EXPECT_EQ(layout.audio_session_tracks(), c.session_tracks);
+        EXPECT_EQ(layout.audio_session.last_audio_track, c.last_audio);
+        EXPECT_EQ(layout.audio_session_lead_out(), c.lead_out);
+        const disc_track& last = layout.tracks[size_t(c.last_audio) - 1];
+        EXPECT_EQ(last.start + last.length, c.audio_end);
+    }
+}
+
 // After a refused read, where an image that lacks sectors ends.
 TEST(disc_layout, image_end_of_a_refused_read)
 {
