@@ -1,13 +1,12 @@
 // Disc images described by a cue sheet: the sheet is read by
 // cd_cue_sheet_parse, the data files (BINARY, MOTOROLA, WAVE; one or
-// several) here with pread.
-//
-// The disc is laid out as a drive's table of contents would place it: the
-// files one after the other, PREGAP and POSTGAP as silence that no file
-// holds, each track starting at its INDEX 01 (an INDEX 00 gap stays in the
-// file and so belongs to the track before it).
-#include "platform/linux/cd_disc_linux.h"
+// several) with pread, and the disc laid out into runs of their bytes
+// (cd_image_disc) as a drive's table of contents would place it: the files
+// one after the other, PREGAP and POSTGAP as silence that no file holds,
+// each track starting at its INDEX 01 (an INDEX 00 gap stays in the file
+// and so belongs to the track before it).
 #include "platform/image/cd_cue_sheet.h"
+#include "platform/image/cd_image_disc.h"
 #include "platform/image/cd_image_file.h"
 #include "platform/image/cd_image_name.h"
 #include "platform/image/cd_image_text.h"
@@ -23,137 +22,6 @@ namespace {
 
 // The logical sector of the last address a table of contents can give.
 constexpr int64_t cue_disc_sector_limit = int64_t(cd_msf_last_address) - cd_lead_in_sectors;
-
-constexpr int cue_silence = -1;
-
-// A run of consecutive disc sectors: bytes of one file, or silence.
-struct cue_segment {
-    int64_t disc_start = 0;
-    int64_t sectors = 0;
-    int file = cue_silence; // index into the files
-    uint64_t offset = 0;    // of the run's first byte in the file's data
-};
-
-struct cue_track {
-    int64_t start = 0;
-    bool data = false;
-    uint8_t flags = 0;  // the control bits of FLAGS PRE, DCP and 4CH
-};
-
-class cue_disc final : public cd_linux_disc {
-public:
-    ~cue_disc() override
-    {
-        for (cd_image_file& f : files)
-            cd_image_file_close(&f);
-    }
-    bool read_toc(cd_toc* toc) override;
-    bool read_raw(uint32_t sector, uint32_t count, void* buffer, uint32_t* delivered) override;
-    int64_t missing_sector(uint32_t sector, uint32_t count) const override;
-    cd_toc_session last_session() override
-    {
-        return sheet_later_session ? cd_toc_session::later : image_session();
-    }
-    // Places the session gap of an Enhanced CD whose sheet says the data
-    // track begins session 2 where the image does not hold it: sectors of
-    // no data before the data track's first sector in the image, which a
-    // drive cannot read either.
-    void hold_session_gap();
-    // The Q sub-channel a drive reads from the sheet's indexes: a track's
-    // number from its first INDEX (00 or 01), index 0 before its INDEX 01.
-    bool read_q(uint32_t sector, int* track, int* index) override;
-
-    std::vector<cd_image_file> files;
-    std::vector<cue_segment> segments;
-    std::vector<cue_track> tracks;
-    int64_t lead_out = 0;
-    int first_track = 1;
-    int64_t last_track_first_sector = 0;  // of its first INDEX (00 or 01) on the disc
-    std::vector<int64_t> first_sectors;   // of each track's first INDEX, in disc order
-    bool sheet_later_session = false;
-};
-
-void cue_disc::hold_session_gap()
-{
-    if (image_session() == cd_toc_session::later)
-        return;  // the image's gap is silence already
-    for (cue_segment& seg : segments)
-        if (seg.disc_start >= last_track_first_sector)
-            seg.disc_start += cd_toc_session_gap;
-    tracks.back().start += cd_toc_session_gap;
-    first_sectors.back() += cd_toc_session_gap;
-    lead_out += cd_toc_session_gap;
-}
-
-bool cue_disc::read_q(uint32_t sector, int* track, int* index)
-{
-    if (int64_t(sector) >= lead_out || first_sectors.size() != tracks.size())
-        return false;
-    size_t t = 0;
-    while (t + 1 < first_sectors.size() && first_sectors[t + 1] <= int64_t(sector))
-        ++t;
-    *track = first_track + int(t);
-    *index = int64_t(sector) < tracks[t].start ? 0 : 1;
-    return true;
-}
-
-bool cue_disc::read_toc(cd_toc* toc)
-{
-    if (tracks.empty() || first_track + tracks.size() - 1 > 99)
-        return false;
-    std::memset(toc, 0, sizeof *toc);
-    for (size_t i = 0; i < tracks.size(); ++i) {
-        cd_toc_set_entry(*toc, int(i), static_cast<uint8_t>(first_track + int(i)), int32_t(tracks[i].start),
-                         tracks[i].data);
-        toc->entries[i].control_adr |= tracks[i].flags;
-    }
-    cd_toc_set_entry(*toc, int(tracks.size()), 0xAA, int32_t(lead_out), false);
-    cd_toc_set_header(*toc, static_cast<uint8_t>(first_track), int(tracks.size()));
-    return true;
-}
-
-bool cue_disc::read_raw(uint32_t sector, uint32_t count, void* buffer, uint32_t* delivered)
-{
-    *delivered = 0;
-    if (int64_t(sector) + count > lead_out)
-        return false;
-    uint8_t* out = static_cast<uint8_t*>(buffer);
-    int64_t at = sector, left = count;
-    auto seg = segments.begin();
-    while (left > 0) {
-        while (seg != segments.end() && seg->disc_start + seg->sectors <= at)
-            ++seg;
-        if (seg == segments.end() || seg->disc_start > at)
-            return false;  // no data there
-        const int64_t skip = at - seg->disc_start;
-        const int64_t n = std::min(left, seg->sectors - skip);
-        const uint32_t bytes = uint32_t(n) * cd_sector_bytes;
-        if (seg->file == cue_silence)
-            std::memset(out, 0, bytes);
-        else if (!cd_image_file_read(files[size_t(seg->file)], seg->offset + uint64_t(skip) * cd_sector_bytes,
-                                     bytes, out))
-            return false;
-        out += bytes;
-        at += n;
-        left -= n;
-    }
-    *delivered = count * cd_sector_bytes;
-    return true;
-}
-
-int64_t cue_disc::missing_sector(uint32_t sector, uint32_t count) const
-{
-    // From segment to segment: a whole track is asked about at once.
-    for (int64_t at = sector; at < int64_t(sector) + count && at < lead_out;) {
-        const auto seg = std::find_if(segments.begin(), segments.end(), [at](const cue_segment& s) {
-            return s.disc_start <= at && at < s.disc_start + s.sectors;
-        });
-        if (seg == segments.end())
-            return at;
-        at = seg->disc_start + seg->sectors;
-    }
-    return -1;
-}
 
 // The format of a FILE's type keyword; false for types no disc image holds
 // here (AIFF, MP3, FLAC, unknown).
@@ -185,7 +53,7 @@ struct cue_mark {
 // a file's first INDEX in that of the INDEX that ends it).
 class cue_layout {
 public:
-    cue_layout(const cd_cue_sheet& sheet, cue_disc& disc) : sheet_(sheet), disc_(disc)
+    cue_layout(const cd_cue_sheet& sheet, cd_image_disc& disc) : sheet_(sheet), disc_(disc)
     {
         for (size_t t = 0; t < sheet.tracks.size(); ++t)
             for (const cd_cue_sheet_index& index : sheet.tracks[t].indexes)
@@ -217,13 +85,12 @@ public:
             if (&track.indexes.front() == mark.index) {
                 if (mark.track > 0)
                     silence(sheet_.tracks[mark.track - 1].postgap);
-                disc_.last_track_first_sector = disc_.lead_out;
-                disc_.first_sectors.push_back(disc_.lead_out);
+                disc_.first_sectors.push_back(disc_.end_sector());
                 silence(track.pregap);
                 running_ = int(mark.track);
             }
             if (mark.index->number == 1)
-                disc_.tracks.push_back({disc_.lead_out, !track.audio,
+                disc_.tracks.push_back({disc_.end_sector(), !track.audio,
                                         static_cast<uint8_t>((track.pre_emphasis ? cd_toc_control_pre_emphasis : 0) |
                                                              (track.copy_permitted ? cd_toc_control_copy_permitted : 0) |
                                                              (track.four_channel ? cd_toc_control_four_channel : 0))});
@@ -253,36 +120,35 @@ private:
         return running_ >= 0 ? sheet_.tracks[size_t(running_)].block_bytes : cd_sector_bytes;
     }
     // `sectors` sectors of the current file from the current position; those
-    // the file holds (the last perhaps in part) are read from it, raw ones only.
+    // the file holds (the last perhaps in part) are read from it, raw ones
+    // only; the others have no data.
     void take(int64_t sectors, uint32_t block)
     {
         if (sectors <= 0)
             return;
         const uint64_t size = disc_.files[size_t(file_)].data_bytes;
         const uint64_t left = size > file_pos_ ? size - file_pos_ : 0;
-        const int64_t present = std::min<int64_t>(sectors, int64_t((left + block - 1) / block));
-        if (present > 0 && block == cd_sector_bytes)
-            disc_.segments.push_back({disc_.lead_out, present, file_, file_pos_});
-        disc_.lead_out += sectors;
+        const int64_t present =
+            block == cd_sector_bytes ? std::min<int64_t>(sectors, int64_t((left + block - 1) / block)) : 0;
+        disc_.append(file_, uint64_t(present) * cd_sector_bytes, file_pos_, false);
+        disc_.append(cd_image_run_absent, uint64_t(sectors - present) * cd_sector_bytes, 0, false);
         file_pos_ += uint64_t(sectors) * block;
     }
     void silence(int64_t sectors)
     {
-        if (sectors <= 0)
-            return;
-        disc_.segments.push_back({disc_.lead_out, sectors, cue_silence, 0});
-        disc_.lead_out += sectors;
+        if (sectors > 0)
+            disc_.append(cd_image_run_zeros, uint64_t(sectors) * cd_sector_bytes, 0, false);
     }
 
     const cd_cue_sheet& sheet_;
-    cue_disc& disc_;
+    cd_image_disc& disc_;
     std::vector<cue_mark> marks_;  // every INDEX, in sheet order
     size_t next_mark_ = 0;
     int file_ = -1;           // into disc.files
     uint64_t file_pos_ = 0;   // byte of the file the disc has reached
     int64_t frame_ = 0;       // its sheet time, in sectors
     uint32_t block_ = cd_sector_bytes;  // bytes of the file's sectors from there on
-    int running_ = -1;        // the track whose sectors the disc is at  // the track whose sectors the disc is at
+    int running_ = -1;        // the track whose sectors the disc is at
 };
 
 // "04" for 4: a track number as a sheet writes it.
@@ -294,7 +160,7 @@ std::string cue_two_digits(int number)
 }
 
 // Opens the data files of the sheet and lays out the disc.
-std::string cue_lay_out(const cd_cue_sheet& sheet, const std::string& sheet_path, cue_disc& disc)
+std::string cue_lay_out(const cd_cue_sheet& sheet, const std::string& sheet_path, cd_image_disc& disc)
 {
     if (sheet.tracks.front().number + int(sheet.tracks.size()) - 1 > 99)
         return std::to_string(sheet.tracks.size()) + " tracks numbered from " +
@@ -338,12 +204,11 @@ std::string cue_lay_out(const cd_cue_sheet& sheet, const std::string& sheet_path
             return problem;
     }
     layout.finish();
+    disc.lead_out = disc.end_sector();
     const size_t n = sheet.tracks.size();
     if (n > 1 && !sheet.tracks[n - 1].audio && sheet.tracks[n - 2].audio &&
-        sheet.tracks[n - 1].session > sheet.tracks[n - 2].session) {
+        sheet.tracks[n - 1].session > sheet.tracks[n - 2].session)
         disc.hold_session_gap();
-        disc.sheet_later_session = true;
-    }
     if (disc.lead_out > cue_disc_sector_limit)
         return "a disc longer than a table of contents can address";
     return {};
@@ -353,7 +218,7 @@ std::string cue_lay_out(const cd_cue_sheet& sheet, const std::string& sheet_path
 // burners write them, perhaps behind a 4-byte length header) fill what the
 // sheet's own commands leave empty. A CD-Text file that cannot be read is
 // left out with one note.
-void cue_take_text(const cd_cue_sheet& sheet, const std::string& sheet_path, cue_disc& disc)
+void cue_take_text(const cd_cue_sheet& sheet, const std::string& sheet_path, cd_image_disc& disc)
 {
     cd_disc_text& text = disc.text();
     text.catalog = sheet.catalog;
@@ -408,7 +273,7 @@ cd_linux_disc* cd_cue_disc_open(const char* cue_path, std::string* reason)
         *reason = problem;
         return nullptr;
     }
-    auto disc = std::make_unique<cue_disc>();  // freed when the lay-out fails or throws
+    auto disc = std::make_unique<cd_image_disc>();  // freed when the lay-out fails or throws
     disc->first_track = sheet.tracks.front().number;
     problem = cue_lay_out(sheet, cue_path, *disc);
     if (!problem.empty()) {

@@ -13,13 +13,33 @@ cd_image_disc::~cd_image_disc()
 
 bool cd_image_disc::read_toc(cd_toc* toc)
 {
-    if (tracks.empty() || tracks.size() > 99)
+    if (tracks.empty() || first_track < 1 || first_track + tracks.size() - 1 > 99)
         return false;
     std::memset(toc, 0, sizeof *toc);
-    for (size_t i = 0; i < tracks.size(); ++i)
-        cd_toc_set_entry(*toc, int(i), static_cast<uint8_t>(i + 1), int32_t(tracks[i].start), tracks[i].data);
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        cd_toc_set_entry(*toc, int(i), static_cast<uint8_t>(first_track + int(i)), int32_t(tracks[i].start),
+                         tracks[i].data);
+        toc->entries[i].control_adr |= tracks[i].flags;
+    }
     cd_toc_set_entry(*toc, int(tracks.size()), 0xAA, int32_t(lead_out), false);
-    cd_toc_set_header(*toc, 1, int(tracks.size()));
+    cd_toc_set_header(*toc, static_cast<uint8_t>(first_track), int(tracks.size()));
+    return true;
+}
+
+cd_toc_session cd_image_disc::last_session()
+{
+    return later_session_ ? cd_toc_session::later : image_session();
+}
+
+bool cd_image_disc::read_q(uint32_t sector, int* track, int* index)
+{
+    if (int64_t(sector) >= lead_out || first_sectors.empty() || first_sectors.size() != tracks.size())
+        return false;
+    size_t t = 0;
+    while (t + 1 < first_sectors.size() && first_sectors[t + 1] <= int64_t(sector))
+        ++t;
+    *track = first_track + int(t);
+    *index = int64_t(sector) < tracks[t].start ? 0 : 1;
     return true;
 }
 
@@ -35,6 +55,38 @@ void cd_image_disc::pad_to_sector()
 {
     if (const uint64_t part = end_ % cd_sector_bytes; part != 0)
         append(cd_image_run_zeros, cd_sector_bytes - part, 0, false);
+}
+
+void cd_image_disc::hold_session_gap()
+{
+    later_session_ = true;
+    if (tracks.empty() || image_session() == cd_toc_session::later)
+        return;  // the image's gap is silence already
+    const int64_t at_sector = first_sectors.size() == tracks.size() ? first_sectors.back() : tracks.back().start;
+    const uint64_t at = uint64_t(at_sector) * cd_sector_bytes;
+    const uint64_t gap = uint64_t(cd_toc_session_gap) * cd_sector_bytes;
+    // A run across the gap's place is cut in two there.
+    auto run = std::find_if(runs_.begin(), runs_.end(), [at](const cd_image_run& r) { return r.disc_byte + r.bytes > at; });
+    if (run != runs_.end() && run->disc_byte < at) {
+        cd_image_run tail = *run;
+        const uint64_t head = at - run->disc_byte;
+        run->bytes = head;
+        tail.disc_byte = at;
+        tail.bytes -= head;
+        tail.offset += tail.stride == cd_sector_bytes ? head : head / cd_sector_bytes * tail.stride;
+        run = runs_.insert(run + 1, tail);
+    }
+    for (auto later = run; later != runs_.end(); ++later)
+        later->disc_byte += gap;
+    runs_.insert(run, {at, gap, cd_image_run_absent, 0, cd_sector_bytes, false});
+    end_ += gap;
+    for (cd_image_track& t : tracks)
+        if (t.start >= at_sector)
+            t.start += cd_toc_session_gap;
+    for (int64_t& first : first_sectors)
+        if (first >= at_sector)
+            first += cd_toc_session_gap;
+    lead_out += cd_toc_session_gap;
 }
 
 bool cd_image_disc::read_run(const cd_image_run& run, uint64_t from, uint64_t bytes, uint8_t* out) const
@@ -94,23 +146,35 @@ bool cd_image_disc::read_raw(uint32_t sector, uint32_t count, void* buffer, uint
     return true;
 }
 
+std::vector<cd_image_run>::const_iterator cd_image_disc::run_at(uint64_t byte) const
+{
+    return std::upper_bound(runs_.begin(), runs_.end(), byte,
+                            [](uint64_t at, const cd_image_run& r) { return at < r.disc_byte + r.bytes; });
+}
+
+bool cd_image_disc::run_lacks(const cd_image_run& run, uint64_t sector_byte) const
+{
+    if (run.file == cd_image_run_absent)
+        return true;
+    if (run.file < 0)
+        return false;
+    const uint64_t in_file = run.stride == cd_sector_bytes
+                                 ? run.offset + (std::max(sector_byte, run.disc_byte) - run.disc_byte)
+                                 : run.offset + (sector_byte - run.disc_byte) / cd_sector_bytes * run.stride;
+    return in_file >= files[size_t(run.file)].data_bytes;
+}
+
 int64_t cd_image_disc::missing_sector(uint32_t sector, uint32_t count) const
 {
-    for (int64_t s = sector; s < int64_t(sector) + count && s < lead_out; ++s) {
+    const int64_t end = std::min(int64_t(sector) + count, lead_out);
+    auto run = run_at(uint64_t(sector) * cd_sector_bytes);
+    for (int64_t s = sector; s < end; ++s) {
         const uint64_t first = uint64_t(s) * cd_sector_bytes, last = first + cd_sector_bytes;
-        for (const cd_image_run& run : runs_) {
-            if (run.disc_byte >= last || run.disc_byte + run.bytes <= first)
-                continue;
-            if (run.file == cd_image_run_absent)
+        while (run != runs_.end() && run->disc_byte + run->bytes <= first)
+            ++run;
+        for (auto r = run; r != runs_.end() && r->disc_byte < last; ++r)
+            if (run_lacks(*r, first))
                 return s;
-            if (run.file >= 0) {
-                const uint64_t in_file = run.stride == cd_sector_bytes
-                                             ? run.offset + (std::max(first, run.disc_byte) - run.disc_byte)
-                                             : run.offset + (first - run.disc_byte) / cd_sector_bytes * run.stride;
-                if (in_file >= files[size_t(run.file)].data_bytes)
-                    return s;
-            }
-        }
     }
     return -1;
 }
@@ -119,7 +183,7 @@ std::string cd_image_disc_check(const cd_image_disc& disc)
 {
     if (disc.tracks.empty())
         return "no tracks";
-    if (disc.tracks.size() > 99)
+    if (disc.first_track + disc.tracks.size() - 1 > 99)
         return std::to_string(disc.tracks.size()) + " tracks (a disc holds 1 to 99)";
     if (disc.lead_out > int64_t(cd_msf_last_address) - cd_lead_in_sectors)
         return "a disc longer than a table of contents can address";

@@ -1,8 +1,9 @@
-// A disc laid out from an image's data files as runs of bytes: the disc
-// model of the cdrdao TOC and NRG readers. A run is bytes of one file, or
-// zeros (silence the image holds no bytes for, such as the gaps a TAO burn
-// leaves between tracks), or sectors the image has no raw bytes for (data
-// tracks stored as user data only), whose reads are refused.
+// A disc laid out from an image's data files as runs of bytes: the one disc
+// model of the cue, cdrdao TOC and NRG readers. A run is bytes of one file,
+// or zeros (silence the image holds no bytes for: a sheet's PREGAP, the gaps
+// a TAO burn leaves between tracks), or sectors the image has no raw bytes
+// for (data tracks stored as user data only, a data file shorter than its
+// sheet, an Enhanced CD's session gap), whose reads are refused.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,7 @@ struct cd_image_run {
 struct cd_image_track {
     int64_t start = 0;  // logical sector of INDEX 01
     bool data = false;
+    uint8_t flags = 0;  // control bits of the table of contents: pre-emphasis, copy, four channels
 };
 
 class cd_image_disc final : public cd_linux_disc {
@@ -38,22 +40,42 @@ public:
     bool read_toc(cd_toc* toc) override;
     bool read_raw(uint32_t sector, uint32_t count, void* buffer, uint32_t* delivered) override;
     int64_t missing_sector(uint32_t sector, uint32_t count) const override;
+    // The image's own word on sessions where it gives one, else its layout's.
+    cd_toc_session last_session() override;
+    // From the tracks' first sectors where the image gives them: a track's
+    // number from its first index, index 0 before its INDEX 01.
+    bool read_q(uint32_t sector, int* track, int* index) override;
 
     // Appends a run at the disc's current end.
     void append(int file, uint64_t bytes, uint64_t offset, bool swap, uint32_t stride = 2352);
     // Zeros up to the next whole sector.
     void pad_to_sector();
     uint64_t end_byte() const { return end_; }
+    int64_t end_sector() const { return int64_t(end_ / cd_sector_bytes); }
+    // Places an Enhanced CD's session gap where the image does not hold
+    // it: cd_toc_session_gap sectors of no data before the last track's
+    // first sector, which a drive cannot read either. The disc then says
+    // its last track begins a later session.
+    void hold_session_gap();
 
     std::vector<cd_image_file> files;
     std::vector<cd_image_track> tracks;
+    int first_track = 1;
+    // Each track's first sector (of INDEX 00 where it has one), in disc
+    // order, where the image says; empty: it gives no sub-channel.
+    std::vector<int64_t> first_sectors;
     int64_t lead_out = 0;  // logical sector; set by the reader once all runs are in
 
 private:
     bool read_run(const cd_image_run& run, uint64_t from, uint64_t bytes, uint8_t* out) const;
+    // Whether the sector whose first byte is `sector_byte` lacks data in `run`.
+    bool run_lacks(const cd_image_run& run, uint64_t sector_byte) const;
+    // The first run that ends after `byte`.
+    std::vector<cd_image_run>::const_iterator run_at(uint64_t byte) const;
 
     std::vector<cd_image_run> runs_;
     uint64_t end_ = 0;
+    bool later_session_ = false;  // said by the image itself
 };
 
 // Whether the disc's lead-out lies within what a table of contents can
