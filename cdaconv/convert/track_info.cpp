@@ -57,9 +57,6 @@ public:
         sums_.add(data, size);
         return true;
     }
-    bool take_packet(const uint8_t*, size_t, std::string&) override { return true; }
-    void read_to(int64_t) override {}
-    bool wants_more() const override { return true; }
     track_checksum_values values() const { return sums_.values(); }
 
 private:

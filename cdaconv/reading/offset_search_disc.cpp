@@ -35,9 +35,6 @@ public:
         taken_ += size;
         return true;
     }
-    bool take_packet(const uint8_t*, size_t, std::string&) override { return true; }
-    void read_to(int64_t) override {}
-    bool wants_more() const override { return true; }
     const std::vector<uint32_t>& frames() const { return frames_; }
 
 private:

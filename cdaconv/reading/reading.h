@@ -246,11 +246,11 @@ public:
     // from after it last.
     virtual bool take_bytes(const uint8_t* data, size_t size, std::string& message) = 0;
     // A packet as the plug-in gave it, once its bytes are taken.
-    virtual bool take_packet(const uint8_t* data, size_t size, std::string& message) = 0;
+    virtual bool take_packet(const uint8_t* /*data*/, size_t /*size*/, std::string& /*message*/) { return true; }
     // The track is read `bytes` from where the packets began.
-    virtual void read_to(int64_t bytes) = 0;
+    virtual void read_to(int64_t /*bytes*/) {}
     // Whether to read on; false once the sink holds all it wants.
-    virtual bool wants_more() const = 0;
+    virtual bool wants_more() const { return true; }
 };
 
 // What a track_reader reads: an opened track, at the place its packets
