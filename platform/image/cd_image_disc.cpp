@@ -65,17 +65,8 @@ void cd_image_disc::hold_session_gap()
     const int64_t at_sector = first_sectors.size() == tracks.size() ? first_sectors.back() : tracks.back().start;
     const uint64_t at = uint64_t(at_sector) * cd_sector_bytes;
     const uint64_t gap = uint64_t(cd_toc_session_gap) * cd_sector_bytes;
-    // A run across the gap's place is cut in two there.
-    auto run = std::find_if(runs_.begin(), runs_.end(), [at](const cd_image_run& r) { return r.disc_byte + r.bytes > at; });
-    if (run != runs_.end() && run->disc_byte < at) {
-        cd_image_run tail = *run;
-        const uint64_t head = at - run->disc_byte;
-        run->bytes = head;
-        tail.disc_byte = at;
-        tail.bytes -= head;
-        tail.offset += tail.stride == cd_sector_bytes ? head : head / cd_sector_bytes * tail.stride;
-        run = runs_.insert(run + 1, tail);
-    }
+    // A reader starts a run at each track's first sector.
+    auto run = std::find_if(runs_.begin(), runs_.end(), [at](const cd_image_run& r) { return r.disc_byte >= at; });
     for (auto later = run; later != runs_.end(); ++later)
         later->disc_byte += gap;
     runs_.insert(run, {at, gap, cd_image_run_absent, 0, cd_sector_bytes, false});

@@ -54,8 +54,8 @@ public:
     int64_t end_sector() const { return int64_t(end_ / cd_sector_bytes); }
     // Places an Enhanced CD's session gap where the image does not hold
     // it: cd_toc_session_gap sectors of no data before the last track's
-    // first sector, which a drive cannot read either. The disc then says
-    // its last track begins a later session.
+    // first sector (where a run begins), which a drive cannot read either.
+    // The disc then says its last track begins a later session.
     void hold_session_gap();
 
     std::vector<cd_image_file> files;
