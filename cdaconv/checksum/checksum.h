@@ -97,7 +97,7 @@ struct disc_ids {
     uint32_t accuraterip_id1 = 0;
     uint32_t accuraterip_id2 = 0;
     uint32_t freedb = 0;
-    std::string musicbrainz;  // empty where this build cannot compute it
+    std::string musicbrainz;  // empty for a disc without an id (no audio track)
 };
 
 disc_ids disc_ids_of(const disc_layout& disc);
@@ -107,8 +107,8 @@ std::string disc_accuraterip_id(const disc_ids& ids);
 // "1f0b7a03".
 std::string disc_freedb_id(const disc_ids& ids);
 
-// The MusicBrainz disc id of the audio session (libdiscid where the build
-// has it); empty when it cannot be computed.
+// The MusicBrainz disc id of the audio session (libdiscid's); empty when it
+// cannot be computed.
 std::string disc_musicbrainz_id(const disc_layout& disc);
 
 // A disc's entries in the AccurateRip database, as the response file the

@@ -82,7 +82,7 @@ std::string disc_table_text(const disc_layout& disc, const disc_ids& ids)
     }
     text += "AccurateRip disc id: " + disc_accuraterip_id(ids) + "\n";
     text += "freedb disc id:      " + disc_freedb_id(ids) + "\n";
-    text += "MusicBrainz disc id: " + (ids.musicbrainz.empty() ? "(not available in this build)" : ids.musicbrainz) + "\n";
+    text += "MusicBrainz disc id: " + (ids.musicbrainz.empty() ? "(none: no audio track to count)" : ids.musicbrainz) + "\n";
     return text + disc_text_lines(disc);
 }
 

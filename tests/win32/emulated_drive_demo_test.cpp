@@ -164,7 +164,6 @@ TEST_F(emulated_drive_demo_disc, flac_rip_equals_the_linux_rip)
 {
     const cdaconv_result run = run_cdaconv({"-q", "--all", "D:", folder, "--format", "flac"});
     ASSERT_EQ(run.exit_code, 0) << run.output;
-    bool without_musicbrainz = false;
     for (int track = 1; track <= 3; ++track) {
         char name[16];
         std::snprintf(name, sizeof name, "Track%02d.flac", track);
@@ -172,16 +171,9 @@ TEST_F(emulated_drive_demo_disc, flac_rip_equals_the_linux_rip)
         ASSERT_EQ(read_flac(folder + "\\" + name, windows), "");
         ASSERT_EQ(read_flac(linux_reference(std::string("linux-flac/") + name), linux), "");
         EXPECT_EQ(windows.channels, linux.channels) << name;
-        const std::string linux_id = linux.tags["MUSICBRAINZ_DISCID"];
-        const std::string windows_id = windows.tags["MUSICBRAINZ_DISCID"];
-        windows.tags.erase("MUSICBRAINZ_DISCID");
-        linux.tags.erase("MUSICBRAINZ_DISCID");
+        // MUSICBRAINZ_DISCID among them.
         EXPECT_EQ(windows.tags, linux.tags) << name;
-        EXPECT_FALSE(linux_id.empty()) << name;
-        if (CDA_WIN32_MUSICBRAINZ)
-            EXPECT_EQ(windows_id, linux_id) << name;
-        else
-            without_musicbrainz = windows_id.empty();
+        EXPECT_FALSE(linux.tags["MUSICBRAINZ_DISCID"].empty()) << name;
         if (track != 2) {
             EXPECT_EQ(windows.md5, linux.md5) << name << ": audio differs from the Linux build's rip";
         } else {
@@ -192,7 +184,4 @@ TEST_F(emulated_drive_demo_disc, flac_rip_equals_the_linux_rip)
             EXPECT_EQ(windows.pcm.samples.size(), linux.pcm.samples.size());
         }
     }
-    if (without_musicbrainz)
-        GTEST_SKIP() << "MUSICBRAINZ_DISCID: this Windows build has no libdiscid (its Debian source "
-                        "package could not be fetched), so the tag is missing";
 }

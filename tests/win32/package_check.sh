@@ -21,7 +21,7 @@ mkdir "$work/user"
 top=$(ls -d "$work"/user/cda-*-win32)
 (cd "$top" && sha256sum --quiet -c SHA256SUMS)
 for f in cda.plg cdaconv.exe avcodec-52.dll avformat-52.dll README.txt licences/COPYING \
-         licences/libdca-COPYING licences/libFLAC-COPYING.Xiph; do
+         licences/libdca-COPYING licences/libFLAC-COPYING.Xiph licences/libdiscid-COPYING; do
     [ -f "$top/$f" ] || { echo "the package has no $f"; exit 1; }
 done
 
@@ -49,9 +49,10 @@ for n in 01 02 03; do
     fi
     [ "$(metaflac --show-channels "$got")" = "$(metaflac --show-channels "$want")" ] ||
         { echo "Track$n.flac: channels differ from the Linux build's"; status=1; }
-    # The MusicBrainz id is missing until the Windows build has libdiscid.
-    metaflac --export-tags-to=- "$got" | grep -v '^MUSICBRAINZ_DISCID=' >"$work/got.tags"
-    metaflac --export-tags-to=- "$want" | grep -v '^MUSICBRAINZ_DISCID=' >"$work/want.tags"
+    # MUSICBRAINZ_DISCID among them.
+    metaflac --export-tags-to=- "$got" >"$work/got.tags"
+    metaflac --export-tags-to=- "$want" >"$work/want.tags"
+    grep -q '^MUSICBRAINZ_DISCID=.' "$work/want.tags" || { echo "Track$n.flac: the Linux rip has no MusicBrainz id"; status=1; }
     diff "$work/want.tags" "$work/got.tags" || { echo "Track$n.flac: tags differ from the Linux build's"; status=1; }
 done
 [ "$status" = 0 ] && echo "$(basename "$zip"): unpacked, checked and ripped the demo disc as the Linux build does"

@@ -45,6 +45,7 @@ win32)
     cp "$root/COPYING" "$top/licences/COPYING"
     cp "$(newest 'libdca-*/COPYING')" "$top/licences/libdca-COPYING"
     cp "$(newest 'flac-*/COPYING.Xiph')" "$top/licences/libFLAC-COPYING.Xiph"
+    cp "$(newest 'libdiscid-*/COPYING')" "$top/licences/libdiscid-COPYING"
     (cd "$top" && find . -type f ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort | xargs sha256sum >SHA256SUMS)
     out=$dist/$name.zip
     rm -f "$out"
