@@ -107,8 +107,12 @@ std::string disc_accuraterip_id(const disc_ids& ids);
 // "1f0b7a03".
 std::string disc_freedb_id(const disc_ids& ids);
 
-// The MusicBrainz disc id of the audio session (libdiscid's); empty when it
-// cannot be computed.
+// The MusicBrainz disc id (libdiscid's), of the tracks and the lead-out that
+// libdiscid takes from a drive's table: the disc's first track, a data track
+// too, up to its last audio track; the lead-out the session gap before a data
+// track that follows it, else the disc's; while the lead-out lies before the
+// last track's start, that track left out and the lead-out the gap before
+// it. Empty when no audio track remains.
 std::string disc_musicbrainz_id(const disc_layout& disc);
 
 // A disc's entries in the AccurateRip database, as the response file the
