@@ -145,8 +145,7 @@ void disc_find_gaps(cd_drive drive, cd_drive_handle opened, disc_layout& disc);
 // drive whose image adds nothing).
 disc_layout disc_layout_from_toc(char letter, const cd_toc& toc);
 
-// The track files a drive shows, as a converter lists them: the .cda files
-// of the drive's root on Windows, one for each audio track of the disc
-// elsewhere. One file per platform (track_list_posix.cpp, track_list_win32.cpp).
-// False with the one-line cause when the drive cannot be listed.
+// The tracks --all rips: the audio tracks of the disc's table of contents,
+// on every system (the .cda files a drive's folder shows are only names).
+// False with the one-line cause when the disc cannot be read.
 bool track_list_drive(const disc_layout& disc, std::vector<int>& tracks, std::string& cause);

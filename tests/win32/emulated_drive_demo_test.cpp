@@ -159,29 +159,40 @@ TEST_F(emulated_drive_demo_disc, dts_track_copied_is_the_image_bytes)
 }
 
 // --format flac under wine: the files the Linux build writes from the same
-// image, audio and tags alike.
+// image, audio and tags alike. Where the drive's folder shows no track files
+// (a file system that did not mount them), --all rips the tracks of the
+// table of contents all the same.
 TEST_F(emulated_drive_demo_disc, flac_rip_equals_the_linux_rip)
 {
-    const cdaconv_result run = run_cdaconv({"-q", "--all", "D:", folder, "--format", "flac"});
-    ASSERT_EQ(run.exit_code, 0) << run.output;
-    for (int track = 1; track <= 3; ++track) {
-        char name[16];
-        std::snprintf(name, sizeof name, "Track%02d.flac", track);
-        flac_file windows, linux;
-        ASSERT_EQ(read_flac(folder + "\\" + name, windows), "");
-        ASSERT_EQ(read_flac(linux_reference(std::string("linux-flac/") + name), linux), "");
-        EXPECT_EQ(windows.channels, linux.channels) << name;
-        // MUSICBRAINZ_DISCID among them.
-        EXPECT_EQ(windows.tags, linux.tags) << name;
-        EXPECT_FALSE(linux.tags["MUSICBRAINZ_DISCID"].empty()) << name;
-        if (track != 2) {
-            EXPECT_EQ(windows.md5, linux.md5) << name << ": audio differs from the Linux build's rip";
-        } else {
-            // Floating-point decoding: close to the Linux build's, not bit-exact.
-            const double snr = snr_db(linux.pcm, windows.pcm);
-            std::printf("DTS track as FLAC under wine: %.1f dB against the Linux build's\n", snr);
-            EXPECT_GE(snr, 50.0);
-            EXPECT_EQ(windows.pcm.samples.size(), linux.pcm.samples.size());
+    for (const bool track_files : {true, false}) {
+        SCOPED_TRACE(track_files ? "with D:\\Track0N.cda" : "without track files in D:\\");
+        if (!track_files) {
+            for (const std::string& name : files_in("D:\\"))
+                DeleteFileA(("D:\\" + name).c_str());
+            ASSERT_EQ(files_in("D:\\").size(), 0u);
+        }
+        const cdaconv_result run = run_cdaconv({"-q", "-y", "--all", "D:", folder, "--format", "flac"});
+        ASSERT_EQ(run.exit_code, 0) << run.output;
+        for (int track = 1; track <= 3; ++track) {
+            char name[16];
+            std::snprintf(name, sizeof name, "Track%02d.flac", track);
+            flac_file windows, linux;
+            ASSERT_EQ(read_flac(folder + "\\" + name, windows), "");
+            ASSERT_EQ(read_flac(linux_reference(std::string("linux-flac/") + name), linux), "");
+            EXPECT_EQ(windows.channels, linux.channels) << name;
+            // MUSICBRAINZ_DISCID among them.
+            EXPECT_EQ(windows.tags, linux.tags) << name;
+            EXPECT_FALSE(linux.tags["MUSICBRAINZ_DISCID"].empty()) << name;
+            if (track != 2) {
+                EXPECT_EQ(windows.md5, linux.md5) << name << ": audio differs from the Linux build's rip";
+            } else {
+                // Floating-point decoding: close to the Linux build's, not bit-exact.
+                const double snr = snr_db(linux.pcm, windows.pcm);
+                std::printf("DTS track as FLAC under wine: %.1f dB against the Linux build's\n", snr);
+                EXPECT_GE(snr, 50.0);
+                EXPECT_EQ(windows.pcm.samples.size(), linux.pcm.samples.size());
+            }
+            DeleteFileA((folder + "\\" + name).c_str());
         }
     }
 }
