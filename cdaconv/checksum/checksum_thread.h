@@ -3,14 +3,12 @@
 // block that is cache-warm when the second thread sums it.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "cdaconv/checksum/checksum.h"
+#include "cdaconv/os/handoff.h"
 
 class checksum_thread {
 public:
@@ -33,25 +31,20 @@ private:
     // summed. 256 KiB keeps a block in the second thread's cache.
     static constexpr size_t block_bytes = 256 * 1024;
 
-    // Starts the worker when it is not running; false when the sums must
-    // be made on the caller's thread.
-    bool start_worker();
-    void hand_over();
+    struct bytes_given {
+        const uint8_t* bytes = nullptr;
+        size_t size = 0;
+    };
+
+    // Hands `size` bytes at `bytes` to the worker and waits until the ones
+    // given before are summed.
     void hand_over(const uint8_t* bytes, size_t size);
-    void wait_idle(std::unique_lock<std::mutex>& lock);
-    void run();
 
     track_checksums& sums_;
     std::unique_ptr<uint8_t[]> blocks_[2];
     int filling_ = 0;
     size_t used_ = 0;
-    // One processor, or no thread to be had: the sums on the caller's thread.
-    bool inline_;
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    const uint8_t* pending_ = nullptr;
-    size_t pending_size_ = 0;
-    bool stop_ = false;
-    std::thread worker_;
+    // On one processor, or with no thread to be had, the sums are made on
+    // the caller's thread.
+    handoff<bytes_given> summing_;
 };
