@@ -1,31 +1,21 @@
 #include "cdaconv/output/write_behind.h"
 
-#include "cdaconv/os/os.h"
-
-#include <condition_variable>
-#include <cstdint>
-#include <mutex>
-#include <system_error>
+#include <atomic>
 #include <thread>
+
+#include "cdaconv/os/handoff.h"
 
 namespace {
 
 class write_behind final : public audio_output {
 public:
-    explicit write_behind(std::unique_ptr<audio_output> inner) : inner_(std::move(inner)) {}
-    ~write_behind() override { stop(); }
-
-    std::unique_ptr<audio_output> take_inner() { return std::move(inner_); }
-
-    bool start()
+    explicit write_behind(std::unique_ptr<audio_output> inner)
+        : inner_(std::move(inner)), writes_([this](queued_write& w) { write_now(w); })
     {
-        try {
-            worker_ = cli_start_worker([this] { run(); });
-        } catch (const std::system_error&) {
-            return false;
-        }
-        return true;
     }
+
+    bool threaded() const { return writes_.threaded(); }
+    std::unique_ptr<audio_output> take_inner() { return std::move(inner_); }
 
     // The caller's samples are queued as they are, no copy made: the caller
     // keeps them untouched until its next write returns (see
@@ -34,36 +24,23 @@ public:
     // waiting for the caller to wake up.
     bool write(const int16_t* samples, size_t frames, std::string& error) override
     {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return queued_ < 2; });
-        queue_[(head_ + queued_) % 2] = {samples, frames};
-        ++queued_;
-        const uint64_t before = ++submitted_ - 1;
-        changed_.notify_all();
-        changed_.wait(lock, [this, before] { return written_ >= before; });
-        if (failed_) {
-            error = error_;
-            return false;
-        }
-        return true;
+        writes_.give({samples, frames});
+        writes_.wait_all_but_last();
+        return told(error);
     }
 
-    void drain() override { wait_idle(); }
+    void drain() override { writes_.drain(); }
 
     void tag(const std::string& name, const std::string& value) override
     {
-        wait_idle();
+        writes_.drain();
         inner_->tag(name, value);
     }
 
     bool finish(std::string& error) override
     {
-        stop();
-        if (failed_) {
-            error = error_;
-            return false;
-        }
-        return inner_->finish(error);
+        writes_.drain();
+        return told(error) && inner_->finish(error);
     }
 
 private:
@@ -72,65 +49,33 @@ private:
         size_t frames = 0;
     };
 
-    void wait_idle()
+    // On the worker. After a failure the file takes nothing more; the
+    // caller hears of it from its next call.
+    void write_now(const queued_write& w)
     {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return queued_ == 0; });
-    }
-
-    void stop()
-    {
-        if (!worker_.joinable())
+        if (failed_.load(std::memory_order_relaxed))
             return;
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return queued_ == 0; });
-            stopping_ = true;
+        std::string error;
+        if (!inner_->write(w.samples, w.frames, error)) {
+            error_ = error;
+            failed_.store(true, std::memory_order_release);
         }
-        changed_.notify_all();
-        worker_.join();
     }
 
-    void run()
+    // False with the failure's message once a write has failed.
+    bool told(std::string& error) const
     {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            changed_.wait(lock, [this] { return queued_ > 0 || stopping_; });
-            if (queued_ == 0)
-                return;
-            const queued_write next = queue_[head_];
-            lock.unlock();
-            std::string error;
-            // After a failure the file takes nothing more; the caller hears
-            // of it from its next call.
-            const bool ok = failed_ || inner_->write(next.samples, next.frames, error);
-            lock.lock();
-            if (!ok && !failed_) {
-                failed_ = true;
-                error_ = error;
-            }
-            head_ = (head_ + 1) % 2;
-            --queued_;
-            ++written_;
-            changed_.notify_all();
-        }
+        if (!failed_.load(std::memory_order_acquire))
+            return true;
+        error = error_;
+        return false;
     }
 
     std::unique_ptr<audio_output> inner_;
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    // The writes handed over and not yet done, the oldest at head_ and
-    // being written.
-    queued_write queue_[2];
-    size_t head_ = 0;
-    size_t queued_ = 0;
-    uint64_t submitted_ = 0;
-    uint64_t written_ = 0;
-    bool stopping_ = false;
-    bool failed_ = false;
+    // Written by the worker only, before failed_ is set.
     std::string error_;
-    std::thread worker_;
+    std::atomic<bool> failed_{false};
+    handoff<queued_write> writes_;
 };
 
 }  // namespace
@@ -140,7 +85,7 @@ std::unique_ptr<audio_output> write_behind_output(std::unique_ptr<audio_output> 
     if (inner == nullptr || std::thread::hardware_concurrency() < 2)
         return inner;
     auto wrapped = std::make_unique<write_behind>(std::move(inner));
-    if (!wrapped->start())
+    if (!wrapped->threaded())
         return wrapped->take_inner();
     return wrapped;
 }
