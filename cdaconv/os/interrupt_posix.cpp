@@ -9,16 +9,18 @@
 
 namespace {
 
+void interrupt_remove(const char* path)
+{
+    unlink(path);
+}
+
 void interrupt_note(int signal)
 {
     if (cli_interrupt_signal == 0) {
         cli_interrupt_signal = signal;
         return;
     }
-    if (cli_interrupt_cleanup_ready != 0)
-        unlink(cli_interrupt_cleanup_path);
-    if (cli_interrupt_behind_ready != 0)
-        unlink(cli_interrupt_behind_path);
+    os_interrupt_cleanup_each(interrupt_remove);
     static const char line[] = "cdaconv: interrupted again, stopped at once\n";
     const ssize_t ignored = write(STDERR_FILENO, line, sizeof line - 1);
     (void)ignored;

@@ -16,17 +16,14 @@ constexpr DWORD interrupt_close_wait_ms = 3000;
 
 void interrupt_remove(const char* utf8)
 {
-    wchar_t path[sizeof cli_interrupt_cleanup_path];
+    wchar_t path[os_cleanup_path_bytes];
     if (MultiByteToWideChar(CP_UTF8, 0, utf8, -1, path, static_cast<int>(std::size(path))) > 0)
         DeleteFileW(path);  // the output is open shared for deletion
 }
 
 void interrupt_remove_temporary()
 {
-    if (cli_interrupt_cleanup_ready != 0)
-        interrupt_remove(cli_interrupt_cleanup_path);
-    if (cli_interrupt_behind_ready != 0)
-        interrupt_remove(cli_interrupt_behind_path);
+    os_interrupt_cleanup_each(interrupt_remove);
 }
 
 // The first request stops the conversion at the next packet; a second one

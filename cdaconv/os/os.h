@@ -82,15 +82,10 @@ inline constexpr char cli_path_separator = '/';
 // Ctrl-C, termination requests and a closed terminal: the conversion stops at
 // the next packet, its temporary file is removed, and the run exits with 128
 // plus the signal's number (130 for Ctrl-C). A second request ends the
-// program at once, removing the temporary files named by
-// cli_interrupt_cleanup() and cli_interrupt_cleanup_behind() first.
+// program at once, removing first every temporary file registered with an
+// os_interrupt_cleanup.
 
 inline volatile std::sig_atomic_t cli_interrupt_signal = 0;
-
-// The file a second interrupt removes: the handler reads the path only while
-// the flag is 1.
-inline char cli_interrupt_cleanup_path[4096];
-inline volatile std::sig_atomic_t cli_interrupt_cleanup_ready = 0;
 
 // Installs the handlers.
 void cli_watch_interrupts();
@@ -101,30 +96,41 @@ void cli_watch_interrupts();
 // std::system_error as std::thread does.
 std::thread cli_start_worker(std::function<void()> body);
 
-// Names the file a second interrupt removes before the program ends (a
-// temporary output), or none for null. A path too long to keep names none.
-inline void cli_interrupt_cleanup(const char* path)
-{
-    cli_interrupt_cleanup_ready = 0;
-    if (path == nullptr || std::strlen(path) >= sizeof cli_interrupt_cleanup_path)
-        return;
-    std::memcpy(cli_interrupt_cleanup_path, path, std::strlen(path) + 1);
-    cli_interrupt_cleanup_ready = 1;
-}
+// The longest path an interrupt can remove, with its terminating NUL.
+inline constexpr size_t os_cleanup_path_bytes = 4096;
 
-// The second such file: a finished track's output, completed on a thread of
-// its own while the next track is read.
-inline char cli_interrupt_behind_path[4096];
-inline volatile std::sig_atomic_t cli_interrupt_behind_ready = 0;
+// A file a second interrupt removes before the program ends (a temporary
+// output), for as long as this object holds it; any number of them at once
+// (interrupt_cleanup.cpp). A path too long to keep, or no memory for it,
+// holds none.
+class os_interrupt_cleanup {
+public:
+    os_interrupt_cleanup() = default;
+    explicit os_interrupt_cleanup(const std::string& path);
+    ~os_interrupt_cleanup() { reset(); }
+    os_interrupt_cleanup(os_interrupt_cleanup&& other) noexcept : entry_(other.entry_) { other.entry_ = nullptr; }
+    os_interrupt_cleanup& operator=(os_interrupt_cleanup&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            entry_ = other.entry_;
+            other.entry_ = nullptr;
+        }
+        return *this;
+    }
 
-inline void cli_interrupt_cleanup_behind(const char* path)
-{
-    cli_interrupt_behind_ready = 0;
-    if (path == nullptr || std::strlen(path) >= sizeof cli_interrupt_behind_path)
-        return;
-    std::memcpy(cli_interrupt_behind_path, path, std::strlen(path) + 1);
-    cli_interrupt_behind_ready = 1;
-}
+    // The file is no longer removed: committed, or removed by its owner.
+    void reset();
+
+    struct entry;
+
+private:
+    entry* entry_ = nullptr;
+};
+
+// For the handlers: calls `remove` on the path of every file registered,
+// allocating nothing and taking no lock.
+void os_interrupt_cleanup_each(void (*remove)(const char* path));
 
 inline bool cli_interrupted()
 {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <thread>
 
+#include "cdaconv/os/handoff.h"
+#include "cdaconv/os/os.h"
 #include "platform/cd_geometry.h"
 
 // One file per container (audio_output_wav.cpp, audio_output_flac.cpp,
@@ -145,25 +147,22 @@ public:
     // go on (to the next track); commit() waits for it. False when no
     // thread can be had: commit() then completes the file itself.
     bool finish_behind();
-    bool finishing_behind() const { return behind_started_; }
+    bool finishing_behind() const { return behind_ != nullptr; }
     // Whether the file completed behind is done (commit() will not wait).
-    bool finished_behind() const { return behind_done_; }
+    bool finished_behind() const { return behind_ != nullptr && behind_->done_count() == 1; }
     // Completes the file and moves it into place.
     bool commit(std::string& error);
 
 private:
-    // The interrupt's removal of the temporary file: the slot of the file
-    // being written, or the one of a file completed behind.
-    void forget_temporary();
-
     std::string path_;
     std::string temporary_;
+    // Removes the temporary file on a second interrupt until committed.
+    os_interrupt_cleanup cleanup_;
     audio_container kind_;
     bool overwrite_;
     std::unique_ptr<audio_output> out_;
-    std::thread behind_;
-    bool behind_started_ = false;
+    // The one job of completing the file, on a thread of its own.
+    std::unique_ptr<handoff<int, 1>> behind_;
     bool behind_finished_ = false;
-    std::atomic<bool> behind_done_{false};
     std::string behind_error_;
 };

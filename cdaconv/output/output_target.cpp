@@ -102,17 +102,13 @@ std::string output_folder_problem(const std::string& folder)
     const fs::path dir = folder.empty() ? fs::path(".") : cli_path(folder);
     const std::string probe = output_temporary_name(cli_path_text(dir / "probe"));
     // A second interrupt while the probe exists removes it too.
-    cli_interrupt_cleanup(probe.c_str());
+    const os_interrupt_cleanup cleanup(probe);
     std::FILE* file = cli_create_file(probe);
-    if (file == nullptr) {
-        const std::string why = cli_write_failure();
-        cli_interrupt_cleanup(nullptr);
-        return why;
-    }
+    if (file == nullptr)
+        return cli_write_failure();
     std::fclose(file);
     std::error_code ec;
     fs::remove(cli_path(probe), ec);
-    cli_interrupt_cleanup(nullptr);
     return {};
 }
 
@@ -123,22 +119,13 @@ output_target::output_target(std::string path, audio_container kind, bool overwr
 
 output_target::~output_target()
 {
-    if (behind_.joinable())
-        behind_.join();
+    behind_.reset();
     out_.reset();
     if (!temporary_.empty()) {
-        forget_temporary();
         std::error_code ec;
         fs::remove(cli_path(temporary_), ec);
+        cleanup_.reset();
     }
-}
-
-void output_target::forget_temporary()
-{
-    if (behind_started_)
-        cli_interrupt_cleanup_behind(nullptr);
-    else
-        cli_interrupt_cleanup(nullptr);
 }
 
 std::string output_target::check() const
@@ -169,7 +156,7 @@ bool output_target::open(const audio_format& format, std::string& error)
         return out_ != nullptr;
     }
     temporary_ = output_temporary_name(path_);
-    cli_interrupt_cleanup(temporary_.c_str());
+    cleanup_ = os_interrupt_cleanup(temporary_);
     out_ = audio_output_create(kind_, temporary_.c_str(), format, error);
     // A file that is the samples as they come: its writes go behind the
     // reading, on a thread of their own.
@@ -178,7 +165,7 @@ bool output_target::open(const audio_format& format, std::string& error)
     if (out_ == nullptr) {
         std::error_code ec;
         fs::remove(cli_path(temporary_), ec);
-        cli_interrupt_cleanup(nullptr);
+        cleanup_.reset();
         temporary_.clear();
         return false;
     }
@@ -195,28 +182,21 @@ bool output_target::finish_behind()
     if (out_ == nullptr || temporary_.empty())
         return false;
     // A second interrupt still removes the file while the next one is
-    // written.
-    cli_interrupt_cleanup_behind(temporary_.c_str());
-    cli_interrupt_cleanup(nullptr);
-    try {
-        behind_ = cli_start_worker([this] {
-            behind_finished_ = out_->finish(behind_error_);
-            behind_done_ = true;
-        });
-        behind_started_ = true;
-    } catch (const std::system_error&) {
-        cli_interrupt_cleanup_behind(nullptr);
-        cli_interrupt_cleanup(temporary_.c_str());
+    // written: it stays registered until committed.
+    behind_ = std::make_unique<handoff<int, 1>>([this](int&) { behind_finished_ = out_->finish(behind_error_); });
+    if (!behind_->threaded()) {
+        behind_.reset();
         return false;
     }
+    behind_->give(0);
     return true;
 }
 
 bool output_target::commit(std::string& error)
 {
     bool finished = false;
-    if (behind_.joinable()) {
-        behind_.join();
+    if (behind_ != nullptr) {
+        behind_.reset();  // waits for the file to be completed
         finished = behind_finished_;
         error = behind_error_;
     } else {
@@ -232,7 +212,7 @@ bool output_target::commit(std::string& error)
     std::string cause;
     switch (cli_move_into_place(temporary_, path_, overwrite_, cause)) {
     case cli_move_result::moved:
-        forget_temporary();
+        cleanup_.reset();
         temporary_.clear();
         return true;
     case cli_move_result::exists:
