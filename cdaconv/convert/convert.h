@@ -1,6 +1,7 @@
 // One track through the framework, as a converter takes it: open the track
-// file, read its packets, decode them, trim them to -ss/-t and write them out;
-// or read it through for --info.
+// file, and fed by the track's reading (cdaconv/reading/) decode its
+// packets, trim them to -ss/-t, sum them and write them out; or sum them
+// for --info.
 #pragma once
 
 #include <cstdint>
@@ -109,7 +110,8 @@ track_outcome convert_track(const track_request& request, const track_overlap& o
                             std::string& message);
 
 // Prints what the track holds to standard output, as text or one JSON
-// object, with the checksums of its packets (read through, not decoded).
+// object, with the checksums of its bytes, read as a conversion reads them
+// (the same retries and read offset; no test pass), not decoded.
 // Returns false with `message` when it cannot be opened or read.
 // `disc` is the run's reading of its drive (null when the path names none).
 bool describe_track(const track_path& track, const disc_layout* disc, bool json, const read_settings& reading,
