@@ -75,6 +75,14 @@ target_compile_options(cda_libdca_source PRIVATE -O3)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
   target_compile_options(cda_libdca_source PRIVATE -msse2 -mfpmath=sse)
 endif()
+# One section for each function and table, so that a module that calls only
+# the header parse (cda.plg's DTS detection) can leave the decoder out at its
+# link. The Windows linker keeps every section an unwind table points to, and
+# C needs none of those: no exception passes through libdca.
+target_compile_options(cda_libdca_source PRIVATE -ffunction-sections -fdata-sections)
+if(WIN32)
+  target_compile_options(cda_libdca_source PRIVATE -fno-asynchronous-unwind-tables)
+endif()
 if(NOT WIN32)
   target_link_libraries(cda_libdca_source PRIVATE m)
 endif()
