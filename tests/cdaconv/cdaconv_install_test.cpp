@@ -38,8 +38,10 @@ TEST_F(cdaconv_install, installed_program_rips_the_demo_disc_from_another_folder
     const program_run install = run_program(CDA_CMAKE, {"--install", CDA_BUILD_DIR, "--prefix", prefix});
     ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
 
-    // No run path of an installed file leads back to the build folder.
-    for (const auto& entry : fs::recursive_directory_iterator(prefix)) {
+    // The manual page beside the program; no run path of an installed
+    // program or library leads back to the build folder.
+    EXPECT_TRUE(fs::is_regular_file(prefix + "/share/man/man1/cdaconv.1"));
+    for (const auto& entry : fs::recursive_directory_iterator(prefix + "/lib")) {
         if (!entry.is_regular_file() || entry.is_symlink())
             continue;
         const program_run dynamic = run_program("readelf", {"-d", entry.path().string()});

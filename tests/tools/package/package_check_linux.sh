@@ -17,7 +17,7 @@ mkdir "$work/user"
 tar -C "$work/user" -xzf "$tarball"
 top=$(ls -d "$work"/user/cda-*-linux-*)
 (cd "$top" && sha256sum --quiet -c SHA256SUMS)
-for f in bin/cdaconv lib/cdaconv/cdaconv lib/cdaconv/cda.plg README.txt share/doc/cda/COPYING; do
+for f in bin/cdaconv lib/cdaconv/cdaconv lib/cdaconv/cda.plg README.txt share/doc/cda/COPYING share/man/man1/cdaconv.1; do
     [ -e "$top/$f" ] || { echo "the package has no $f"; exit 1; }
 done
 loaded=$(env -u LD_LIBRARY_PATH ldd "$top/lib/cdaconv/cdaconv" "$top/lib/cdaconv/cda.plg")
