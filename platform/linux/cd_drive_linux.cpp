@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -62,23 +63,24 @@ cd_linux_disc* linux_open_source(const char* source, const std::string& what, st
     }
     ::close(fd);
 
-    cd_linux_disc* disc = nullptr;
+    std::unique_ptr<cd_linux_disc> disc;  // freed when naming its source throws
     if (S_ISBLK(st.st_mode))
-        disc = cd_libcdio_device_open(source, reason);
+        disc.reset(cd_libcdio_device_open(source, reason));
     else if (linux_has_extension(source, "cue"))
-        disc = cd_cue_disc_open(source, reason);
+        disc.reset(cd_cue_disc_open(source, reason));
     else if (linux_has_extension(source, "toc"))
-        disc = cd_toc_disc_open(source, reason);
+        disc.reset(cd_toc_disc_open(source, reason));
     else if (linux_has_extension(source, "nrg"))
-        disc = cd_nrg_disc_open(source, reason);
+        disc.reset(cd_nrg_disc_open(source, reason));
     else
         *reason = std::string(source) + ": not a disc image this reads (a .cue sheet, .toc or .nrg image) "
                                         "nor an optical drive";
-    if (disc == nullptr)
+    if (disc == nullptr) {
         *reason += what;
-    else
-        disc->set_source({!S_ISBLK(st.st_mode), source});
-    return disc;
+        return nullptr;
+    }
+    disc->set_source({!S_ISBLK(st.st_mode), source});
+    return disc.release();
 }
 
 // The device udev links to the first optical drive.
