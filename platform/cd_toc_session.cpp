@@ -9,6 +9,16 @@ bool cd_toc_data_track(const cd_toc& toc, int number)
     return (toc.entries[number - toc.first_track].control_adr & cd_toc_control_data) != 0;
 }
 
+int32_t cd_toc_hidden_track_sectors(const cd_toc& toc)
+{
+    if (cd_toc_check(toc) != cd_toc_status::ok || toc.first_track != 1)
+        return 0;
+    cd_toc_span span;
+    if (cd_toc_track(toc, 1, &span) != cd_toc_status::ok)
+        return 0;
+    return span.first_sector;
+}
+
 cd_toc_audio_session cd_toc_audio_session_of(const cd_toc& toc)
 {
     if (cd_toc_check(toc) != cd_toc_status::ok)

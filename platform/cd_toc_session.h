@@ -1,6 +1,6 @@
-// The sessions of a disc as its table of contents and the drive's answer
-// on them give them: which tracks hold data, which tracks make the audio
-// session and where that session ends. The plug-in's track reader, the
+// The layout of a disc as its table of contents and the drive's answer on
+// its sessions give it: which tracks hold data, the audio hidden before
+// track 1, which tracks make the audio session and where that session ends. The plug-in's track reader, the
 // framework's track files and cdaconv's disc model, its ids and its reads
 // all take the disc's layout from here.
 #pragma once
@@ -12,6 +12,11 @@
 // Whether track `number` of the table holds data (control bit 0x04); false
 // for a number the table does not hold.
 bool cd_toc_data_track(const cd_toc& toc, int number);
+
+// The sectors before track 1 when it is an audio track that can be served
+// and starts after the disc's first sector: audio hidden in its pregap.
+// 0 when there are none, or the table does not number its tracks from 1.
+int32_t cd_toc_hidden_track_sectors(const cd_toc& toc);
 
 // The disc's first session, the one that holds its audio.
 //

@@ -2,10 +2,7 @@
 
 int32_t disc_layout::hidden_track_sectors() const
 {
-    if (tracks.empty() || tracks.front().number != 1 || tracks.front().data ||
-        tracks.front().status != cd_toc_status::ok)
-        return 0;
-    return tracks.front().start > 0 ? tracks.front().start : 0;
+    return cd_toc_hidden_track_sectors(toc);
 }
 
 size_t disc_layout::audio_session_tracks() const

@@ -83,9 +83,9 @@ struct disc_layout {
     hidden_track_content hidden = hidden_track_content::not_looked;
     gap_detection gaps = gap_detection::not_done;
 
-    // The hidden track: the sectors from the disc's first to the start of
-    // track 1 when that is an audio track starting later (audio in its
-    // pregap); 0 when there is none.
+    // The hidden track, by the platform's rule: the sectors from the disc's
+    // first to the start of track 1 when that is an audio track starting
+    // later (audio in its pregap); 0 when there is none.
     int32_t hidden_track_sectors() const;
     // Who made the drive, from its inquiry data; none for a disc image.
     cd_inquiry_status inquiry_status = cd_inquiry_status::no_answer;
