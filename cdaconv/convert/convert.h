@@ -34,13 +34,7 @@ struct track_report {
     uint32_t written_crc32 = 0;
     std::vector<std::string> warnings;  // shown on standard error, kept for the rip log
     bool deemphasised = false;     // its pre-emphasis removed (--deemphasis)
-    // How it was read.
-    std::optional<int32_t> offset;      // the read offset applied; none when not set
-    int64_t zero_frames = 0;            // frames the offset took from outside the disc, zeros
-    int retries = 0;                    // new requests made for refused sectors
-    std::vector<int32_t> suspicious;    // disc sectors that needed them
-    int32_t first_sector = 0;           // the track's, for the times of those
-    std::optional<uint32_t> test_crc32; // the test pass's CRC32 (--test)
+    read_record read;              // how it was read: offset, retries, suspicious positions, test pass
 };
 
 // A converted track whose file is completed behind the next track's

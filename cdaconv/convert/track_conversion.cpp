@@ -101,13 +101,7 @@ void track_conversion::fill_report()
     feeds_.finish();
     feeds_.fill(report_);
     report_.deemphasised = sink_.deemphasised();
-    const read_record read = reader_.record();
-    report_.offset = read.offset;
-    report_.first_sector = read.first_sector;
-    report_.zero_frames = read.zero_frames;
-    report_.retries = read.retries;
-    report_.suspicious = read.suspicious;
-    report_.test_crc32 = read.test_crc32;
+    report_.read = reader_.record();
 }
 
 bool track_conversion::finish(std::string& message)

@@ -28,8 +28,8 @@ void rip_json_track(json_writer& out, const rip_track& t)
     } else {
         out.null_member("frames").null_member("crc32");
     }
-    if (t.written && report.test_crc32)
-        out.member("test_crc32", hex(*report.test_crc32));
+    if (t.written && report.read.test_crc32)
+        out.member("test_crc32", hex(*report.read.test_crc32));
     out.begin_object("accuraterip");
     if (t.written && report.accuraterip)
         out.member("v1", hex(report.checksums.accuraterip_v1)).member("v2", hex(report.checksums.accuraterip_v2));
@@ -41,7 +41,7 @@ void rip_json_track(json_writer& out, const rip_track& t)
     else
         out.null_member("confidence").null_member("version");
     out.end_object().begin_array("suspicious");
-    for (const int32_t sector : t.written ? report.suspicious : std::vector<int32_t>{})
+    for (const int32_t sector : t.written ? report.read.suspicious : std::vector<int32_t>{})
         out.begin_object()
             .member("sector", static_cast<int64_t>(sector))
             .member("time", rip_position_time(report, sector))

@@ -91,16 +91,16 @@ std::string rip_log_track(const rip_record& record, const rip_track& t)
     if (report.dts_decoded)
         text += "  DTS:       the sums are of the disc's bytes; the file holds their decoding, CRC32 " +
                 hex(report.written_crc32) + "\n";
-    if (report.test_crc32)
-        text += "  test CRC32: " + hex(*report.test_crc32) + "\n  test and copy: match\n";
-    if (report.zero_frames > 0)
-        text += "  offset:    " + std::to_string(report.zero_frames) +
+    if (report.read.test_crc32)
+        text += "  test CRC32: " + hex(*report.read.test_crc32) + "\n  test and copy: match\n";
+    if (report.read.zero_frames > 0)
+        text += "  offset:    " + std::to_string(report.read.zero_frames) +
                 " frames from outside the disc's readable frames, written as zeros\n";
-    if (report.retries > 0)
-        text += "  retries:   " + std::to_string(report.retries) + "\n";
-    if (!report.suspicious.empty()) {
+    if (report.read.retries > 0)
+        text += "  retries:   " + std::to_string(report.read.retries) + "\n";
+    if (!report.read.suspicious.empty()) {
         text += "  suspicious positions:";
-        for (const int32_t sector : report.suspicious)
+        for (const int32_t sector : report.read.suspicious)
             text += " " + rip_position_time(report, sector) + " (sector " + std::to_string(sector) + ")";
         text += "\n";
     }
