@@ -84,10 +84,11 @@ const text_image text_images[] = {
     {"Nero image", write_nrg, true},
 };
 
-// The comments of a FLAC file, as metaflac lists them, by name.
+// The comments of a FLAC file, as metaflac lists them, by name: their UTF-8
+// bytes, whatever the locale (metaflac would convert them to its charset).
 std::map<std::string, std::string> flac_tags(const std::string& path)
 {
-    const program_run run = run_program("metaflac", {"--export-tags-to=-", path});
+    const program_run run = run_program("metaflac", {"--no-utf8-convert", "--export-tags-to=-", path});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     std::map<std::string, std::string> tags;
     std::istringstream in(run.out);
