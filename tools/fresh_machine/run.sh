@@ -26,6 +26,8 @@ fail() { log "$*"; exit 1; }
 
 [ "$(id -u)" -eq 0 ] || fail "run.sh needs root (it makes a Debian root and mounts in it)"
 command -v mmdebstrap >/dev/null || fail "mmdebstrap is missing (./run fresh-machine installs it)"
+unshare --mount --propagation private --pid --kill-child true 2>/dev/null ||
+    fail "this machine gives no mount and PID namespaces (unshare --mount --pid failed)"
 
 suite=bookworm
 mirror=$("$checkout/tools/apt_sources/apt_sources.sh" mirror / "$suite") ||
@@ -57,6 +59,7 @@ clean_up() {
     if [ -n "$child" ]; then
         kill -TERM "$child" 2>/dev/null || true
         wait "$child" 2>/dev/null || true
+        phases+=("$running: $((SECONDS - running_since)) s, stopped")
     fi
     for m in $(mounts_under_root); do
         umount "$m" 2>/dev/null || umount -l "$m"
@@ -83,6 +86,7 @@ phase() {
     shift
     left=$((deadline - SECONDS))
     ((left > 0)) || fail "timed out (${timeout_minutes} min) before $name"
+    running=$name running_since=$start
     timeout -s TERM "$left" unshare --mount --propagation private --pid --kill-child "$@" &
     child=$!
     wait "$child" || status=$?
