@@ -1,14 +1,17 @@
-// cdaconv's command line: the options, the usage text, the request they
-// make for a track, and the failure line with its exit status.
+// cdaconv's command line: the options read into one record, and the table
+// of every option, which also prints the usage.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <optional>
-#include <utility>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "cdaconv/convert/convert.h"
 #include "cdaconv/output/output.h"
+#include "cdaconv/reading/reading.h"
 
 enum class cli_mode { convert, info, disc_info, all, find_offset, verify_log, help, version };
 
@@ -44,6 +47,11 @@ struct cli_options {
 // command line.
 std::string cli_parse_options(int argc, const char* const* argv, cli_options* out);
 
+// The settings the environment gives where the command line gives none:
+// the read offset from CDA_READ_OFFSET. Returns an empty string, or what is
+// wrong with them.
+std::string cli_read_environment(cli_options* out);
+
 // A read offset, "667", "+667" or "-1164", within -5880 ... 5880.
 bool cli_parse_offset(const char* text, int32_t* out);
 
@@ -51,17 +59,30 @@ bool cli_parse_offset(const char* text, int32_t* out);
 // none fits.
 std::optional<audio_container> cli_container_for(const std::string& output);
 
-extern const char cli_usage_text[];
+// What the scan of the arguments gathers besides the options themselves:
+// the operands and the verbs named.
+struct cli_scan {
+    std::vector<std::string> positional;
+    bool info = false;
+    bool all = false;
+    bool find_offset = false;
+};
 
-inline constexpr int cli_exit_ok = 0;
-inline constexpr int cli_exit_failure = 1;
-inline constexpr int cli_exit_usage = 2;
-// Every track written, but AccurateRip's database holds other sums for one.
-inline constexpr int cli_exit_inaccurate = 3;
+// One option of the command line. `take` reads its value (null for an
+// option without one, or past the end of the command line) into the record
+// and answers an empty string, or what is wrong with the value.
+struct cli_option {
+    const char* name;    // "--format"
+    const char* alias;   // another spelling ("-h"), or null
+    const char* value;   // what it takes ("wav|flac"), null for none
+    const char* help;    // its one line of description
+    bool most_used;      // shown by --help; the manual lists every option
+    std::string (*take)(const char* value, cli_scan& scan, cli_options* out);
+};
 
-// Prints "cdaconv: MESSAGE" on standard error. Returns the exit status: 128
-// plus the signal's number for an interrupted run, as shells expect, else 1.
-int cli_fail(const std::string& message);
+// Every option cdaconv takes, in the order the manual gives them.
+std::span<const cli_option> cli_option_table();
 
-// The request for converting `track` to `output` with the options' settings.
-track_request cli_track_request(const cli_options& options, track_path track, std::string output);
+// The short usage: the forms of the command line, the most used options a
+// line each, and where the whole list is.
+void cli_print_usage(std::FILE* out);

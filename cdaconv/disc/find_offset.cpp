@@ -6,21 +6,22 @@
 #include <cstdio>
 
 #include "cdaconv/disc/rip_record.h"
+#include "cdaconv/os/os.h"
 #include "cdaconv/reading/reading.h"
 
-int find_offset(const cli_options& options, const disc_layout& disc)
+int find_offset(const std::string& accuraterip, int retries, const disc_layout& disc)
 {
     if (!disc.readable())
-        return cli_fail(disc.failure());
+        return os_fail(disc.failure());
     // The file read and checked against the disc as a rip checks it.
     accuraterip_response response;
-    if (std::string why; !rip_load_accuraterip(options.accuraterip, disc, response, why))
-        return cli_fail(why);
+    if (std::string why; !rip_load_accuraterip(accuraterip, disc, response, why))
+        return os_fail(why);
     offset_search_result found;
-    if (std::string why; !offset_search_disc(disc, response.chunks, options.reading.retries, found, why))
-        return cli_fail(why);
+    if (std::string why; !offset_search_disc(disc, response.chunks, retries, found, why))
+        return os_fail(why);
     if (found.matches.empty())
-        return cli_fail("no read offset from -2940 to +2940 makes a track of the disc match " + options.accuraterip);
+        return os_fail("no read offset from -2940 to +2940 makes a track of the disc match " + accuraterip);
     for (const offset_match& line : found.matches) {
         std::string confidences;
         for (int c : line.confidences)
@@ -28,5 +29,5 @@ int find_offset(const cli_options& options, const disc_layout& disc)
         std::printf("offset %+d: %zu of %zu track%s match (confidence %s)\n", static_cast<int>(line.offset),
                     line.confidences.size(), found.tracks, found.tracks == 1 ? "" : "s", confidences.c_str());
     }
-    return std::fflush(stdout) == 0 ? cli_exit_ok : cli_fail("standard output not writable");
+    return std::fflush(stdout) == 0 ? os_exit_ok : os_fail("standard output not writable");
 }

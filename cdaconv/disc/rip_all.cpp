@@ -49,30 +49,19 @@ bool rip_make_folder(const std::string& folder, bool& made, std::string& message
 
 // "OUTDIR/Track05.wav", or the name --name makes; `tracks` are the files
 // the run writes, the hidden track's (0) first.
-std::string rip_track_output(const cli_options& options, const disc_layout& disc, const std::vector<int>& tracks,
+std::string rip_track_output(const disc_rip_request& request, const disc_layout& disc, const std::vector<int>& tracks,
                              int number)
 {
     std::vector<int> numbers = {0};
     numbers.insert(numbers.end(), tracks.begin(), tracks.end());
-    const char* extension = audio_output_kind_of(options.container).extension;
-    return cli_path_text(cli_path(options.output) /
-                         cli_path(track_file_name(options.name_template, disc, numbers, number, extension)));
-}
-
-// The line that gives a track's verdict on standard error.
-void rip_print_verdict(const rip_track& t)
-{
-    const accuraterip_result& ar = t.accuraterip;
-    if (ar.verdict == accuraterip_verdict::accurate)
-        std::fprintf(stderr, "%s: AccurateRip: accurate (v%d, confidence %d)\n", t.track.c_str(), ar.version,
-                     ar.confidence);
-    else
-        std::fprintf(stderr, "%s: AccurateRip: %s\n", t.track.c_str(), accuraterip_verdict_word(ar.verdict));
+    const char* extension = audio_output_kind_of(request.track.container).extension;
+    return cli_path_text(cli_path(request.folder) /
+                         cli_path(track_file_name(request.name_template, disc, numbers, number, extension)));
 }
 
 // Notes a track in the record once its file is in place or has failed,
 // with its verdict on standard error.
-void rip_note_track(const cli_options& options, const track_request& request, bool written_ok,
+void rip_note_track(bool quiet, const track_request& request, bool written_ok,
                     const std::string& message, const track_report& report, const accuraterip_response* response,
                     rip_record& record, std::vector<rip_cue_file>& written)
 {
@@ -84,7 +73,7 @@ void rip_note_track(const cli_options& options, const track_request& request, bo
         record.warnings.push_back(warning);
     if (!t.written)
         record.warnings.push_back(message);
-    if (response != nullptr && t.written && !options.quiet)
+    if (response != nullptr && t.written && !quiet)
         rip_print_verdict(t);
     record.tracks.push_back(std::move(t));
 }
@@ -102,7 +91,7 @@ struct rip_track_run {
 // completed while the next track is read, and the track is noted (its
 // summary and verdict printed) once that file is in place: as soon as it is
 // complete, or else before anything of the next track is said.
-void rip_tracks(const cli_options& options, const std::vector<int>& tracks, const disc_layout* disc,
+void rip_tracks(const disc_rip_request& request, const std::vector<int>& tracks, const disc_layout* disc,
                 const accuraterip_response* response, rip_record& record, std::vector<rip_cue_file>& written)
 {
     std::unique_ptr<rip_track_run> finishing;
@@ -112,17 +101,18 @@ void rip_tracks(const cli_options& options, const std::vector<int>& tracks, cons
         std::string message;
         const bool ok = finishing->behind.settle(message);
         if (!ok)
-            cli_fail(message);
+            os_fail(message);
         // A file that could not be completed is a failed track: nothing of
         // its conversion's report is kept, as for a track failed in reading.
-        rip_note_track(options, finishing->request, ok, message, ok ? finishing->report : track_report{}, response,
+        rip_note_track(request.quiet, finishing->request, ok, message, ok ? finishing->report : track_report{}, response,
                        record, written);
         finishing.reset();
     };
     for (size_t tried = 0; tried < tracks.size() && !cli_interrupted(); ++tried) {
         auto run = std::make_unique<rip_track_run>();
-        run->request = cli_track_request(options, track_path_on(disc->letter, tracks[tried]),
-                                         rip_track_output(options, *disc, tracks, tracks[tried]));
+        run->request = request.track;
+        run->request.track = track_path_on(disc->letter, tracks[tried]);
+        run->request.output = rip_track_output(request, *disc, tracks, tracks[tried]);
         run->request.disc = disc;
         track_overlap overlap;
         overlap.behind = &run->behind;
@@ -134,14 +124,14 @@ void rip_tracks(const cli_options& options, const std::vector<int>& tracks, cons
         const track_outcome outcome = convert_track(run->request, overlap, run->report, message);
         settle();
         if (outcome != track_outcome::done) {
-            cli_fail(message);
+            os_fail(message);
             if (cli_interrupted())
                 break;  // the interrupted track counts as not ripped
         } else if (run->behind.pending()) {
             finishing = std::move(run);
             continue;
         }
-        rip_note_track(options, run->request, outcome == track_outcome::done, message, run->report, response,
+        rip_note_track(request.quiet, run->request, outcome == track_outcome::done, message, run->report, response,
                        record, written);
     }
     settle();
@@ -160,7 +150,7 @@ void rip_write_cue_sheet(const rip_cue_sheet& cue, const disc_layout& disc, cons
     }
     std::string message;
     if (!cue.write(rip_cue_sheet_text(disc, written), message)) {
-        cli_fail(message);
+        os_fail(message);
         ++record.other_failures;
     }
 }
@@ -168,16 +158,16 @@ void rip_write_cue_sheet(const rip_cue_sheet& cue, const disc_layout& disc, cons
 // A folder made for this run that got no track goes again (the failures are
 // on standard error); else the log is written. False when the log cannot
 // be written.
-bool rip_close(const cli_options& options, bool made_folder, rip_log& log, const rip_record& record)
+bool rip_close(const disc_rip_request& request, bool made_folder, rip_log& log, const rip_record& record)
 {
     if (record.written() == 0 && made_folder) {
         std::error_code ec;
-        std::filesystem::remove(cli_path(options.output), ec);
+        std::filesystem::remove(cli_path(request.folder), ec);
         return true;
     }
     std::string log_failure;
     if (!log.write(record, log_failure)) {
-        cli_fail(log_failure);
+        os_fail(log_failure);
         return false;
     }
     return true;
@@ -185,12 +175,12 @@ bool rip_close(const cli_options& options, bool made_folder, rip_log& log, const
 
 // The run's last line on standard error. A folder removed again (`kept`
 // false) is named nowhere as where tracks went.
-void rip_print_summary(const cli_options& options, const rip_record& record, int failed, const std::vector<int>& data,
+void rip_print_summary(const disc_rip_request& request, const rip_record& record, int failed, const std::vector<int>& data,
                        bool kept)
 {
-    std::fprintf(stderr, "%s %zu audio track%s: %d written%s%s, %d failed", options.track.c_str(), record.planned,
+    std::fprintf(stderr, "%s %zu audio track%s: %d written%s%s, %d failed", record.drive.c_str(), record.planned,
                  record.planned == 1 ? "" : "s", record.written(), kept ? " to " : "",
-                 kept ? options.output.c_str() : "", failed);
+                 kept ? request.folder.c_str() : "", failed);
     if (record.interrupted())
         std::fprintf(stderr, ", %zu not ripped (interrupted)", record.planned - record.tracks.size());
     if (!data.empty())
@@ -200,21 +190,21 @@ void rip_print_summary(const cli_options& options, const rip_record& record, int
 
 // A folder that takes no file: every track fails, before any is read, with
 // the folder's problem. The exit status of the run.
-int rip_fail_every_track(const cli_options& options, const disc_layout& disc, const std::vector<int>& tracks,
+int rip_fail_every_track(const disc_rip_request& request, const disc_layout& disc, const std::vector<int>& tracks,
                          const std::vector<int>& data, const std::string& problem, rip_record& record)
 {
-    cli_fail(options.output + ": " + problem);
+    os_fail(request.folder + ": " + problem);
     for (int number : tracks) {
         rip_track failed;
         failed.number = number;
         failed.track = track_path_on(disc.letter, number).text;
-        failed.file = rip_track_output(options, disc, tracks, number);
-        failed.error = options.output + ": " + problem;
+        failed.file = rip_track_output(request, disc, tracks, number);
+        failed.error = request.folder + ": " + problem;
         record.tracks.push_back(failed);
     }
-    if (!options.quiet)
-        rip_print_summary(options, record, record.failed(), data, false);
-    return cli_interrupted() ? cli_interrupt_exit_status() : cli_exit_failure;
+    if (!request.quiet)
+        rip_print_summary(request, record, record.failed(), data, false);
+    return cli_interrupted() ? cli_interrupt_exit_status() : os_exit_failure;
 }
 
 // What the log notes of the disc before any track: a missing table of
@@ -232,93 +222,69 @@ void rip_note_disc(const disc_layout& disc, const std::vector<int>& data, rip_re
 // The run's summary (and, with --json, its outcome on standard output) once
 // the tracks are written and the log closed (`logged` false when it could
 // not be written). The exit status of the run.
-int rip_finish(const cli_options& options, const rip_record& record, const std::vector<int>& data, bool made_folder,
+int rip_finish(const disc_rip_request& request, const rip_record& record, const std::vector<int>& data, bool made_folder,
                bool logged)
 {
     const int failed = record.failed() + record.other_failures + (logged ? 0 : 1);
-    if (!options.quiet) {
-        rip_print_summary(options, record, failed, data, !(record.written() == 0 && made_folder));
-        if (!options.accuraterip.empty())
-            std::fprintf(stderr, "%s AccurateRip: %s\n", options.track.c_str(), record.verdict().c_str());
+    if (!request.quiet) {
+        rip_print_summary(request, record, failed, data, !(record.written() == 0 && made_folder));
+        if (!request.accuraterip.empty())
+            std::fprintf(stderr, "%s AccurateRip: %s\n", record.drive.c_str(), record.verdict().c_str());
     }
-    if (options.json)
+    if (request.json)
         std::fputs(rip_json_text(record).c_str(), stdout);
     if (cli_interrupted())
         return cli_interrupt_exit_status();
     if (!logged || record.other_failures > 0 || std::fflush(stdout) != 0)
-        return cli_exit_failure;
+        return os_exit_failure;
     return record.exit_status();
 }
 
 }  // namespace
 
-int rip_all(const cli_options& options, const disc_layout& disc)
+int rip_all(const disc_rip_request& request, const disc_layout& disc)
 {
     std::vector<int> tracks;
     std::string cause;
     if (!track_list_drive(disc, tracks, cause))
-        return cli_fail(options.track + " " + cause);
+        return os_fail(disc.drive() + " " + cause);
     // The database's file is for this disc, or nothing is read.
     accuraterip_response response;
-    if (!options.accuraterip.empty() && !rip_load_accuraterip(options.accuraterip, disc, response, cause))
-        return cli_fail(cause);
+    if (!request.accuraterip.empty() && !rip_load_accuraterip(request.accuraterip, disc, response, cause))
+        return os_fail(cause);
     const std::vector<int> data = disc.data_tracks();
-    if (!data.empty() && !options.quiet)
-        std::fprintf(stderr, "%s skipping %s\n", options.track.c_str(), data_track_text(data).c_str());
+    if (!data.empty() && !request.quiet)
+        std::fprintf(stderr, "%s skipping %s\n", disc.drive().c_str(), data_track_text(data).c_str());
     if (tracks.empty())
-        return cli_fail(options.track + " no audio tracks on the disc");
+        return os_fail(disc.drive() + " no audio tracks on the disc");
 
     bool made_folder = false;
-    if (std::string problem; !rip_make_folder(options.output, made_folder, problem))
-        return cli_fail(problem);
-    rip_record record = rip_record_for(disc, options.accuraterip, options.reading, disc.source.image);
+    if (std::string problem; !rip_make_folder(request.folder, made_folder, problem))
+        return os_fail(problem);
+    rip_record record = rip_record_for(disc, request.accuraterip, request.track.reading, disc.source.image);
     record.source = disc.source.name;
     record.planned = tracks.size();
     // A folder that takes no file fails every track before any is read.
-    output_remove_stale_temporaries(options.output);
-    if (const std::string problem = output_folder_problem(options.output); !problem.empty()) {
-        return rip_fail_every_track(options, disc, tracks, data, problem, record);
+    output_remove_stale_temporaries(request.folder);
+    if (const std::string problem = output_folder_problem(request.folder); !problem.empty()) {
+        return rip_fail_every_track(request, disc, tracks, data, problem, record);
     }
-    rip_log log(options.output, options.overwrite);
+    rip_log log(request.folder, request.track.overwrite);
     if (const std::string problem = log.check(); !problem.empty())
-        return cli_fail(log.path() + ": " + problem);
-    const rip_cue_sheet cue(options.output, options.overwrite);
+        return os_fail(log.path() + ": " + problem);
+    const rip_cue_sheet cue(request.folder, request.track.overwrite);
     if (const std::string problem = cue.check(); !problem.empty())
-        return cli_fail(cue.path() + ": " + problem);
+        return os_fail(cue.path() + ": " + problem);
     rip_note_disc(disc, data, record);
 
     // The hidden track first, as Track00, and counted among the tracks
     // where it is written.
     std::vector<rip_cue_file> written;
-    const std::string hidden_output = rip_track_output(options, disc, tracks, 0);
-    if (rip_hidden_track(options, disc, hidden_output, record) == hidden_rip::written)
+    const std::string hidden_output = rip_track_output(request, disc, tracks, 0);
+    if (rip_hidden_track(request, disc, hidden_output, record) == hidden_rip::written)
         written.push_back({0, cli_path_text(cli_path(hidden_output).filename())});
-    rip_tracks(options, tracks, &disc, options.accuraterip.empty() ? nullptr : &response, record, written);
+    rip_tracks(request, tracks, &disc, request.accuraterip.empty() ? nullptr : &response, record, written);
     rip_write_cue_sheet(cue, disc, written, record);
-    const bool logged = rip_close(options, made_folder, log, record);
-    return rip_finish(options, record, data, made_folder, logged);
-}
-
-int rip_one_track(const cli_options& options, const track_path& track, const disc_layout* disc)
-{
-    accuraterip_response response;
-    std::string message;
-    if (!options.accuraterip.empty()) {
-        if (disc == nullptr)
-            return cli_fail(track.text + ": --accuraterip needs a track of a drive, such as D:\\Track01.cda");
-        if (!rip_load_accuraterip(options.accuraterip, *disc, response, message))
-            return cli_fail(message);
-    }
-    track_request request = cli_track_request(options, track, options.output);
-    track_report report;
-    request.disc = disc;
-    const track_outcome outcome = convert_track(request, report, message);
-    if (outcome != track_outcome::done)
-        return cli_fail(message);
-    if (options.accuraterip.empty())
-        return cli_exit_ok;
-    const rip_track t = rip_track_of(request, true, message, report, &response);
-    if (!options.quiet)
-        rip_print_verdict(t);
-    return t.accuraterip.verdict == accuraterip_verdict::inaccurate ? cli_exit_inaccurate : cli_exit_ok;
+    const bool logged = rip_close(request, made_folder, log, record);
+    return rip_finish(request, record, data, made_folder, logged);
 }

@@ -63,7 +63,7 @@ bool hidden_copy(const disc_layout& disc, int32_t sectors, output_target& target
 
 }  // namespace
 
-hidden_rip rip_hidden_track(const cli_options& options, const disc_layout& disc, const std::string& output,
+hidden_rip rip_hidden_track(const disc_rip_request& request, const disc_layout& disc, const std::string& output,
                             rip_record& record)
 {
     const int32_t sectors = disc.hidden_track_sectors();
@@ -74,13 +74,13 @@ hidden_rip rip_hidden_track(const cli_options& options, const disc_layout& disc,
                   cli_clock(double(sectors) / cd_sectors_per_second, true).c_str());
     if (disc.hidden == hidden_track_content::silent) {
         const std::string line = std::string(length) + " is silent: not written";
-        if (!options.quiet)
+        if (!request.quiet)
             std::fprintf(stderr, "%s %s\n", disc.drive().c_str(), line.c_str());
         record.warnings.push_back(line);
         return hidden_rip::silent;
     }
     const std::string name = track_path_on(disc.letter, 0).text;
-    output_target target(output, options.container, options.overwrite);
+    output_target target(output, request.track.container, request.track.overwrite);
     track_report report;
     std::string message = target.check();
     bool written = message.empty() && target.open(report.format, message) &&
@@ -103,10 +103,10 @@ hidden_rip rip_hidden_track(const cli_options& options, const disc_layout& disc,
     ++record.planned;
     if (!written) {
         record.warnings.push_back(message);
-        cli_fail(message);
+        os_fail(message);
         return hidden_rip::failed;
     }
-    if (!options.quiet) {
+    if (!request.quiet) {
         char crc[9];
         track_checksum_hex(report.checksums.crc32, crc);
         std::fprintf(stderr, "%s %s written to %s, CRC32 %s\n", disc.drive().c_str(), length, output.c_str(), crc);

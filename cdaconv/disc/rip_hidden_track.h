@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cdaconv/cli/cli.h"
+#include "cdaconv/disc/disc.h"
 #include "cdaconv/disc/rip_record.h"
 #include "cdaconv/drive/drive.h"
 
@@ -17,7 +17,7 @@ enum class hidden_rip {
 };
 
 // Reads the hidden track of `disc` from its drive, as any range of sectors
-// is read, and writes it to `output` in the options' format; a track it
+// is read, and writes it to `output` in the request's container; a track it
 // tries to write goes into `record` as track 0.
-hidden_rip rip_hidden_track(const cli_options& options, const disc_layout& disc, const std::string& output,
+hidden_rip rip_hidden_track(const disc_rip_request& request, const disc_layout& disc, const std::string& output,
                             rip_record& record);

@@ -6,7 +6,6 @@
 #include <iterator>
 #include <vector>
 
-#include "cdaconv/cli/cli.h"
 #include "cdaconv/disc/disc.h"
 #include "cdaconv/disc/rip_log.h"
 #include "cdaconv/os/os.h"
@@ -15,10 +14,10 @@ int rip_log_verify(const std::string& path)
 {
     std::ifstream in(cli_path(path), std::ios::binary);
     if (!in)
-        return cli_fail(path + ": cannot read the log");
+        return os_fail(path + ": cannot read the log");
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
     if (in.bad())
-        return cli_fail(path + ": cannot read the log");
+        return os_fail(path + ": cannot read the log");
     // The last line, with its line end ("\n" or "\r\n").
     std::string::size_type end = bytes.size();
     if (end > 0 && bytes[end - 1] == '\n')
@@ -33,11 +32,11 @@ int rip_log_verify(const std::string& path)
     if (last.size() == label.size() + 64 && last.starts_with(label)) {
         const std::string digest = sha256_hex(reinterpret_cast<const uint8_t*>(bytes.data()), start);
         if (digest.empty())
-            return cli_fail(path + ": cannot compute the log's SHA-256");
+            return os_fail(path + ": cannot compute the log's SHA-256");
         // The last line ends as the lines above it do.
         const bool crlf = start >= 2 && bytes[start - 2] == '\r';
         intact = last.substr(label.size()) == digest && bytes.substr(end) == (crlf ? "\r\n" : "\n");
     }
     std::fputs(intact ? "log intact\n" : "log was changed\n", stdout);
-    return intact ? cli_exit_ok : cli_exit_failure;
+    return intact ? os_exit_ok : os_exit_failure;
 }

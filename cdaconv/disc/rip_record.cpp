@@ -1,5 +1,6 @@
 #include "cdaconv/disc/rip_record.h"
 
+#include <cstdio>
 #include <ctime>
 
 #include "cdaconv/os/os.h"
@@ -151,4 +152,14 @@ bool rip_load_accuraterip(const std::string& file, const disc_layout& disc, accu
         return false;
     }
     return true;
+}
+
+void rip_print_verdict(const rip_track& t)
+{
+    const accuraterip_result& ar = t.accuraterip;
+    if (ar.verdict == accuraterip_verdict::accurate)
+        std::fprintf(stderr, "%s: AccurateRip: accurate (v%d, confidence %d)\n", t.track.c_str(), ar.version,
+                     ar.confidence);
+    else
+        std::fprintf(stderr, "%s: AccurateRip: %s\n", t.track.c_str(), accuraterip_verdict_word(ar.verdict));
 }

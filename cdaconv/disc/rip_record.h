@@ -75,6 +75,9 @@ rip_record rip_record_for(const disc_layout& disc, const std::string& accurateri
 rip_track rip_track_of(const track_request& request, bool written, const std::string& error,
                        const track_report& report, const accuraterip_response* response);
 
+// Prints a written track's AccurateRip verdict on standard error.
+void rip_print_verdict(const rip_track& track);
+
 // The drive as the log names it: "vendor product revision", the image's
 // path, or "unknown (no inquiry data)".
 std::string rip_drive_text(const rip_record& record);

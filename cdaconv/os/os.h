@@ -1,7 +1,8 @@
 // What cdaconv needs from the operating system: the program's folder and
 // arguments, the console, paths and files, and the interrupt signals. One
 // file per platform for each (platform_posix.cpp, platform_win32.cpp,
-// interrupt_posix.cpp, interrupt_win32.cpp), chosen by CMake.
+// interrupt_posix.cpp, interrupt_win32.cpp), chosen by CMake. And the
+// program's exit statuses with its failure line (failure_line.cpp).
 #pragma once
 
 #include <csignal>
@@ -142,3 +143,14 @@ inline int cli_interrupt_exit_status()
 {
     return 128 + static_cast<int>(cli_interrupt_signal);
 }
+
+// cdaconv's exit statuses: 128 plus the signal's number when interrupted.
+inline constexpr int os_exit_ok = 0;
+inline constexpr int os_exit_failure = 1;
+inline constexpr int os_exit_usage = 2;
+// Every track written, but AccurateRip's database holds other sums for one.
+inline constexpr int os_exit_inaccurate = 3;
+
+// Prints "cdaconv: LINE" on standard error. Returns the exit status: that of
+// an interrupted run when interrupted, else 1.
+int os_fail(const std::string& line);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -452,16 +453,31 @@ TEST(cdaconv_usage, bad_usage_exits_two_with_the_usage)
         {"--tag", "=x", "D:\\Track01.cda", "out.wav"},
         {"--tag", "NOVALUE", "D:\\Track01.cda", "out.wav"},
     };
+    // --help is short: the forms of the command line and the most used
+    // options, a screen of 80 columns, and the manual named for the rest.
+    const program_run help = cdaconv({"--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(help.out.rfind("usage: cdaconv", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("cdaconv(1)"), std::string::npos) << help.out;
+    std::istringstream lines(help.out);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count)
+        EXPECT_LE(line.size(), 79u) << line;
+    EXPECT_LE(count, 24);
+    for (const char* option : {"-d PATH", "-ss TIME", "--format wav|flac", "--offset N", "--test", "-y", "--version"})
+        EXPECT_NE(help.out.find("\n  " + std::string(option) + " "), std::string::npos) << option;
+    // Bad usage: one line that says what is wrong, then that usage.
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
         const program_run run = cdaconv(args);
         EXPECT_EQ(run.exit_code, 2);
-        EXPECT_NE(run.err.find("usage: cdaconv"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.rfind("cdaconv: ", 0), 0u) << run.err;
+        const size_t usage = run.err.find("\nusage: cdaconv");
+        ASSERT_NE(usage, std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\n'), usage) << run.err;
+        EXPECT_EQ(run.err.substr(usage + 1), help.out);
         EXPECT_EQ(run.out, "");
     }
-    const program_run help = cdaconv({"--help"});
-    EXPECT_EQ(help.exit_code, 0);
-    EXPECT_NE(help.out.find("usage: cdaconv"), std::string::npos);
     const program_run version = cdaconv({"--version"});
     EXPECT_EQ(version.exit_code, 0);
     EXPECT_EQ(version.out.rfind("cdaconv ", 0), 0u) << version.out;

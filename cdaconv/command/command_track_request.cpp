@@ -1,13 +1,11 @@
-// The request for one track, from the command line.
-#include "cdaconv/cli/cli.h"
+// How a track is converted, from the command line.
+#include "cdaconv/command/command.h"
 
 #include "cdaconv/os/os.h"
 
-track_request cli_track_request(const cli_options& options, track_path track, std::string output)
+track_request command_track_request(const cli_options& options)
 {
     track_request request;
-    request.track = std::move(track);
-    request.output = std::move(output);
     request.container = options.container;
     request.start = options.start;
     request.length = options.length;

@@ -1,0 +1,55 @@
+// The run's set-up before any command: the drives mapped, the plug-in
+// loaded, the drive read once.
+#include "cdaconv/command/command.h"
+
+#include <cstdio>
+
+#include "cdaconv/os/os.h"
+#include "framework/framework_host.h"
+#include "platform/cd_track_path.h"
+
+bool command_load_framework(const cli_options& options, std::string& message)
+{
+    for (const cli_drive_mapping& drive : options.drives) {
+        // Read anyway, the letter's own drive would give another disc's
+        // audio in silence.
+        if (!cli_drive_sources_supported()) {
+            message = "cannot read drive " + std::string(1, drive.letter) + ": from " + drive.path +
+                      ": this build reads drives by their letter only, not devices or disc images";
+            return false;
+        }
+        char variable[cd_drive_variable_size];
+        cd_drive_variable(drive.letter, variable);
+        if (!cli_set_environment(variable, drive.path.c_str())) {
+            message = "cannot map drive " + std::string(1, drive.letter) + ":";
+            return false;
+        }
+    }
+    std::string plugin = options.plugin;
+    if (plugin.empty()) {
+        const std::string folder = cli_program_folder();
+        plugin = (folder.empty() ? std::string(".") : folder) + cli_path_separator + "cda.plg";
+    }
+    avcodec_register_all();
+    host_plugin* loaded = nullptr;
+    char error[512] = "";
+    if (host_load_plugin(plugin.c_str(), &loaded, error, sizeof error) < 0) {
+        message = "cannot load plug-in " + plugin + (*error != '\0' ? ": " + std::string(error) : "");
+        return false;
+    }
+    return true;
+}
+
+const disc_layout* command_read_disc(const cli_options& options, const track_path& track, disc_layout& disc)
+{
+    if (track.letter == 0)
+        return nullptr;
+    const bool whole_disc = options.mode == cli_mode::disc_info || options.mode == cli_mode::all;
+    disc = drive_read_disc(track.letter, whole_disc);
+    for (const std::string& note : disc.notes)
+        std::fprintf(stderr, "%s\n", note.c_str());
+    // Also an unreadable one (all zeros): the framework then serves no
+    // track file of the drive, and the reading has said why.
+    host_track_files_from_toc(track.letter, &disc.toc);
+    return &disc;
+}
