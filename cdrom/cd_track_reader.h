@@ -47,7 +47,7 @@ public:
     // Fields in the order of the reader's record; next_sector is the read
     // position, which the input format moves when it seeks. drive_handle
     // holds the opened drive until the read that meets the track's end, a
-    // second open_track or the destructor releases it.
+    // reopen that fails, a second open_track or the destructor releases it.
     cd_unique_drive drive_handle;
     cd_toc toc{};
     int32_t track_number = 0;

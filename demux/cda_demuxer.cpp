@@ -132,8 +132,9 @@ int cda_read_packet(AVFormatContext* s, AVPacket* pkt)
     pkt->stream_index = 0;
     pkt->size = static_cast<int>(got);
     const int result = got != 0 ? static_cast<int>(got) : AVERROR_EIO;
-    // The framework frees no packet of a failed read: the end of the track
-    // and a refused read give the payload back through its own destructor.
+    // A generation-52 framework frees no packet of a failed read: the end of
+    // the track and a refused read give the payload back through its own
+    // destructor (the stand-in frees it too, and finds nothing left).
     if (result < 0 && pkt->destruct != nullptr)
         pkt->destruct(pkt);
     return result;
