@@ -5,14 +5,11 @@
 // loses its place on the disc and turns the disc round again, so the reader
 // keeps the next request coming.
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
-#include "cdaconv/os/os.h"
+#include "cdaconv/os/handoff.h"
 #include "cdaconv/reading/reading.h"
 #include "platform/cd_geometry.h"
 
@@ -31,30 +28,21 @@ constexpr int32_t ring_blocks = read_ahead_blocks;
 class sector_ring {
 public:
     sector_ring(drive_sectors& drive, int32_t first, int32_t last)
-        : drive_(drive), first_(first), last_(last), blocks_((last - first) / read_request_sectors + 1)
+        : drive_(drive),
+          first_(first),
+          last_(last),
+          blocks_((last - first) / read_request_sectors + 1),
+          reads_([this](int32_t& index) { read(index); }, blocks_ > 1)
     {
         for (int32_t i = 0; i < std::min(ring_blocks, blocks_); ++i)
             slots_[i].reset(new uint8_t[block_bytes]);
-        if (blocks_ > 1) {
-            try {
-                reader_ = cli_start_worker([this] { run(); });
-            } catch (const std::system_error&) {
-            }
-        }
+        if (reads_.threaded())
+            for (int32_t i = 0; i < std::min(ring_blocks, blocks_); ++i)
+                reads_.give(i);
     }
 
     // The reader finishes the request it is making, if any, and stops.
-    ~sector_ring()
-    {
-        if (!reader_.joinable())
-            return;
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-        reader_.join();
-    }
+    ~sector_ring() { stop_ = true; }
 
     sector_ring(const sector_ring&) = delete;
     sector_ring& operator=(const sector_ring&) = delete;
@@ -67,13 +55,12 @@ public:
     // sectors failed every retry. Blocks are waited for in order.
     const uint8_t* wait(int32_t index, std::string& error)
     {
-        uint8_t* slot = slots_[index % ring_blocks].get();
-        if (!reader_.joinable())
-            return drive_.read_sectors(sector(index), count(index), slot, error) ? slot : nullptr;
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return read_ > index || failed_; });
-        if (read_ > index)
-            return slot;
+        if (reads_.threaded())
+            reads_.wait_done(uint64_t(index) + 1);
+        else
+            reads_.give(index);
+        if (read_[index % ring_blocks])
+            return slots_[index % ring_blocks].get();
         error = error_;
         return nullptr;
     }
@@ -81,54 +68,34 @@ public:
     // The caller is done with block `index`: its slot takes a later block.
     void release(int32_t index)
     {
-        if (!reader_.joinable())
-            return;
-        {
-            std::lock_guard lock(mutex_);
-            taken_ = index + 1;
-        }
-        changed_.notify_all();
+        if (reads_.threaded() && index + ring_blocks < blocks_)
+            reads_.give(index + ring_blocks);
     }
 
 private:
-    void run()
+    // On the reader. After a failure, or once the caller stops, the blocks
+    // given later are not read.
+    void read(int32_t index)
     {
-        for (int32_t index = 0; index < blocks_; ++index) {
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stop_ || index - taken_ < ring_blocks; });
-                if (stop_)
-                    return;
-            }
-            std::string error;
-            const bool read = drive_.read_sectors(sector(index), count(index), slots_[index % ring_blocks].get(), error);
-            {
-                std::lock_guard lock(mutex_);
-                if (read) {
-                    read_ = index + 1;
-                } else {
-                    failed_ = true;
-                    error_ = error;
-                }
-            }
-            changed_.notify_all();
-            if (!read)
-                return;
-        }
+        const int32_t slot = index % ring_blocks;
+        read_[slot] = false;
+        if (failed_ || stop_.load(std::memory_order_relaxed))
+            return;
+        read_[slot] = drive_.read_sectors(sector(index), count(index), slots_[slot].get(), error_);
+        failed_ = !read_[slot];
     }
 
     drive_sectors& drive_;
     const int32_t first_, last_, blocks_;
     std::unique_ptr<uint8_t[]> slots_[ring_blocks];
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int32_t read_ = 0;   // blocks read, from the run's first
-    int32_t taken_ = 0;  // blocks the caller is done with
-    bool failed_ = false;
-    std::string error_;
-    bool stop_ = false;
-    std::thread reader_;
+    // Whether the block a slot holds was read; seen by the caller once it
+    // has waited for that block.
+    bool read_[ring_blocks] = {};
+    std::string error_;    // why the failed block was not read
+    bool failed_ = false;  // the reader's own
+    std::atomic<bool> stop_{false};
+    // The requests given to the reader: up to ring_blocks ahead.
+    handoff<int32_t, ring_blocks> reads_;
 };
 
 // `frames` frames of silence into `take`.
