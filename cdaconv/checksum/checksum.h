@@ -109,10 +109,10 @@ std::string disc_freedb_id(const disc_ids& ids);
 
 // The MusicBrainz disc id (libdiscid's), of the tracks and the lead-out that
 // libdiscid takes from a drive's table: the disc's first track, a data track
-// too, up to its last audio track; the lead-out the session gap before a data
-// track that follows it, else the disc's; while the lead-out lies before the
-// last track's start, that track left out and the lead-out the gap before
-// it. Empty when no audio track remains.
+// too, up to the last audio track of the audio session; the lead-out that
+// session's end (an Enhanced CD's is the session gap before its data track);
+// while the lead-out lies before the last track's start, that track left out
+// and the lead-out the gap before it. Empty when no audio track remains.
 std::string disc_musicbrainz_id(const disc_layout& disc);
 
 // A disc's entries in the AccurateRip database, as the response file the

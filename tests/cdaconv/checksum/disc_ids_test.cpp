@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "cdaconv/checksum/checksum.h"
+#include "platform/cd_geometry.h"
+#include "platform/cd_toc.h"
 #include "tests/support/musicbrainz_reference.h"
 #include "tests/support/param_name.h"
 
@@ -68,15 +70,39 @@ TEST(disc_ids, mixed_mode_disc_leaves_its_data_track_out)
     EXPECT_EQ(disc_accuraterip_id(disc_ids_of(disc)), "028-00517a54-05a845d2-af0da31d");
 }
 
-// A table of contents (logical sectors) and what libdiscid's rules give
-// MusicBrainz of it, worked out by hand: the first track number and the
-// offsets with the lead-in, [0] the lead-out; none for no id.
+// A drive's table of contents: the tracks from `first` at `starts`
+// (logical sectors), data where `data` says, the lead-out, and the drive's
+// answer on the sessions. The platform's rules make the disc of it.
+disc_layout drive_disc(int first, const std::vector<int32_t>& starts, const std::vector<bool>& data,
+                       int32_t lead_out, cd_toc_session session)
+{
+    cd_toc toc{};
+    toc.first_track = uint8_t(first);
+    toc.last_track = uint8_t(first + int(starts.size()) - 1);
+    for (size_t i = 0; i <= starts.size(); ++i) {
+        cd_toc_entry& e = toc.entries[i];
+        const bool lead = i == starts.size();
+        e.track_number = lead ? 0xAA : uint8_t(first + int(i));
+        e.control_adr = uint8_t(0x10 | (!lead && data[i] ? cd_toc_control_data : 0));
+        const cd_msf msf = cd_sector_to_msf(lead ? lead_out : starts[i]);
+        e.address[1] = msf.minutes;
+        e.address[2] = msf.seconds;
+        e.address[3] = msf.frames;
+    }
+    toc.last_session = session;
+    return disc_layout_from_toc('D', toc);
+}
+
+// A drive's table and what libdiscid's rules give MusicBrainz of it, worked
+// out by hand: the first track number and the offsets with the lead-in, [0]
+// the lead-out; none for no id.
 struct musicbrainz_case {
     const char* name;
     int first;
     std::vector<int32_t> starts;
     std::vector<bool> data;
     int32_t lead_out;
+    cd_toc_session session;
     std::vector<int32_t> offsets;
 };
 
@@ -108,7 +134,9 @@ class disc_musicbrainz : public testing::TestWithParam<musicbrainz_case> {};
 TEST_P(disc_musicbrainz, id_of_the_tracks_libdiscid_takes)
 {
     const musicbrainz_case& c = GetParam();
-    const std::string id = disc_musicbrainz_id(layout(c.first, c.starts, c.data, c.lead_out));
+    const disc_layout disc = drive_disc(c.first, c.starts, c.data, c.lead_out, c.session);
+    ASSERT_TRUE(disc.readable());
+    const std::string id = disc_musicbrainz_id(disc);
     if (c.offsets.empty()) {
         EXPECT_EQ(id, "");
         return;
@@ -117,37 +145,39 @@ TEST_P(disc_musicbrainz, id_of_the_tracks_libdiscid_takes)
     ASSERT_EQ(expected.size(), 28u);
     EXPECT_EQ(id, expected);
     // --info, the log, the tags and disc.cue all take the one in disc_ids.
-    EXPECT_EQ(disc_ids_of(layout(c.first, c.starts, c.data, c.lead_out)).musicbrainz, expected);
+    EXPECT_EQ(disc_ids_of(disc).musicbrainz, expected);
 }
 
 const bool A = false, D = true;
+const cd_toc_session unknown = cd_toc_session::unknown, one = cd_toc_session::one, later = cd_toc_session::later;
 
 INSTANTIATE_TEST_SUITE_P(
     tables, disc_musicbrainz,
     testing::Values(
-        musicbrainz_case{"audio_disc", 1, {0, 12000, 30000}, {A, A, A}, 45000, {45150, 150, 12150, 30150}},
+        musicbrainz_case{"audio_disc", 1, {0, 12000, 30000}, {A, A, A}, 45000, unknown, {45150, 150, 12150, 30150}},
         // Tracks 1 and 2 are absent: their offsets are zeros.
-        musicbrainz_case{"numbered_from_3", 3, {0, 20000}, {A, A}, 40000, {40150, 150, 20150}},
-        musicbrainz_case{"published_enhanced_cd", 1, enhanced_starts, enhanced_data, enhanced_lead_out,
+        musicbrainz_case{"numbered_from_3", 3, {0, 20000}, {A, A}, 40000, one, {40150, 150, 20150}},
+        // A drive that does not say: the data track lies more than the gap
+        // after the audio.
+        musicbrainz_case{"published_enhanced_cd", 1, enhanced_starts, enhanced_data, enhanced_lead_out, unknown,
                          enhanced_offsets()},
         musicbrainz_case{"published_mixed_mode", 1, minus_lead_in(mixed_lba), mixed_data(),
-                         mixed_lead_out_lba - 150, mixed_offsets()},
-        // The session ends 11,400 sectors before the first data track after
-        // the last audio track.
-        musicbrainz_case{"enhanced_cd_of_two_data_tracks", 1, {0, 15000, 40000, 60000}, {A, A, D, D}, 80000,
-                         {28750, 150, 15150}},
+                         mixed_lead_out_lba - 150, one, mixed_offsets()},
+        // A drive that says the data track is of the one session: no gap, the
+        // disc's lead-out after the data track.
+        musicbrainz_case{"data_track_last_in_one_session", 1, {0, 1500, 21500}, {A, A, D}, 21800, one,
+                         {21950, 150, 1650}},
+        // A drive that says a later session, whose data track lies closer
+        // than the gap: the audio ends at the data track.
+        musicbrainz_case{"later_session_closer_than_the_gap", 1, {0, 20000, 25000}, {A, A, D}, 40000, later,
+                         {25150, 150, 20150}},
         // A lead-out before the last track: track 3 is left out, the lead-out
         // becomes its start - 11,400.
-        musicbrainz_case{"lead_out_before_the_last_track", 1, {0, 20000, 60000}, {A, A, A}, 50000,
+        musicbrainz_case{"lead_out_before_the_last_track", 1, {0, 20000, 60000}, {A, A, A}, 50000, unknown,
                          {48750, 150, 20150}},
-        // A data track closer than the gap: 25,000 + 150 - 11,400 lies before
-        // track 2, which is left out; track 1 ends 11,400 before track 2.
-        musicbrainz_case{"data_track_inside_the_gap", 1, {0, 20000, 25000}, {A, A, D}, 40000, {8750, 150}},
-        // No track with a lead-out after it: no id.
-        musicbrainz_case{"gap_before_every_track", 1, {0, 5000}, {A, D}, 9000, {}},
-        // A start before the program area counts as its first sector.
-        musicbrainz_case{"start_before_the_program_area", 1, {-30, 9000}, {A, A}, 20000, {20150, 150, 9150}},
-        musicbrainz_case{"data_only", 1, {0}, {D}, 5000, {}}),
+        // ... and where that lies before every track: no id.
+        musicbrainz_case{"lead_out_before_every_track", 1, {0, 5000}, {A, A}, 3000, unknown, {}},
+        musicbrainz_case{"data_only", 1, {0}, {D}, 5000, unknown, {}}),
     [](const auto& param_info) { return param_name(param_info.param.name); });
 
 }  // namespace

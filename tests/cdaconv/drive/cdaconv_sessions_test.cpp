@@ -47,10 +47,8 @@ TEST_F(cdaconv_sessions, audio_before_a_data_track_ends_where_its_session_does)
         int data_start;    // where the listing places the data track
         int id_lead_out;   // the lead-out the MusicBrainz id counts
     } cases[] = {
-        // One session. libdiscid asks a drive for no sessions: the data
-        // track after the last audio track ends the id 11,400 sectors
-        // before it all the same.
-        {"no session word", false, 21500, 21500 - 11400},
+        // One session: the disc's own lead-out, after the data track.
+        {"no session word", false, 21500, 21800},
         // An Enhanced CD: the image lacks the gap, which goes before the
         // data track; the first session ends where the audio does.
         {"rem session 02", true, 21500 + 11400, 21500},
