@@ -5,6 +5,7 @@
 #include "tests/win32/emulated_cd_drive.h"
 
 #include "platform/cd_geometry.h"
+#include "tests/support/musicbrainz_reference.h"
 #include "tests/support/sector_content.h"
 #include "platform/win32/windows_api.h"
 
@@ -117,7 +118,8 @@ TEST(emulated_drive, gaps_of_the_sub_channel_are_the_images_index_00)
 
 // An Enhanced CD whose drive does not say where its sessions start: the
 // data track lies more than 11,400 sectors after the last audio track, so
-// that track ends 11,400 sectors before it, in the listing and in the rip.
+// that track ends 11,400 sectors before it, in the listing, the MusicBrainz
+// id and the rip.
 TEST(emulated_drive, enhanced_cd_audio_ends_before_the_session_gap)
 {
     constexpr uint32_t music = 18032, gap = 11400;
@@ -135,6 +137,10 @@ TEST(emulated_drive, enhanced_cd_audio_ends_before_the_session_gap)
     EXPECT_NE(info.output.find("    2  audio     900     18032   00:12.00  04:00.32"), std::string::npos)
         << info.output;
     EXPECT_NE(info.output.find("    3  data    30332       300"), std::string::npos) << info.output;
+    // MusicBrainz counts the audio session alone: tracks 1 and 2, its end
+    // 11,400 sectors before the data track (lead-in included).
+    const std::string musicbrainz = musicbrainz_reference_id(1, {30332 - 11400 + 150, 150, 900 + 150});
+    EXPECT_NE(info.output.find("MusicBrainz disc id: " + musicbrainz), std::string::npos) << info.output;
     const std::string wav = output_path("enhanced-track02.wav");
     const cdaconv_result rip = run_cdaconv({"-q", "-y", track_file(2), wav});
     ASSERT_EQ(rip.exit_code, 0) << rip.output;

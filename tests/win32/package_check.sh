@@ -1,8 +1,9 @@
 #!/bin/sh
 # The Windows package as a user gets it: the zip that ./run package win32
 # writes, unpacked into an empty folder, its SHA256SUMS checked, and the demo
-# disc ripped with --format flac through the emulated drive by the unpacked
-# cdaconv.exe (nothing of the build tree on its path). The files must equal
+# disc ripped with --format flac through the emulated drive, its folder
+# without track files, by the unpacked cdaconv.exe (nothing of the build tree
+# on its path). The files must equal
 # the Linux build's rip of the same image: the STREAMINFO MD5 of the PCM
 # tracks, the channels of the DTS track and the tags.
 #   package_check.sh STATE BUILD
@@ -32,6 +33,9 @@ done
     --gtest_filter=emulated_drive_demo_disc.dts_track_copied_is_the_image_bytes >"$work/insert" 2>&1 ||
     { echo "the demo disc did not go in:"; cat "$work/insert"; exit 1; }
 printf 'cda-emulated-drive\ncue demo/demo.cue\n' >"$state/drive"
+# A drive whose folder shows no track files: --all rips the tracks of the
+# table of contents all the same.
+rm -f "$state"/root/*.cda
 rip=$work/rip
 mkdir "$rip"
 "$root/tools/wine/run-wine-cd-drive" "$state" "$top/cdaconv.exe" -q --all D: \
