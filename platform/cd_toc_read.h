@@ -1,7 +1,8 @@
 // The one reading of a drive's table of contents, and the one set of rules
 // by which a track of it can be served. The plug-in's track reader, the
 // framework's track files and cdaconv all read and judge a disc through
-// these two functions, so no two of them can disagree about a track.
+// cd_toc_read and cd_toc_track (and its layout through
+// platform/cd_toc_session.h), so no two of them can disagree about a track.
 #pragma once
 
 #include <cstdint>
