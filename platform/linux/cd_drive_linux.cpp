@@ -6,6 +6,7 @@
 #include "platform/linux/cd_disc_linux.h"
 #include "platform/cd_drive.h"
 #include "platform/cd_source_check.h"
+#include "platform/cd_toc_session.h"
 #include "platform/cd_track_path.h"
 
 #include <fcntl.h>
@@ -203,17 +204,17 @@ cd_toc_session cd_linux_disc::image_session()
         return session_;
     session_decided_ = true;
     session_ = cd_toc_session::one;
+    // Where the layout leaves room for the gap before a closing data track,
+    // the sectors of that room decide.
     cd_toc toc{};
-    if (!read_toc(&toc) || toc.last_track <= toc.first_track || toc.last_track - toc.first_track + 1 > 99)
+    if (!read_toc(&toc))
         return session_;
-    const int last = toc.last_track - toc.first_track;
-    const cd_toc_entry& audio = toc.entries[last - 1];
-    const cd_toc_entry& data = toc.entries[last];
-    const int32_t data_start = cd_toc_entry_sector(data);
-    const int32_t gap_start = data_start - cd_toc_session_gap;
-    if ((audio.control_adr & cd_toc_control_data) != 0 || (data.control_adr & cd_toc_control_data) == 0 ||
-        gap_start <= cd_toc_entry_sector(audio))
+    toc.last_session = cd_toc_session::unknown;
+    const cd_toc_audio_session room = cd_toc_audio_session_of(toc);
+    if (!room.enhanced)
         return session_;
+    const int32_t gap_start = room.lead_out;
+    const int32_t data_start = cd_toc_entry_sector(toc.entries[toc.last_track - toc.first_track]);
     // The gap read a second at a time; the first sample that is not zero
     // ends the look.
     std::vector<uint8_t> buffer(cd_sectors_per_second * cd_sector_bytes);
