@@ -49,6 +49,11 @@ struct cd_toc {
     // Not the drive's record: its answer on the sessions, which cd_toc_read
     // asks for after the table (unknown where the drive gives none).
     cd_toc_session last_session;
+    // Not the drive's record either: where a disc image says the audio
+    // before its closing data track ends, when the sectors between (the
+    // data track's pregap, or a gap before it) hold no audio (0 where the
+    // source says nothing). The last audio track ends there.
+    int32_t audio_end;
 };
 
 static_assert(sizeof(cd_toc_entry) == 8);

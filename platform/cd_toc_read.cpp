@@ -24,6 +24,7 @@ const char* cd_toc_status_text(cd_toc_status status)
 
 cd_toc_status cd_toc_read(cd_drive drive, cd_drive_handle opened, cd_toc* toc)
 {
+    toc->audio_end = 0;
     if (!drive.ops->read_toc(drive.env, opened, toc)) {
         std::memset(toc, 0, sizeof *toc);
         return cd_toc_status::unreadable_toc;
@@ -54,8 +55,11 @@ cd_toc_status cd_toc_track(const cd_toc& toc, int32_t number, cd_toc_span* span)
     const int32_t first = cd_toc_entry_sector(start);
     // The last track of an Enhanced CD's audio session ends with the session.
     const cd_toc_audio_session session = cd_toc_audio_session_of(toc);
-    const int32_t next = session.enhanced && number == session.last_track ? session.lead_out
-                                                                          : cd_toc_entry_sector(end);
+    int32_t next = session.enhanced && number == session.last_track ? session.lead_out : cd_toc_entry_sector(end);
+    // The audio before a closing data track ends where the image's audio does.
+    if (toc.audio_end > first && toc.audio_end < next && number == toc.last_track - 1 &&
+        (end.control_adr & cd_toc_control_data) != 0)
+        next = toc.audio_end;
     if (span != nullptr)
         *span = {first, next - 1};
     if ((start.control_adr & cd_toc_control_data) != 0)

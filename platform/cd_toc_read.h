@@ -47,7 +47,8 @@ struct cd_toc_span {
 // cd_toc_read accepted can be served, and if so where it lies. Track n
 // starts at entry n - first and ends one sector before the entry after it,
 // the lead-out for the last track; the last audio track of an Enhanced CD
-// ends with its audio session (platform/cd_toc_session.h). *span is set for
+// ends with its audio session (platform/cd_toc_session.h), or earlier where
+// a disc image says its audio ends (cd_toc::audio_end). *span is set for
 // every track the table holds, whatever its status; a data track is that
 // first.
 cd_toc_status cd_toc_track(const cd_toc& toc, int32_t number, cd_toc_span* span);

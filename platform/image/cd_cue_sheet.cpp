@@ -126,6 +126,9 @@ uint32_t cue_block_bytes(const std::string& mode)
         {"AUDIO", 2352},      {"MODE1/2048", 2048}, {"MODE1/2352", 2352}, {"MODE2/2048", 2048},
         {"MODE2/2324", 2324}, {"MODE2/2336", 2336}, {"MODE2/2352", 2352}, {"CDI/2336", 2336},
         {"CDI/2352", 2352},
+        // EAC's word for a data track whose mode it did not learn: its
+        // sectors are not in the rip's files, times count 2352-byte sectors.
+        {"MODEX/2XXX", 2352},
     };
     for (const auto& m : modes)
         if (mode == m.mode)

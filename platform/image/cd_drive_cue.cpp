@@ -209,6 +209,13 @@ std::string cue_lay_out(const cd_cue_sheet& sheet, const std::string& sheet_path
     if (n > 1 && !sheet.tracks[n - 1].audio && sheet.tracks[n - 2].audio &&
         sheet.tracks[n - 1].session > sheet.tracks[n - 2].session)
         disc.hold_session_gap();
+    // A closing data track that no file of the sheet can hold (EAC's
+    // MODEx/2xxx, a data track in a WAVE file): the audio ends where the
+    // files' data does, not at the data track.
+    if (n > 1 && !sheet.tracks[n - 1].audio && sheet.tracks[n - 2].audio &&
+        (sheet.tracks[n - 1].mode == "MODEX/2XXX" ||
+         sheet.files[size_t(sheet.tracks[n - 1].indexes.back().file)].type == "WAVE"))
+        disc.end_audio_before_data();
     if (disc.lead_out > cue_disc_sector_limit)
         return "a disc longer than a table of contents can address";
     return {};

@@ -136,6 +136,10 @@ cd_linux_disc* cd_toc_disc_open(const char* toc_path, std::string* reason)
     for (size_t i = 0; i < sheet.tracks.size() && problem.empty(); ++i)
         problem = layout.track(sheet.tracks[i], i + 1);
     disc->lead_out = int64_t(disc->end_byte() / cd_sector_bytes);
+    // A closing data track of user data only: its pregap holds no audio,
+    // so the audio track before it ends where its own data does.
+    if (!sheet.tracks.empty() && !sheet.tracks.back().raw)
+        disc->end_audio_before_data();
     if (problem.empty())
         problem = cd_image_disc_check(*disc);
     if (!problem.empty()) {

@@ -23,6 +23,7 @@ bool cd_image_disc::read_toc(cd_toc* toc)
     }
     cd_toc_set_entry(*toc, int(tracks.size()), 0xAA, int32_t(lead_out), false);
     cd_toc_set_header(*toc, static_cast<uint8_t>(first_track), int(tracks.size()));
+    toc->audio_end = int32_t(audio_end_);
     return true;
 }
 
@@ -60,8 +61,8 @@ void cd_image_disc::pad_to_sector()
 void cd_image_disc::hold_session_gap()
 {
     later_session_ = true;
-    if (tracks.empty() || image_session() == cd_toc_session::later)
-        return;  // the image's gap is silence already
+    if (tracks.empty())
+        return;
     const int64_t at_sector = first_sectors.size() == tracks.size() ? first_sectors.back() : tracks.back().start;
     const uint64_t at = uint64_t(at_sector) * cd_sector_bytes;
     const uint64_t gap = uint64_t(cd_toc_session_gap) * cd_sector_bytes;
@@ -78,6 +79,25 @@ void cd_image_disc::hold_session_gap()
         if (first >= at_sector)
             first += cd_toc_session_gap;
     lead_out += cd_toc_session_gap;
+}
+
+void cd_image_disc::end_audio_before_data()
+{
+    const size_t n = tracks.size();
+    if (n < 2 || !tracks[n - 1].data || tracks[n - 2].data)
+        return;
+    const uint64_t data = uint64_t(tracks[n - 1].start) * cd_sector_bytes;
+    uint64_t from = data;
+    for (auto r = runs_.rbegin(); r != runs_.rend(); ++r) {
+        if (r->disc_byte >= data)
+            continue;
+        if (r->file != cd_image_run_absent)
+            break;
+        from = r->disc_byte;
+    }
+    const int64_t end = int64_t(from / cd_sector_bytes);
+    if (end > tracks[n - 2].start && end < tracks[n - 1].start)
+        audio_end_ = end;
 }
 
 bool cd_image_disc::read_run(const cd_image_run& run, uint64_t from, uint64_t bytes, uint8_t* out) const

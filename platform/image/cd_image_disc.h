@@ -52,11 +52,18 @@ public:
     void pad_to_sector();
     uint64_t end_byte() const { return end_; }
     int64_t end_sector() const { return int64_t(end_ / cd_sector_bytes); }
-    // Places an Enhanced CD's session gap where the image does not hold
-    // it: cd_toc_session_gap sectors of no data before the last track's
-    // first sector (where a run begins), which a drive cannot read either.
-    // The disc then says its last track begins a later session.
+    // Places an Enhanced CD's session gap that the image says lies outside
+    // its files: cd_toc_session_gap sectors of no data before the last
+    // track's first sector (where a run begins), which a drive cannot read
+    // either. Silence at the end of the audio before it stays that track's
+    // audio. The disc then says its last track begins a later session.
     void hold_session_gap();
+
+    // Says that the audio before the closing data track ends where the
+    // sectors without data before that track begin (its pregap stored as
+    // user data, or data the image does not hold), so the last audio track
+    // ends there. Call once all runs are in.
+    void end_audio_before_data();
 
     std::vector<cd_image_file> files;
     std::vector<cd_image_track> tracks;
@@ -76,6 +83,7 @@ private:
     std::vector<cd_image_run> runs_;
     uint64_t end_ = 0;
     bool later_session_ = false;  // said by the image itself
+    int64_t audio_end_ = 0;       // cd_toc::audio_end; 0: the image says nothing
 };
 
 // Whether the disc's lead-out lies within what a table of contents can

@@ -79,7 +79,9 @@ TEST_F(cdaconv_pressed_discs, enhanced_cd_audio_ends_before_the_session_gap)
     } cases[] = {
         {"silent gap in the image", true, true, false, music, "04:00.32"},
         {"sheet says session 2, no gap in the image", false, false, true, music, "04:00.32"},
-        {"sheet says session 2, silent gap in the image", true, true, true, music, "04:00.32"},
+        // The sheet's word puts the gap outside the BIN: the silence is the
+        // track's own audio.
+        {"sheet says session 2, silence in the image", true, true, true, music + session_gap, "06:32.32"},
         // Music up to the data track: nothing cut.
         {"no gap: positions kept", true, false, false, music + session_gap, "06:32.32"},
     };

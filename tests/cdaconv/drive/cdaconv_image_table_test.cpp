@@ -276,6 +276,47 @@ std::vector<image_row> image_rows()
                         "TRACK AUDIO\nPREGAP 00:02:00\nFILE \"data.bin\" #409600 0\n");
              return image_outcome{"disc.toc", {{}, audio}, {}, {}, {}};
          }},
+        // An Enhanced CD's TOC: the closing data track stored as user data
+        // after a ZERO pregap, which holds no audio of track 2.
+        {"toc enhanced cd data track after a zero pregap",
+         [](const std::string& f) {
+             const image_bytes audio = seeded_audio(610, 42);
+             write_bytes(f + "/audio.bin", byte_swapped(audio));
+             write_bytes(f + "/data.bin", image_bytes(size_t(300) * 2048, 0x5A));
+             write_text(f + "/disc.toc",
+                        "CD_ROM_XA\nTRACK AUDIO\nFILE \"audio.bin\" 0 00:04:00\n"
+                        "TRACK AUDIO\nFILE \"audio.bin\" 00:04:00 00:04:10\n"
+                        "TRACK MODE1\nZERO MODE1 00:02:00\nSTART\nDATAFILE \"data.bin\" 00:04:00\n");
+             return image_outcome{"disc.toc", {slice(audio, 0, 300), slice(audio, 300, 610), {}}, {}, {}, {}};
+         }},
+
+        // cue sheets.
+        // EAC's sheet of an Enhanced CD: one WAVE file of the audio, the
+        // data track (of a mode EAC did not learn) past its end, after the
+        // session gap.
+        {"cue eac enhanced cd modex data track",
+         [](const std::string& f) {
+             const image_bytes audio = seeded_audio(610, 43);
+             write_bytes(f + "/Range.wav", wave_file(audio));
+             write_text(f + "/disc.cue",
+                        "FILE \"Range.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                        "  TRACK 02 AUDIO\n    INDEX 01 00:04:00\n"
+                        "  TRACK 03 MODEx/2xxx\n    INDEX 01 02:40:10\n");
+             return image_outcome{"disc.cue", {slice(audio, 0, 300), slice(audio, 300, 610), {}}, {}, {}, {}};
+         }},
+        // REM SESSION 02 says the session gap lies outside the BIN: the
+        // 11,400 silent sectors that end track 2 are its audio.
+        {"cue session 02 after a silent tail",
+         [](const std::string& f) {
+             const image_bytes audio = seeded_audio(610, 45);
+             const image_bytes two = joined({slice(audio, 300, 610), image_bytes(size_t(11400) * 2352, 0)});
+             write_bytes(f + "/disc.bin", joined({slice(audio, 0, 300), two, seeded_audio(300, 46)}));
+             write_text(f + "/disc.cue",
+                        "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                        "  TRACK 02 AUDIO\n    INDEX 01 00:04:00\n"
+                        "REM SESSION 02\n  TRACK 03 MODE1/2352\n    INDEX 01 02:40:10\n");
+             return image_outcome{"disc.cue", {slice(audio, 0, 300), two, {}}, {}, {}, {}};
+         }},
         {"toc nul byte after track",
          [](const std::string& f) {
              write_bytes(f + "/data.bin", seeded_audio(300, 1));
