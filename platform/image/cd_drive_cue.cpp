@@ -159,6 +159,23 @@ std::string cue_two_digits(int number)
     return text;
 }
 
+// Whether the first INDEX under FILE `file` lies past the last INDEX under
+// the FILE before it: a sheet that names one file again with times that go
+// on (FILE before each TRACK of one image) continues it; one whose times
+// start again (the same track file named for each track) lays it out anew.
+bool cue_times_go_on(const cd_cue_sheet& sheet, int file)
+{
+    int64_t before = -1, first = -1;
+    for (const cd_cue_sheet_track& track : sheet.tracks)
+        for (const cd_cue_sheet_index& index : track.indexes) {
+            if (index.file == file - 1)
+                before = index.frame;
+            else if (index.file == file && first < 0)
+                first = index.frame;
+        }
+    return before < 0 || first < 0 || first > before;
+}
+
 // Opens the data files of the sheet and lays out the disc.
 std::string cue_lay_out(const cd_cue_sheet& sheet, const std::string& sheet_path, cd_image_disc& disc)
 {
@@ -178,8 +195,8 @@ std::string cue_lay_out(const cd_cue_sheet& sheet, const std::string& sheet_path
     cue_layout layout(sheet, disc);
     for (size_t f = 0; f < sheet.files.size(); ++f) {
         const cd_cue_sheet_file& sheet_file = sheet.files[f];
-        const bool continuing =
-            f > 0 && sheet_file.name == sheet.files[f - 1].name && sheet_file.type == sheet.files[f - 1].type;
+        const bool continuing = f > 0 && sheet_file.name == sheet.files[f - 1].name &&
+                                sheet_file.type == sheet.files[f - 1].type && cue_times_go_on(sheet, int(f));
         if (!continuing) {
             layout.end_file();
             cd_image_file_format format;

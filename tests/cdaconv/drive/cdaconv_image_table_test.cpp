@@ -304,6 +304,19 @@ std::vector<image_row> image_rows()
                         "  TRACK 03 MODEx/2xxx\n    INDEX 01 02:40:10\n");
              return image_outcome{"disc.cue", {slice(audio, 0, 300), slice(audio, 300, 610), {}}, {}, {}, {}};
          }},
+        // One track file named by each track's FILE, each at 00:00:00:
+        // every FILE starts a new stretch of the disc.
+        {"cue one file named by every track",
+         [](const std::string& f) {
+             const image_bytes audio = seeded_audio(200, 44);
+             write_bytes(f + "/track.wav", wave_file(audio));
+             std::string sheet;
+             for (int t = 1; t <= 4; ++t)
+                 sheet += "FILE \"track.wav\" WAVE\n  TRACK 0" + std::to_string(t) +
+                          " AUDIO\n    INDEX 01 00:00:00\n";
+             write_text(f + "/disc.cue", sheet);
+             return image_outcome{"disc.cue", {audio, audio, audio, audio}, {}, {}, {}};
+         }},
         // REM SESSION 02 says the session gap lies outside the BIN: the
         // 11,400 silent sectors that end track 2 are its audio.
         {"cue session 02 after a silent tail",
