@@ -1,6 +1,6 @@
 // Disc images described by a cue sheet: the sheet is read by
 // cd_cue_sheet_parse, the data files (BINARY, MOTOROLA, WAVE; one or
-// several) with pread, and the disc laid out into runs of their bytes
+// several) through the platform's file layer, and the disc laid out into runs of their bytes
 // (cd_image_disc) as a drive's table of contents would place it: the files
 // one after the other, PREGAP and POSTGAP as silence that no file holds,
 // each track starting at its INDEX 01 (an INDEX 00 gap stays in the file

@@ -1,14 +1,10 @@
 #include "platform/image/cd_image_file.h"
 
+#include "platform/cd_file.h"
 #include "platform/cd_geometry.h"
 #include "platform/cd_source_check.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -23,39 +19,24 @@ uint16_t image_le16(const uint8_t* p)
     return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
-bool image_pread_all(int fd, uint64_t offset, size_t bytes, uint8_t* out)
-{
-    while (bytes > 0) {
-        const ssize_t n = ::pread(fd, out, bytes, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        out += n;
-        offset += uint64_t(n);
-        bytes -= size_t(n);
-    }
-    return true;
-}
-
 // Finds the "fmt " and "data" chunks of a RIFF WAVE file and checks that it
 // holds what a CD holds.
 std::string image_wave_data(cd_image_file& file, uint64_t file_size)
 {
     uint8_t head[12];
-    if (!image_pread_all(file.fd, 0, sizeof head, head) || std::memcmp(head, "RIFF", 4) != 0 ||
+    if (!cd_file_read_at(file.handle, 0, sizeof head, head) || std::memcmp(head, "RIFF", 4) != 0 ||
         std::memcmp(head + 8, "WAVE", 4) != 0)
         return file.name + " is not a RIFF WAVE file";
     bool have_format = false;
     uint64_t at = 12;
     while (at + 8 <= file_size) {
         uint8_t chunk[8];
-        if (!image_pread_all(file.fd, at, sizeof chunk, chunk))
+        if (!cd_file_read_at(file.handle, at, sizeof chunk, chunk))
             break;
         const uint64_t size = image_le32(chunk + 4);
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             uint8_t fmt[16];
-            if (size < sizeof fmt || !image_pread_all(file.fd, at + 8, sizeof fmt, fmt))
+            if (size < sizeof fmt || !cd_file_read_at(file.handle, at + 8, sizeof fmt, fmt))
                 return file.name + ": damaged WAVE format chunk";
             const unsigned tag = image_le16(fmt), channels = image_le16(fmt + 2);
             const uint32_t rate = image_le32(fmt + 4);
@@ -86,17 +67,17 @@ std::string cd_image_file_open(const std::string& path, cd_image_file_format for
 {
     if (std::string refusal = cd_source_refusal(path.c_str()); !refusal.empty())
         return refusal;
-    file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (file->fd < 0)
-        return "cannot open " + file->name + ": " + std::strerror(errno);
-    struct stat st {};
-    if (::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode))
+    std::string why;
+    file->handle = cd_file_open(path, &why);
+    if (file->handle == cd_file_closed)
+        return "cannot open " + file->name + ": " + why;
+    uint64_t size = 0;
+    if (!cd_file_regular_size(file->handle, &size))
         return file->name + " is not a regular file";
-    const uint64_t size = uint64_t(st.st_size);
     file->swap_samples = format == cd_image_file_format::motorola;
     if (format == cd_image_file_format::wave) {
         uint8_t magic[4] = {};
-        if (size >= sizeof magic && image_pread_all(file->fd, 0, sizeof magic, magic) &&
+        if (size >= sizeof magic && cd_file_read_at(file->handle, 0, sizeof magic, magic) &&
             std::memcmp(magic, "fLaC", 4) == 0) {
             std::string problem;
             file->flac = cd_image_flac::open(path, file->name, &problem);
@@ -116,9 +97,8 @@ std::string cd_image_file_open(const std::string& path, cd_image_file_format for
 void cd_image_file_close(cd_image_file* file)
 {
     file->flac.reset();
-    if (file->fd >= 0)
-        ::close(file->fd);
-    file->fd = -1;
+    cd_file_close(file->handle);
+    file->handle = cd_file_closed;
 }
 
 namespace {
@@ -134,12 +114,12 @@ bool image_read_present(const cd_image_file& file, uint64_t offset, size_t bytes
     const bool held = offset >= ahead.start && offset - ahead.start + bytes <= ahead.size;
     if (!held) {
         if (bytes >= read_ahead_bytes)
-            return image_pread_all(file.fd, file.data_offset + offset, bytes, out);
+            return cd_file_read_at(file.handle, file.data_offset + offset, bytes, out);
         if (!ahead.bytes)
             ahead.bytes.reset(new uint8_t[read_ahead_bytes]);
         const auto size = static_cast<uint32_t>(std::min<uint64_t>(read_ahead_bytes, file.data_bytes - offset));
         ahead.size = 0;
-        if (!image_pread_all(file.fd, file.data_offset + offset, size, ahead.bytes.get()))
+        if (!cd_file_read_at(file.handle, file.data_offset + offset, size, ahead.bytes.get()))
             return false;
         ahead.start = offset;
         ahead.size = size;

@@ -1,12 +1,13 @@
 // One data file of a disc image (a cue sheet's FILE): where its sectors'
-// bytes lie and in which byte order, read with pread in large blocks ahead
-// of the caller.
+// bytes lie and in which byte order, read through the platform's file layer
+// (platform/cd_file.h) in large blocks ahead of the caller.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "platform/cd_file.h"
 #include "platform/image/cd_image_flac.h"
 
 enum class cd_image_file_format {
@@ -16,12 +17,12 @@ enum class cd_image_file_format {
 };
 
 struct cd_image_file {
-    int fd = -1;
+    cd_file_handle handle = cd_file_closed;
     std::string name;       // as the sheet names it, for messages
     uint64_t data_offset = 0;  // of the first sector's first byte
     uint64_t data_bytes = 0;   // present from data_offset on
     bool swap_samples = false;
-    std::shared_ptr<cd_image_flac> flac;  // a FLAC file's decoder; null for PCM read with pread
+    std::shared_ptr<cd_image_flac> flac;  // a FLAC file's decoder; null for PCM read as it lies
     // The block read ahead: a reader of 4-sector packets costs one pread
     // a block instead of one a packet. Reading an image in 9,408-byte
     // preads measured up to 18 % of a rip's time in the kernel's per-call

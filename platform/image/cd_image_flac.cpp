@@ -5,15 +5,69 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/cd_file.h"
 #include "platform/cd_geometry.h"
 
 namespace {
 
+// The file a decoder reads, through the platform's file layer (libFLAC's
+// own opening takes an ANSI name on Windows), and who takes the samples.
+struct flac_source {
+    cd_file_handle file = cd_file_closed;
+    uint64_t size = 0;
+    uint64_t position = 0;
+    cd_image_flac* owner = nullptr;
+};
+
+flac_source& flac_source_of(void* client)
+{
+    return *static_cast<flac_source*>(client);
+}
+
+FLAC__StreamDecoderReadStatus flac_read(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* client)
+{
+    flac_source& source = flac_source_of(client);
+    const size_t count = size_t(std::min<uint64_t>(*bytes, source.size - std::min(source.position, source.size)));
+    *bytes = count;
+    if (count == 0)
+        return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    if (!cd_file_read_at(source.file, source.position, count, buffer))
+        return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+    source.position += count;
+    return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+}
+
+FLAC__StreamDecoderSeekStatus flac_seek(const FLAC__StreamDecoder*, FLAC__uint64 offset, void* client)
+{
+    flac_source& source = flac_source_of(client);
+    if (offset > source.size)
+        return FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+    source.position = offset;
+    return FLAC__STREAM_DECODER_SEEK_STATUS_OK;
+}
+
+FLAC__StreamDecoderTellStatus flac_tell(const FLAC__StreamDecoder*, FLAC__uint64* offset, void* client)
+{
+    *offset = flac_source_of(client).position;
+    return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+}
+
+FLAC__StreamDecoderLengthStatus flac_length(const FLAC__StreamDecoder*, FLAC__uint64* length, void* client)
+{
+    *length = flac_source_of(client).size;
+    return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+}
+
+FLAC__bool flac_eof(const FLAC__StreamDecoder*, void* client)
+{
+    const flac_source& source = flac_source_of(client);
+    return source.position >= source.size;
+}
+
 FLAC__StreamDecoderWriteStatus flac_write(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
                                           const FLAC__int32* const buffer[], void* client)
 {
-    static_cast<cd_image_flac*>(client)->take_frame(frame->header.number.sample_number, frame->header.blocksize,
-                                                    buffer);
+    flac_source_of(client).owner->take_frame(frame->header.number.sample_number, frame->header.blocksize, buffer);
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
@@ -21,8 +75,8 @@ void flac_metadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metad
 {
     if (metadata->type == FLAC__METADATA_TYPE_STREAMINFO) {
         const auto& info = metadata->data.stream_info;
-        static_cast<cd_image_flac*>(client)->take_stream_info(info.total_samples, info.channels,
-                                                              info.bits_per_sample, info.sample_rate);
+        flac_source_of(client).owner->take_stream_info(info.total_samples, info.channels, info.bits_per_sample,
+                                                       info.sample_rate);
     }
 }
 
@@ -32,10 +86,12 @@ void flac_error(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void
 
 struct cd_image_flac::decoder {
     FLAC__StreamDecoder* flac = FLAC__stream_decoder_new();
+    flac_source source;
     ~decoder()
     {
         if (flac != nullptr)
             FLAC__stream_decoder_delete(flac);
+        cd_file_close(source.file);
     }
 };
 
@@ -48,9 +104,12 @@ std::unique_ptr<cd_image_flac> cd_image_flac::open(const std::string& path, cons
 {
     std::unique_ptr<cd_image_flac> flac(new cd_image_flac);
     FLAC__StreamDecoder* d = flac->decoder_->flac;
-    if (d == nullptr ||
-        FLAC__stream_decoder_init_file(d, path.c_str(), flac_write, flac_metadata, flac_error,
-                                       flac.get()) != FLAC__STREAM_DECODER_INIT_STATUS_OK ||
+    flac_source& source = flac->decoder_->source;
+    source.owner = flac.get();
+    source.file = cd_file_open(path, nullptr);
+    if (d == nullptr || source.file == cd_file_closed || !cd_file_regular_size(source.file, &source.size) ||
+        FLAC__stream_decoder_init_stream(d, flac_read, flac_seek, flac_tell, flac_length, flac_eof, flac_write,
+                                         flac_metadata, flac_error, &source) != FLAC__STREAM_DECODER_INIT_STATUS_OK ||
         !FLAC__stream_decoder_process_until_end_of_metadata(d)) {
         *problem = name + ": not a FLAC file that can be read";
         return nullptr;

@@ -1,17 +1,20 @@
 #include "platform/image/cd_image_name.h"
 
-#include <dirent.h>
-#include <strings.h>
-#include <sys/stat.h>
-
 #include <cctype>
+
+#include "platform/cd_file.h"
 
 namespace {
 
-bool name_exists(const std::string& path)
+// Whether two names are the same but for the case of their ASCII letters.
+bool name_same_but_case(const std::string& a, const std::string& b)
 {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
 }
 
 // `base` in `folder`, exactly or else in another case; empty when neither.
@@ -20,20 +23,12 @@ std::string name_in_folder(const std::string& folder, const std::string& base)
     if (base.empty() || base == "." || base == "..")
         return {};
     const std::string exact = (folder == "/" ? "" : folder) + "/" + base;
-    if (name_exists(exact))
+    if (cd_file_exists(exact))
         return exact;
-    DIR* d = ::opendir(folder.c_str());
-    if (d == nullptr)
-        return {};
-    std::string found;
-    while (const dirent* e = ::readdir(d)) {
-        if (::strcasecmp(e->d_name, base.c_str()) == 0) {
-            found = (folder == "/" ? "" : folder) + "/" + e->d_name;
-            break;
-        }
-    }
-    ::closedir(d);
-    return found;
+    for (const std::string& name : cd_folder_names(folder))
+        if (name_same_but_case(name, base))
+            return (folder == "/" ? "" : folder) + "/" + name;
+    return {};
 }
 
 // Whether a name with '/' separators is absolute here ("/x") or on
@@ -49,8 +44,12 @@ bool name_is_absolute(const std::string& name, bool& windows)
 
 std::string cd_image_folder(const std::string& image_path)
 {
-    const size_t slash = image_path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : image_path.substr(0, slash);
+    size_t slash = image_path.size();
+    while (slash > 0 && !cd_file_separator(image_path[slash - 1]))
+        --slash;
+    if (slash == 0)
+        return ".";
+    return slash == 1 ? image_path.substr(0, 1) : image_path.substr(0, slash - 1);
 }
 
 cd_image_name cd_image_resolve_name(const std::string& image_path, const std::string& name)
@@ -66,7 +65,10 @@ cd_image_name cd_image_resolve_name(const std::string& image_path, const std::st
         const std::string sub = slash == std::string::npos ? "" : "/" + written.substr(0, slash);
         return {name_in_folder(folder + sub, written.substr(slash + 1)), {}};
     }
-    if (!windows && name_exists(written))
+    // A name of this system's form that exists is the file itself (on
+    // Windows, whose separators include '\', a name with a drive too).
+    const bool native = !windows || cd_file_separator('\\');
+    if (native && cd_file_exists(written))
         return {written, {}};
     // Another machine's absolute name: the file beside the image.
     const size_t slash = written.find_last_of(windows ? "/:" : "/");

@@ -1,13 +1,9 @@
-// Reading a sheet's file. Apart from the text rules (cd_image_text.cpp):
-// the Windows build reads no sheet, and its plug-in, which needs those
-// rules for CD-Text, takes no file streams with them.
+// Reading a sheet's file, through the platform's file layer. Apart from the
+// text rules (cd_image_text.cpp): the plug-in needs those rules for CD-Text
+// and reads no sheet of its own.
 #include "platform/image/cd_image_text.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-
+#include "platform/cd_file.h"
 #include "platform/cd_source_check.h"
 
 namespace {
@@ -20,13 +16,21 @@ std::string cd_image_text_read(const char* path, const char* kind, std::string* 
 {
     if (std::string refusal = cd_source_refusal(path); !refusal.empty())
         return refusal;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::string("cannot open ") + path + ": " + std::strerror(errno);
-    text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::string("cannot read ") + path;
-    if (text->size() > image_text_limit)
-        return std::string(path) + ": a " + kind + " of more than 1 MiB";
-    return {};
+    std::string why;
+    const cd_file_handle file = cd_file_open(path, &why);
+    if (file == cd_file_closed)
+        return std::string("cannot open ") + path + ": " + why;
+    uint64_t size = 0;
+    std::string problem;
+    if (!cd_file_regular_size(file, &size))
+        problem = std::string("cannot read ") + path;
+    else if (size > image_text_limit)
+        problem = std::string(path) + ": a " + kind + " of more than 1 MiB";
+    else {
+        text->resize(size_t(size));
+        if (!cd_file_read_at(file, 0, text->size(), reinterpret_cast<uint8_t*>(text->data())))
+            problem = std::string("cannot read ") + path;
+    }
+    cd_file_close(file);
+    return problem;
 }
