@@ -218,6 +218,7 @@ private:
 
         // CUEX: the lead-in, then INDEX 00 and INDEX 01 of each track, then the lead-out.
         std::vector<int64_t> cue_index1;
+        std::vector<uint8_t> cue_flags;  // each track's control bits but the data bit
         int64_t cue_lead_out = 0, lba = -cd_lead_in_sectors;
         if (cue_.data != nullptr && std::strcmp(cue_.id, "CUEX") == 0) {
             if (cue_.size != (2 + 2 * tracks) * 8)
@@ -230,6 +231,8 @@ private:
                 if (i0[1] != i1[1] || i0[2] != 0 || i1[2] != 1)
                     return "the CUEX chunk's entries of track " + std::to_string(t + 1) + " are not INDEX 00 and 01";
                 cue_index1.push_back(cue_lba(2 + 2 * t));
+                // The entry's first byte: control in the high nibble, ADR in the low.
+                cue_flags.push_back(uint8_t(i1[0] >> 4 & ~cd_toc_control_data));
             }
             if (cue_.data[8 * (1 + 2 * tracks) + 1] != 0xAA)
                 return "the CUEX chunk does not end with the lead-out";
@@ -266,7 +269,7 @@ private:
             if (lba + pregap + body > int64_t(cd_msf_last_address) - cd_lead_in_sectors)
                 return "a disc longer than a table of contents can address";
             place(lba, pregap + body, index0, size, mode.audio);
-            disc_.tracks.push_back({lba + pregap, !mode.audio});
+            disc_.tracks.push_back({lba + pregap, !mode.audio, cue_flags.empty() ? uint8_t(0) : cue_flags[t]});
             disc_.text().tracks[t].isrc = nrg_printable(e, 12).size() == 12 ? nrg_printable(e, 12) : "";
             lba += pregap + body;
             file_end = end;

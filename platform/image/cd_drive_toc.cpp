@@ -79,7 +79,7 @@ public:
         if (index1 >= end)
             return "line " + std::to_string(t.line) + ": track " + std::to_string(number) +
                    (start > 0 ? " has no data after its START" : " holds no data");
-        disc_.tracks.push_back({index1, !t.audio});
+        disc_.tracks.push_back({index1, !t.audio, t.flags});
         return {};
     }
 

@@ -1,5 +1,6 @@
 #include "platform/image/cd_toc_sheet.h"
 
+#include "platform/cd_toc.h"
 #include "platform/image/cd_image_text.h"
 #include "platform/image/cd_toc_lexer.h"
 
@@ -225,10 +226,17 @@ private:
             if (word == "NO") {
                 if (!at_word("COPY") && !at_word("PRE_EMPHASIS"))
                     return fail("COPY or PRE_EMPHASIS expected after NO" + found());
+                track.flags &= uint8_t(~(at_word("COPY") ? cd_toc_control_copy_permitted : cd_toc_control_pre_emphasis));
                 if (!lex_.advance())
                     return false;
-            } else if (word == "COPY" || word == "PRE_EMPHASIS" || word == "TWO_CHANNEL_AUDIO" ||
-                       word == "FOUR_CHANNEL_AUDIO") {
+            } else if (word == "COPY") {
+                track.flags |= cd_toc_control_copy_permitted;
+            } else if (word == "PRE_EMPHASIS") {
+                track.flags |= cd_toc_control_pre_emphasis;
+            } else if (word == "FOUR_CHANNEL_AUDIO") {
+                track.flags |= cd_toc_control_four_channel;
+            } else if (word == "TWO_CHANNEL_AUDIO") {
+                track.flags &= uint8_t(~cd_toc_control_four_channel);
             } else if (word == "ISRC") {
                 if (!take_string(track.isrc, "the ISRC"))
                     return false;

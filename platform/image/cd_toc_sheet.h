@@ -31,6 +31,9 @@ struct cd_toc_sheet_track {
     bool audio = true;
     uint32_t block = 2352;  // bytes a sector of the track takes in a data file
     bool raw = true;        // the file holds whole 2352-byte sectors
+    // Control bits of the table of contents the track's flags set
+    // (cd_toc_control_pre_emphasis, _copy_permitted, _four_channel).
+    uint8_t flags = 0;
     std::string isrc;
     cd_disc_text_fields text;
     std::vector<cd_toc_piece> pieces;

@@ -201,8 +201,8 @@ nrg_image nrg_build(const nrg_layout& layout)
         chunk(f, v1 ? "ETNF" : "ETN2", etn);
     } else {
         image_bytes cue;
-        auto entry = [&](bool data, uint8_t track, uint8_t index, int32_t at) {
-            cue.insert(cue.end(), {uint8_t(data ? 0x41 : 0x01), track, index, 0});
+        auto entry = [&](bool data, uint8_t track, uint8_t index, int32_t at, uint8_t control = 0) {
+            cue.insert(cue.end(), {uint8_t((data ? 0x41 : 0x01) | control << 4), track, index, 0});
             if (v1) {
                 const int32_t address = at + cd_lead_in_sectors;
                 cue.insert(cue.end(), {0, bcd(address / 4500), bcd(address / 75 % 60), bcd(address % 75)});
@@ -213,8 +213,8 @@ nrg_image nrg_build(const nrg_layout& layout)
         entry(layout.tracks[0].data, 0, 0, -int32_t(layout.lead_in));
         for (uint32_t i = 0; i < n; ++i) {
             const int32_t index0 = where[i].lba1 - int32_t((where[i].index1 - where[i].index0) / where[i].size);
-            entry(layout.tracks[i].data, bcd(int(i + 1)), 0, index0);
-            entry(layout.tracks[i].data, bcd(int(i + 1)), 1, where[i].lba1);
+            entry(layout.tracks[i].data, bcd(int(i + 1)), 0, index0, layout.tracks[i].control);
+            entry(layout.tracks[i].data, bcd(int(i + 1)), 1, where[i].lba1, layout.tracks[i].control);
         }
         entry(false, 0xAA, 1, lba);
         chunk(f, v1 ? "CUES" : "CUEX", cue);

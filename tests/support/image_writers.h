@@ -35,6 +35,7 @@ struct nrg_track_layout {
     uint32_t pregap = 0;   // INDEX 00 sectors before INDEX 01 (disc-at-once only; track 1 has the lead-in's more)
     bool data = false;     // a Mode 1 track of 2048-byte sectors
     std::string isrc;
+    uint8_t control = 0;   // the CUEX entries' control bits beside the data bit (pre-emphasis 1, copy 2, four channels 8)
 };
 
 struct nrg_layout {

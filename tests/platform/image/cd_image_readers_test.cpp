@@ -151,6 +151,46 @@ TEST(image_readers, nrg_catalog_isrc_and_cd_text)
     EXPECT_TRUE(drive.ops->notes(drive.env, opened.get()).empty());
 }
 
+// The control bits of each entry of the drive's table of contents.
+std::vector<int> toc_controls(const cd_drive& drive, cd_drive_handle h)
+{
+    cd_toc toc{};
+    if (!drive.ops->read_toc(drive.env, h, &toc))
+        return {};
+    std::vector<int> controls;
+    for (int i = 0; i < toc.last_track - toc.first_track + 1; ++i)
+        controls.push_back(toc.entries[i].control_adr & 0x0F);
+    return controls;
+}
+
+// A TOC's COPY, PRE_EMPHASIS and FOUR_CHANNEL_AUDIO (the last word of each
+// pair counting) and the control nibble of a Nero image's CUEX entries
+// reach the table: pre-emphasis 0x01, copy permitted 0x02, four channels
+// 0x08, data 0x04.
+TEST(image_readers, toc_and_nrg_flags_reach_the_table)
+{
+    const fs::path dir = test_scratch_dir() / "flags";
+    write_bytes(dir / "data.bin", seeded_audio(90, 8));
+    std::ofstream(dir / "disc.toc") << "CD_DA\n"
+                                       "TRACK AUDIO\nNO COPY\nNO PRE_EMPHASIS\nFILE \"data.bin\" 0 00:00:30\n"
+                                       "TRACK AUDIO\nCOPY\nPRE_EMPHASIS\nFILE \"data.bin\" 00:00:30 00:00:30\n"
+                                       "TRACK AUDIO\nPRE_EMPHASIS\nNO PRE_EMPHASIS\nFOUR_CHANNEL_AUDIO\nCOPY\n"
+                                       "FILE \"data.bin\" 00:00:60 00:00:30\n";
+    nrg_layout layout;
+    layout.tracks = {{5, 0, false, ""}, {5, 0, false, "", 0x01}, {5, 0, false, "", 0x0A}, {5, 0, true, "", 0x02}};
+    write_bytes(dir / "disc.nrg", nrg_build(layout).file);
+    for (const auto& [image, controls] : {std::pair<const char*, std::vector<int>>{"disc.toc", {0x00, 0x03, 0x0A}},
+                                          {"disc.nrg", {0x00, 0x01, 0x0A, 0x06}}}) {
+        SCOPED_TRACE(image);
+        const drive_mapping d('R', (dir / image).string());
+        const cd_drive drive = cd_platform_drive();
+        std::string why;
+        const cd_unique_drive opened(drive, device, &why);
+        ASSERT_TRUE(opened) << why;
+        EXPECT_EQ(toc_controls(drive, opened.get()), controls);
+    }
+}
+
 // cdrdao read-cd's layout: one big-endian data file, the INDEX 00 gap at the
 // start of each later track (START), CD-Text with its language map.
 TEST(image_readers, toc_of_read_cd)
