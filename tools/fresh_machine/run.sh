@@ -68,7 +68,7 @@ clean_up() {
         log "still mounted under $root, not removed: $(mounts_under_root | xargs)"
         exit 1
     fi
-    rm -rf --one-file-system "$work"
+    rm -rf --one-file-system "$work" || log "$work could not be removed entirely"
     phases+=("removing the root: $((SECONDS - start)) s")
     log "phases:"
     printf '   %s\n' "${phases[@]}" >&2
@@ -100,7 +100,8 @@ phase() {
 
 log "making a minimal Debian 12 root in $root (mmdebstrap --variant=apt $suite, from $mirror)"
 phase "mmdebstrap" mmdebstrap --quiet --variant=apt "${aptopts[@]}" "$suite" "$root" "$mirror"
-log "the root's apt sources: sources.list: $(grep -v '^#' "$root/etc/apt/sources.list" | paste -sd ';'); sources.list.d: $(ls -A "$root/etc/apt/sources.list.d" | xargs)"
+parts=$(ls -A "$root/etc/apt/sources.list.d" | xargs)
+log "the root's apt sources: sources.list: $(grep -v '^#' "$root/etc/apt/sources.list" | paste -sd ';'); sources.list.d: ${parts:-empty}"
 
 start=$SECONDS
 if [ -n "$(git -C "$checkout" status --porcelain --untracked-files=no)" ]; then
