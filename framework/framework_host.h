@@ -4,9 +4,10 @@
 // Conventions of this framework:
 // - After a read_header that failed it does not call read_close: an input
 //   format releases everything it made before it returns an error.
-// - It frees the payload of a packet whose read failed, and a read that
-//   failed because av_new_packet could not allocate the payload gives
-//   AVERROR_ENOMEM, whatever code the format returned.
+// - It frees no payload of a packet whose read failed, as the real
+//   libraries do not: an input format gives that payload back itself. A
+//   read that failed because av_new_packet could not allocate the payload
+//   gives AVERROR_ENOMEM, whatever code the format returned.
 // - Registering appends a record to its list and sets its next to null, as
 //   the real libraries do: registering the last record again changes
 //   nothing, registering an earlier one again cuts off the records after it.
@@ -54,7 +55,8 @@ AVFORMAT_API int av_open_input_file(AVFormatContext** out, const char* filename,
 
 // Reads the next packet into *pkt (which the caller frees with
 // av_free_packet). Returns 0 or the negative error of the format, in which
-// case the packet holds no payload.
+// case the packet is not the caller's: its payload was the format's to give
+// back.
 AVFORMAT_API int av_read_packet(AVFormatContext* s, AVPacket* pkt);
 
 // Reads the next packet as the decoder is to get it into *pkt (which the

@@ -148,10 +148,12 @@ int av_read_packet(AVFormatContext* s, AVPacket* pkt)
     packet_allocation_failed = false;
     const int ret = s->iformat->read_packet(s, pkt);
     if (ret < 0) {
-        av_free_packet(pkt);
-        // A format may report any failure as its own code (the CDA format
-        // gives -5, as for the end of its track); the payload this framework
-        // could not allocate is reported as what it is.
+        // The payload of a failed read is the format's to give back, as in
+        // the generation-52 library: this framework frees nothing here, so a
+        // format that forgets it leaks. A format may report any failure as
+        // its own code (the CDA format gives -5, as for the end of its
+        // track); the payload this framework could not allocate is reported
+        // as what it is.
         return packet_allocation_failed ? AVERROR_ENOMEM : ret;
     }
     return 0;

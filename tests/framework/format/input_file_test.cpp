@@ -143,14 +143,19 @@ TEST_F(opened_input, read_delivers_the_format_packet)
     EXPECT_EQ(pkt.data, nullptr);
 }
 
-TEST_F(opened_input, failed_read_frees_the_payload_and_returns_the_error)
+// The payload of a failed read is the format's to give back, as in the
+// generation-52 library: the framework returns the error and frees nothing,
+// so a format that keeps it leaks (the plug-in's tests under asan see that).
+TEST_F(opened_input, failed_read_returns_the_error_and_leaves_the_payload_to_the_format)
 {
     st.packet_result = AVERROR_EIO;
+    st.packet_bytes = 100;
     AVPacket pkt;
     EXPECT_EQ(av_read_packet(s, &pkt), AVERROR_EIO);
-    EXPECT_EQ(pkt.data, nullptr);
-    EXPECT_EQ(pkt.size, 0);
-    av_free_packet(&pkt);  // harmless after the framework released it
+    ASSERT_NE(pkt.data, nullptr) << "the framework freed the format's payload";
+    EXPECT_EQ(pkt.size, 100);
+    EXPECT_EQ(pkt.data[99], 0x5A);
+    av_free_packet(&pkt);  // what the format should have done
 }
 
 TEST_F(opened_input, seek_passes_everything_through)
