@@ -133,7 +133,10 @@ frame_result dts_decode_one(AVCodecContext* ctx, const uint8_t* data, size_t len
                     s->stream = {header_flags & (DCA_CHANNEL_MASK | DCA_LFE), 0, length, frame_samples,
                                  map.channels, map.layout};
                 }
-                ctx->channels = map.channels;
+                // As the generation-52 "dca": a channel count the stream
+                // declares is kept, the output is the frame's own channels.
+                if (ctx->channels == 0)
+                    ctx->channels = map.channels;
                 ctx->channel_layout = map.layout;
                 ctx->sample_fmt = SAMPLE_FMT_S16;
                 ctx->frame_size = static_cast<int>(frame_samples);

@@ -38,11 +38,13 @@ const pcm& reference(const std::string& name)
     return it->second;
 }
 
-// One opened decoder of the framework for CODEC_ID_DTS.
+// One opened decoder of the framework for CODEC_ID_DTS, on a context that
+// declares `channels` (0: none) as a format's stream would.
 class dts_decoder {
 public:
-    dts_decoder()
+    explicit dts_decoder(int channels = 0)
     {
+        ctx_.channels = channels;
         avcodec_register_all();
         codec_ = avcodec_find_decoder(CODEC_ID_DTS);
         open_result_ = codec_ ? avcodec_open(&ctx_, codec_) : -1;
@@ -211,6 +213,31 @@ TEST(dts_decoder, surround_channels_come_in_wav_order)
             EXPECT_EQ(dominant_tone(got, 6, c), c) << "channel " << c;
         }
         expect_matches_reference(expected, got);
+    }
+}
+
+// Like the generation-52 "dca", the decoder sets the context's channel
+// count only where none is declared; its output is the stream's own
+// channels whatever the count says. So a stream must be declared with the
+// channels its frames carry (the CDA format reads them from the header).
+TEST(dts_decoder, keeps_a_channel_count_it_is_given)
+{
+    const struct {
+        const char* file;
+        int given, kept;
+    } cases[] = {
+        {"dts_51_le14.bin", 0, 6},
+        {"dts_51_le14.bin", 6, 6},
+        {"dts_51_le14.bin", 2, 2},
+        {"dts_stereo_le14.bin", 6, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " declared with " << c.given);
+        dts_decoder decoder(c.given);
+        ASSERT_TRUE(decoder.opened());
+        const pcm got = decoder.decode_all(fixture(c.file), kPacketBytes);
+        EXPECT_EQ(decoder.context().channels, c.kept);
+        EXPECT_EQ(got.size(), reference(c.file).size());
     }
 }
 
