@@ -10,10 +10,15 @@ namespace {
 
 int never(AVCodecContext*, void*, int*, const uint8_t*, int) { return 0; }
 
+// A list that links a record to itself has no end: the walks stop after
+// more records than any test registers, and the names then differ.
+constexpr size_t walk_limit = 64;
+
 std::vector<std::string> format_names()
 {
     std::vector<std::string> names;
-    for (const AVInputFormat* f = av_iformat_next(nullptr); f != nullptr; f = av_iformat_next(f))
+    for (const AVInputFormat* f = av_iformat_next(nullptr); f != nullptr && names.size() < walk_limit;
+         f = av_iformat_next(f))
         names.push_back(f->name);
     return names;
 }
@@ -21,7 +26,7 @@ std::vector<std::string> format_names()
 std::vector<std::string> codec_names()
 {
     std::vector<std::string> names;
-    for (const AVCodec* c = av_codec_next(nullptr); c != nullptr; c = av_codec_next(c))
+    for (const AVCodec* c = av_codec_next(nullptr); c != nullptr && names.size() < walk_limit; c = av_codec_next(c))
         names.push_back(c->name);
     return names;
 }
@@ -40,7 +45,7 @@ TEST(registry, input_formats_are_appended_and_a_repeat_links_as_the_real_list_do
     av_register_input_format(&third);
     av_register_input_format(&third);
     av_register_input_format(nullptr);
-    EXPECT_EQ(format_names(), (std::vector<std::string>{"first", "second", "third"}));
+    ASSERT_EQ(format_names(), (std::vector<std::string>{"first", "second", "third"}));
     EXPECT_EQ(first.next, &second);
     EXPECT_EQ(third.next, nullptr);
 
