@@ -132,9 +132,9 @@ int cda_read_packet(AVFormatContext* s, AVPacket* pkt)
     pkt->stream_index = 0;
     pkt->size = static_cast<int>(got);
     const int result = got != 0 ? static_cast<int>(got) : AVERROR_EIO;
-    // A generation-52 framework frees no packet of a failed read: the end of
-    // the track and a refused read give the payload back through its own
-    // destructor (the stand-in frees it too, and finds nothing left).
+    // A generation-52 framework frees no packet of a failed read (nor does
+    // the stand-in): the end of the track and a refused read give the
+    // payload back through its own destructor.
     if (result < 0 && pkt->destruct != nullptr)
         pkt->destruct(pkt);
     return result;
