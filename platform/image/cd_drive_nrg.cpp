@@ -270,6 +270,7 @@ private:
                 return "a disc longer than a table of contents can address";
             place(lba, pregap + body, index0, size, mode.audio);
             disc_.tracks.push_back({lba + pregap, !mode.audio, cue_flags.empty() ? uint8_t(0) : cue_flags[t]});
+            disc_.first_sectors.push_back(lba);  // INDEX 00 where the track has a pregap
             disc_.text().tracks[t].isrc = nrg_printable(e, 12).size() == 12 ? nrg_printable(e, 12) : "";
             lba += pregap + body;
             file_end = end;

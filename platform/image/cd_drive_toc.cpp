@@ -80,6 +80,7 @@ public:
             return "line " + std::to_string(t.line) + ": track " + std::to_string(number) +
                    (start > 0 ? " has no data after its START" : " holds no data");
         disc_.tracks.push_back({index1, !t.audio, t.flags});
+        disc_.first_sectors.push_back(first);  // INDEX 00 where the track has a pregap
         return {};
     }
 

@@ -444,3 +444,46 @@ TEST(image_table_ids, read_cd_toc_ids_follow_its_true_lead_out)
 }
 
 }  // namespace
+
+namespace {
+
+// A TOC's START and a Nero image's INDEX 00 offsets are the pregaps: the
+// listing finds them from the image's indexes, and the rip's disc.cue
+// writes each as INDEX 00 at the end of the file before.
+TEST(image_table_gaps, toc_and_nrg_pregaps_reach_the_listing_and_disc_cue)
+{
+    const struct {
+        const char* image;
+        const char* gaps;       // the listing's line
+        const char* index_two;  // track 2's INDEX 00 in Track01.wav
+        const char* index_three;
+    } cases[] = {
+        // read_cd_toc: START 00:00:20 in track 2 (at 300), 00:00:30 in track 3 (at 620).
+        {"disc.toc", "gap detection: done, pregaps: track 2 00:00.20, track 3 00:00.30\n",
+         "  TRACK 02 AUDIO\n    INDEX 00 00:04:00\nFILE \"Track02.wav\" WAVE\n    INDEX 01 00:00:00\n",
+         "  TRACK 03 AUDIO\n    INDEX 00 00:04:00\nFILE \"Track03.wav\" WAVE\n    INDEX 01 00:00:00\n"},
+        // three_tracks: 320 sectors, then 40 of pregap and 300, then 75 and 310.
+        {"disc.nrg", "gap detection: done, pregaps: track 2 00:00.40, track 3 00:01.00\n",
+         "  TRACK 02 AUDIO\n    INDEX 00 00:04:20\nFILE \"Track02.wav\" WAVE\n    INDEX 01 00:00:00\n",
+         "  TRACK 03 AUDIO\n    INDEX 00 00:04:00\nFILE \"Track03.wav\" WAVE\n    INDEX 01 00:00:00\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image);
+        const std::string folder = fresh_folder(std::string("image_table_gaps_") + c.image);
+        write_bytes(folder + "/data.bin", byte_swapped(read_cd_disc()));
+        write_text(folder + "/disc.toc", read_cd_toc);
+        write_bytes(folder + "/disc.nrg", nrg_build(three_tracks(false, false)).file);
+        const std::string drive = "D:=" + folder + "/" + c.image;
+        const program_run info = run_program(CDACONV, {"--drive", drive, "--info", "D:"});
+        ASSERT_EQ(info.exit_code, 0) << info.err;
+        EXPECT_NE(info.out.find(c.gaps), std::string::npos) << info.out;
+        const program_run rip = run_program(CDACONV, {"-q", "--drive", drive, "--all", "D:", folder + "/out"});
+        ASSERT_EQ(rip.exit_code, 0) << rip.err;
+        const std::vector<uint8_t> sheet_bytes = read_file(folder + "/out/disc.cue");
+        const std::string sheet(sheet_bytes.begin(), sheet_bytes.end());
+        EXPECT_NE(sheet.find(c.index_two), std::string::npos) << sheet;
+        EXPECT_NE(sheet.find(c.index_three), std::string::npos) << sheet;
+    }
+}
+
+}  // namespace
