@@ -6,6 +6,7 @@
 // each track starting at its INDEX 01 (an INDEX 00 gap stays in the file
 // and so belongs to the track before it).
 #include "platform/image/cd_cue_sheet.h"
+#include "platform/image/cd_image_codes.h"
 #include "platform/image/cd_image_disc.h"
 #include "platform/image/cd_image_file.h"
 #include "platform/image/cd_image_name.h"
@@ -305,5 +306,8 @@ cd_linux_disc* cd_cue_disc_open(const char* cue_path, std::string* reason)
         return nullptr;
     }
     cue_take_text(sheet, cue_path, *disc);
+    cd_image_check_codes(*disc, cue_path);
+    if (disc->text().empty())
+        disc->text() = {};
     return disc.release();
 }

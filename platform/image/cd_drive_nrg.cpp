@@ -8,6 +8,7 @@
 // (ETN2 or ETNF) gives each track's data and its sector counted without the
 // 150-sector gaps the burner left before every track after the first: the
 // gaps hold no data and read as silence. CDTX holds CD-Text packs.
+#include "platform/image/cd_image_codes.h"
 #include "platform/image/cd_image_disc.h"
 #include "platform/image/cd_text_packs.h"
 
@@ -211,10 +212,7 @@ private:
         if ((first != 0 || last != 0) && (first < 1 || last < first || uint32_t(last - first + 1) != tracks))
             return std::string(dao_.id) + " chunk naming tracks " + std::to_string(first) + " to " +
                    std::to_string(last) + " for " + std::to_string(tracks) + " entries";
-        const std::string mcn = nrg_printable(dao_.data + 4, 13);
-        if (mcn.size() == 13 && mcn.find_first_not_of("0123456789") == std::string::npos &&
-            mcn != std::string(13, '0'))
-            disc_.text().catalog = mcn;
+        disc_.text().catalog = nrg_printable(dao_.data + 4, 13);
 
         // CUEX: the lead-in, then INDEX 00 and INDEX 01 of each track, then the lead-out.
         std::vector<int64_t> cue_index1;
@@ -271,7 +269,7 @@ private:
             place(lba, pregap + body, index0, size, mode.audio);
             disc_.tracks.push_back({lba + pregap, !mode.audio, cue_flags.empty() ? uint8_t(0) : cue_flags[t]});
             disc_.first_sectors.push_back(lba);  // INDEX 00 where the track has a pregap
-            disc_.text().tracks[t].isrc = nrg_printable(e, 12).size() == 12 ? nrg_printable(e, 12) : "";
+            disc_.text().tracks[t].isrc = nrg_printable(e, 12);
             lba += pregap + body;
             file_end = end;
         }
@@ -377,6 +375,7 @@ cd_linux_disc* cd_nrg_disc_open(const char* nrg_path, std::string* reason)
         *reason = std::string(nrg_path) + ": " + problem;
         return nullptr;
     }
+    cd_image_check_codes(*disc, nrg_path);
     if (disc->text().empty())
         disc->text() = {};
     return disc.release();

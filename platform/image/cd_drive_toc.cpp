@@ -6,6 +6,7 @@
 // Raw audio files hold big-endian samples (cdrdao's order; SWAP says they
 // are little-endian); files whose name ends in ".wav" are RIFF WAVE files
 // of little-endian samples. Data files are named from the TOC's folder.
+#include "platform/image/cd_image_codes.h"
 #include "platform/image/cd_image_disc.h"
 #include "platform/image/cd_image_name.h"
 #include "platform/image/cd_image_text.h"
@@ -152,6 +153,7 @@ cd_linux_disc* cd_toc_disc_open(const char* toc_path, std::string* reason)
     info.text = sheet.text;
     for (const cd_toc_sheet_track& t : sheet.tracks)
         info.tracks.push_back({t.isrc, t.text});
+    cd_image_check_codes(*disc, toc_path);
     if (info.empty())
         info = {};
     return disc.release();

@@ -88,9 +88,6 @@ private:
             } else if (at_word("CATALOG")) {
                 if (!lex_.advance() || !take_string(sheet.catalog, "the catalog number"))
                     return false;
-                if (sheet.catalog.size() != 13 ||
-                    sheet.catalog.find_first_not_of("0123456789") != std::string::npos)
-                    return fail("CATALOG \"" + sheet.catalog + "\" is not 13 digits");
             } else if (at_word("CD_TEXT")) {
                 if (!lex_.advance() || !cd_text(sheet.text, true))
                     return false;
@@ -240,8 +237,6 @@ private:
             } else if (word == "ISRC") {
                 if (!take_string(track.isrc, "the ISRC"))
                     return false;
-                if (track.isrc.size() != 12)
-                    return fail("ISRC \"" + track.isrc + "\" is not 12 characters");
             } else if (word == "CD_TEXT") {
                 if (!cd_text(track.text, false))
                     return false;

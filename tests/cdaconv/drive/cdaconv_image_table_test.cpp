@@ -52,6 +52,7 @@ struct image_outcome {
     std::string refusal;                // part of the one line of a refused image
     std::string note;                   // a line expected on stderr and in the rip log
     std::string cwd;                    // the folder cdaconv runs in, from the row's folder
+    std::vector<std::string> not_in_cue = {};  // commands the rip's disc.cue must not hold
 };
 
 struct image_row {
@@ -330,6 +331,42 @@ std::vector<image_row> image_rows()
                         "REM SESSION 02\n  TRACK 03 MODE1/2352\n    INDEX 01 02:40:10\n");
              return image_outcome{"disc.cue", {slice(audio, 0, 300), two, {}}, {}, {}, {}};
          }},
+        // A catalog number or an ISRC that is none is dropped, with one
+        // warning; EAC's zeros mean "none" and are dropped without one.
+        {"cue catalog not 13 digits",
+         [](const std::string& f) {
+             const image_bytes audio = seeded_audio(300, 47);
+             write_bytes(f + "/disc.bin", audio);
+             write_text(f + "/disc.cue", "CATALOG 012345678901A\nFILE \"disc.bin\" BINARY\n"
+                                         "  TRACK 01 AUDIO\n    ISRC USABC0100001\n    INDEX 01 00:00:00\n");
+             image_outcome o{"disc.cue", {audio}, {}, {}, {}};
+             o.note = "warning: " + f + "/disc.cue: CATALOG \"012345678901A\" is not 13 digits; it is left out";
+             o.not_in_cue = {"CATALOG"};
+             return o;
+         }},
+        {"cue eac zeros for no catalog and no isrc",
+         [](const std::string& f) {
+             const image_bytes audio = seeded_audio(300, 48);
+             write_bytes(f + "/disc.bin", audio);
+             write_text(f + "/disc.cue", "CATALOG 0000000000000\nFILE \"disc.bin\" BINARY\n"
+                                         "  TRACK 01 AUDIO\n    ISRC 000000000000\n    INDEX 01 00:00:00\n");
+             image_outcome o{"disc.cue", {audio}, {}, {}, {}};
+             o.not_in_cue = {"CATALOG", "ISRC"};
+             return o;
+         }},
+        {"toc isrc not of the isrc form",
+         [](const std::string& f) {
+             const image_bytes disc = read_cd_disc();
+             write_bytes(f + "/data.bin", byte_swapped(disc));
+             std::string toc = read_cd_toc;
+             toc.replace(toc.find("USABC0100001"), 12, "12ABC0100001");
+             write_text(f + "/disc.toc", toc);
+             image_outcome o = read_cd_tracks(disc, "disc.toc");
+             o.note = "warning: " + f + "/disc.toc: track 1's ISRC \"12ABC0100001\" is not of the form "
+                      "CCXXXYYNNNNN; it is left out";
+             o.not_in_cue = {"ISRC"};
+             return o;
+         }},
         {"toc nul byte after track",
          [](const std::string& f) {
              write_bytes(f + "/data.bin", seeded_audio(300, 1));
@@ -392,6 +429,10 @@ TEST_P(image_table, rips_the_discs_audio_or_refuses_in_one_line)
         EXPECT_TRUE(got.samples == samples_of(want.tracks[t]))
             << name << ": " << got.samples.size() << " samples, " << want.tracks[t].size() / 2 << " expected";
     }
+    const std::vector<uint8_t> cue_bytes = read_file(out + "/disc.cue");
+    const std::string cue(cue_bytes.begin(), cue_bytes.end());
+    for (const std::string& command : want.not_in_cue)
+        EXPECT_EQ(cue.find(command), std::string::npos) << cue;
     const std::vector<uint8_t> log_bytes = read_file(out + "/rip.log");
     const std::string log(log_bytes.begin(), log_bytes.end());
     if (want.note.empty()) {
