@@ -59,7 +59,12 @@ const rip_cue_file* cue_file_of(const std::vector<rip_cue_file>& files, int numb
 std::string cue_disc_head(const disc_layout& disc)
 {
     const disc_ids ids = disc_ids_of(disc);
-    std::string sheet = "REM DISCID " + disc_freedb_id(ids) + "\n";
+    // The freedb id in upper case, as every ripper writes it in a sheet.
+    std::string freedb = disc_freedb_id(ids);
+    for (char& c : freedb)
+        if (c >= 'a' && c <= 'f')
+            c = char(c - 'a' + 'A');
+    std::string sheet = "REM DISCID " + freedb + "\n";
     sheet += "REM ACCURATERIPID " + disc_accuraterip_id(ids) + "\n";
     if (!ids.musicbrainz.empty())
         sheet += "REM MUSICBRAINZ_DISCID " + ids.musicbrainz + "\n";

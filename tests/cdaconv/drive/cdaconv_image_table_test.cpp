@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -490,7 +491,8 @@ namespace {
 
 // A TOC's START and a Nero image's INDEX 00 offsets are the pregaps: the
 // listing finds them from the image's indexes, and the rip's disc.cue
-// writes each as INDEX 00 at the end of the file before.
+// writes each as INDEX 00 at the end of the file before, under its
+// freedb id.
 TEST(image_table_gaps, toc_and_nrg_pregaps_reach_the_listing_and_disc_cue)
 {
     const struct {
@@ -498,15 +500,19 @@ TEST(image_table_gaps, toc_and_nrg_pregaps_reach_the_listing_and_disc_cue)
         const char* gaps;       // the listing's line
         const char* index_two;  // track 2's INDEX 00 in Track01.wav
         const char* index_three;
+        std::vector<uint32_t> starts;  // the tracks' INDEX 01, for the freedb id
+        uint32_t lead_out;
     } cases[] = {
         // read_cd_toc: START 00:00:20 in track 2 (at 300), 00:00:30 in track 3 (at 620).
         {"disc.toc", "gap detection: done, pregaps: track 2 00:00.20, track 3 00:00.30\n",
          "  TRACK 02 AUDIO\n    INDEX 00 00:04:00\nFILE \"Track02.wav\" WAVE\n    INDEX 01 00:00:00\n",
-         "  TRACK 03 AUDIO\n    INDEX 00 00:04:00\nFILE \"Track03.wav\" WAVE\n    INDEX 01 00:00:00\n"},
+         "  TRACK 03 AUDIO\n    INDEX 00 00:04:00\nFILE \"Track03.wav\" WAVE\n    INDEX 01 00:00:00\n",
+         {0, 320, 650}, 930},
         // three_tracks: 320 sectors, then 40 of pregap and 300, then 75 and 310.
         {"disc.nrg", "gap detection: done, pregaps: track 2 00:00.40, track 3 00:01.00\n",
          "  TRACK 02 AUDIO\n    INDEX 00 00:04:20\nFILE \"Track02.wav\" WAVE\n    INDEX 01 00:00:00\n",
-         "  TRACK 03 AUDIO\n    INDEX 00 00:04:00\nFILE \"Track03.wav\" WAVE\n    INDEX 01 00:00:00\n"},
+         "  TRACK 03 AUDIO\n    INDEX 00 00:04:00\nFILE \"Track03.wav\" WAVE\n    INDEX 01 00:00:00\n",
+         {0, 360, 735}, 1045},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.image);
@@ -524,6 +530,11 @@ TEST(image_table_gaps, toc_and_nrg_pregaps_reach_the_listing_and_disc_cue)
         const std::string sheet(sheet_bytes.begin(), sheet_bytes.end());
         EXPECT_NE(sheet.find(c.index_two), std::string::npos) << sheet;
         EXPECT_NE(sheet.find(c.index_three), std::string::npos) << sheet;
+        // The freedb id in upper case, as other rippers write REM DISCID.
+        std::string freedb = published_ids(c.starts, c.lead_out).substr(22);
+        for (char& ch : freedb)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(sheet.rfind("REM DISCID " + freedb + "\n", 0), 0u) << sheet;
     }
 }
 
