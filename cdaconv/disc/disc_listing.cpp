@@ -104,6 +104,10 @@ std::string disc_text_lines(const disc_layout& disc)
         line("ISRC:       ", t.isrc, "  ");
         if (t.pre_emphasis)
             text += "  pre-emphasis: yes\n";
+        if (t.copy_permitted)
+            text += "  copy permitted: yes\n";
+        if (t.four_channel)
+            text += "  four channels: yes\n";
         if (text.size() != before)
             text.insert(before, "Track " + std::to_string(t.number) + "\n");
     }
@@ -133,6 +137,8 @@ void disc_json_members(json_writer& out, const disc_layout& disc, const disc_ids
             if (!value.empty())
                 out.member(name, value);
         out.member("pre_emphasis", t.pre_emphasis);
+        out.member("copy_permitted", t.copy_permitted);
+        out.member("four_channel", t.four_channel);
         out.end_object();
     }
     out.end_array();

@@ -539,3 +539,37 @@ TEST(image_table_gaps, toc_and_nrg_pregaps_reach_the_listing_and_disc_cue)
 }
 
 }  // namespace
+
+namespace {
+
+// A TOC's flags: the listing and its JSON show each track's, and the rip's
+// disc.cue writes them as FLAGS.
+TEST(image_table_flags, toc_flags_reach_the_listing_and_disc_cue)
+{
+    const std::string folder = fresh_folder("image_table_flags");
+    write_bytes(folder + "/data.bin", byte_swapped(seeded_audio(600, 49)));
+    write_text(folder + "/disc.toc", "CD_DA\nTRACK AUDIO\nCOPY\nFOUR_CHANNEL_AUDIO\nFILE \"data.bin\" 0 00:04:00\n"
+                                     "TRACK AUDIO\nPRE_EMPHASIS\nFILE \"data.bin\" 00:04:00 00:04:00\n");
+    const std::string drive = "D:=" + folder + "/disc.toc";
+    const program_run info = run_program(CDACONV, {"--drive", drive, "--info", "D:"});
+    ASSERT_EQ(info.exit_code, 0) << info.err;
+    EXPECT_NE(info.out.find("Track 1\n  copy permitted: yes\n  four channels: yes\nTrack 2\n  pre-emphasis: yes\n"),
+              std::string::npos)
+        << info.out;
+    const program_run json = run_program(CDACONV, {"--drive", drive, "--info", "--json", "D:"});
+    ASSERT_EQ(json.exit_code, 0) << json.err;
+    EXPECT_NE(json.out.find("\"pre_emphasis\": false, \"copy_permitted\": true, \"four_channel\": true}"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"pre_emphasis\": true, \"copy_permitted\": false, \"four_channel\": false}"),
+              std::string::npos)
+        << json.out;
+    const program_run rip = run_program(CDACONV, {"-q", "--drive", drive, "--all", "D:", folder + "/out"});
+    ASSERT_EQ(rip.exit_code, 0) << rip.err;
+    const std::vector<uint8_t> sheet_bytes = read_file(folder + "/out/disc.cue");
+    const std::string sheet(sheet_bytes.begin(), sheet_bytes.end());
+    EXPECT_NE(sheet.find("  TRACK 01 AUDIO\n    FLAGS DCP 4CH\n"), std::string::npos) << sheet;
+    EXPECT_NE(sheet.find("  TRACK 02 AUDIO\n    FLAGS PRE\n"), std::string::npos) << sheet;
+}
+
+}  // namespace
