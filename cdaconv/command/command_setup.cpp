@@ -11,13 +11,6 @@
 bool command_load_framework(const cli_options& options, std::string& message)
 {
     for (const cli_drive_mapping& drive : options.drives) {
-        // Read anyway, the letter's own drive would give another disc's
-        // audio in silence.
-        if (!cli_drive_sources_supported()) {
-            message = "cannot read drive " + std::string(1, drive.letter) + ": from " + drive.path +
-                      ": this build reads drives by their letter only, not devices or disc images";
-            return false;
-        }
         char variable[cd_drive_variable_size];
         cd_drive_variable(drive.letter, variable);
         if (!cli_set_environment(variable, drive.path.c_str())) {

@@ -24,11 +24,6 @@ bool cli_stderr_is_terminal();
 // Sets an environment variable of this process. Returns false on failure.
 bool cli_set_environment(const char* name, const char* value);
 
-// Whether a drive letter can be given a device or disc image of its own for
-// a run (--drive X:=PATH, -d PATH): the Linux build reads through that
-// source; the Windows build opens the drive of the letter, \\.\X:, alone.
-bool cli_drive_sources_supported();
-
 // Puts standard output into binary mode (raw PCM output).
 void cli_binary_stdout();
 

@@ -35,11 +35,6 @@ bool cli_set_environment(const char* name, const char* value)
     return setenv(name, value, 1) == 0;
 }
 
-bool cli_drive_sources_supported()
-{
-    return true;
-}
-
 void cli_binary_stdout() {}
 
 std::vector<std::string> cli_arguments(int argc, char** argv)

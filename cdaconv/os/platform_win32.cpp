@@ -62,11 +62,6 @@ bool cli_set_environment(const char* name, const char* value)
     return _putenv_s(name, value) == 0;
 }
 
-bool cli_drive_sources_supported()
-{
-    return false;
-}
-
 void cli_binary_stdout()
 {
     _setmode(_fileno(stdout), _O_BINARY);

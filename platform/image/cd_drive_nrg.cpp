@@ -352,7 +352,7 @@ std::string nrg_open(const char* path, cd_image_disc& disc)
     }
     if (start >= size - footer || size - footer - start > nrg_chunks_limit)
         return "damaged NRG image: the footer points outside the file's chunk list";
-    std::vector<uint8_t> area(size - footer - start);
+    std::vector<uint8_t> area(size_t(size - footer - start));  // within nrg_chunks_limit
     if (!cd_image_file_read(file, start, uint32_t(area.size()), area.data()))
         return "cannot read the NRG image's chunk list";
     nrg_reader reader(disc, start);

@@ -103,7 +103,7 @@ void cd_image_disc::end_audio_before_data()
 bool cd_image_disc::read_run(const cd_image_run& run, uint64_t from, uint64_t bytes, uint8_t* out) const
 {
     if (run.file == cd_image_run_zeros) {
-        std::memset(out, 0, bytes);
+        std::memset(out, 0, size_t(bytes));  // at most one request's sectors
         return true;
     }
     if (run.file < 0)

@@ -143,7 +143,7 @@ bool cd_image_file_read(const cd_image_file& file, uint64_t offset, uint32_t byt
     } else if (present > 0 && !image_read_present(file, offset, size_t(present), out)) {
         return false;
     }
-    std::memset(out + present, 0, bytes - present);
+    std::memset(out + present, 0, size_t(bytes - present));
     if (file.swap_samples) {
         for (uint32_t i = 0; i + 1 < bytes; i += 2)
             std::swap(out[i], out[i + 1]);

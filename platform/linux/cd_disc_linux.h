@@ -1,6 +1,6 @@
-// The disc behind a drive letter on Linux: an optical drive or a disc image,
-// each kind read by its own backend behind one interface. Internal to the
-// platform library.
+// The disc behind a drive letter: a disc image (on both systems) or, on
+// Linux, an optical drive through libcdio, each kind read by its own
+// backend behind one interface. Internal to the platform library.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +67,16 @@ cd_linux_disc* cd_cue_disc_open(const char* cue_path, std::string* reason);
 cd_linux_disc* cd_libcdio_device_open(const char* device, std::string* reason);
 cd_linux_disc* cd_toc_disc_open(const char* toc_path, std::string* reason);
 cd_linux_disc* cd_nrg_disc_open(const char* nrg_path, std::string* reason);
+
+// A disc image by its name's extension: a .cue sheet, a cdrdao .toc or an
+// .nrg image (case aside). Null and why in *reason when it cannot be read,
+// or is none of them: "PATH: not a disc image this reads (...)BESIDES".
+cd_linux_disc* cd_image_disc_open(const char* path, const char* besides, std::string* reason);
+
+// The drive operations over an opened disc object as the handle (released
+// by deleting it), with the backend's own `open`, which returns one
+// (cd_disc_drive.cpp, on both systems).
+cd_drive_ops cd_disc_drive_ops(cd_drive_handle (*open)(void*, const char*, std::string*));
 
 // libcdio keeps process-wide state (its log handler, its drivers' state):
 // one open at a time. The platform library is one shared object per

@@ -1,7 +1,7 @@
 // Drive backend over the Windows CD-ROM device requests: the drive is opened
 // as "\\.\X:", the table of contents and raw CD-DA sectors are read with
 // DeviceIoControl straight into the caller's storage.
-#include "platform/cd_drive.h"
+#include "platform/win32/cd_drive_win32.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -206,7 +206,7 @@ constexpr cd_drive_ops win32_ops = {
 
 }  // namespace
 
-cd_drive cd_platform_drive()
+cd_drive cd_win32_device_drive()
 {
     return {&win32_ops, nullptr};
 }

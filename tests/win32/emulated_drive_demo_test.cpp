@@ -158,10 +158,39 @@ TEST_F(emulated_drive_demo_disc, dts_track_copied_is_the_image_bytes)
               "");
 }
 
-// --format flac under wine: the files the Linux build writes from the same
-// image, audio and tags alike. Where the drive's folder shows no track files
-// (a file system that did not mount them), --all rips the tracks of the
-// table of contents all the same.
+namespace {
+
+// The FLAC files of a rip in `folder` are the Linux build's of the same
+// image: audio and tags alike (MUSICBRAINZ_DISCID among them).
+void expect_flac_rip_of_linux(const std::string& folder)
+{
+    for (int track = 1; track <= 3; ++track) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Track%02d.flac", track);
+        flac_file windows, linux;
+        ASSERT_EQ(read_flac(folder + "\\" + name, windows), "");
+        ASSERT_EQ(read_flac(linux_reference(std::string("linux-flac/") + name), linux), "");
+        EXPECT_EQ(windows.channels, linux.channels) << name;
+        EXPECT_EQ(windows.tags, linux.tags) << name;
+        EXPECT_FALSE(linux.tags["MUSICBRAINZ_DISCID"].empty()) << name;
+        if (track != 2) {
+            EXPECT_EQ(windows.md5, linux.md5) << name << ": audio differs from the Linux build's rip";
+        } else {
+            // Floating-point decoding: close to the Linux build's, not bit-exact.
+            const double snr = snr_db(linux.pcm, windows.pcm);
+            std::printf("DTS track as FLAC under wine: %.1f dB against the Linux build's\n", snr);
+            EXPECT_GE(snr, 50.0);
+            EXPECT_EQ(windows.pcm.samples.size(), linux.pcm.samples.size());
+        }
+        DeleteFileA((folder + "\\" + name).c_str());
+    }
+}
+
+}  // namespace
+
+// --format flac under wine through the drive. Where the drive's folder shows
+// no track files (a file system that did not mount them), --all rips the
+// tracks of the table of contents all the same.
 TEST_F(emulated_drive_demo_disc, flac_rip_equals_the_linux_rip)
 {
     for (const bool track_files : {true, false}) {
@@ -173,26 +202,25 @@ TEST_F(emulated_drive_demo_disc, flac_rip_equals_the_linux_rip)
         }
         const cdaconv_result run = run_cdaconv({"-q", "-y", "--all", "D:", folder, "--format", "flac"});
         ASSERT_EQ(run.exit_code, 0) << run.output;
-        for (int track = 1; track <= 3; ++track) {
-            char name[16];
-            std::snprintf(name, sizeof name, "Track%02d.flac", track);
-            flac_file windows, linux;
-            ASSERT_EQ(read_flac(folder + "\\" + name, windows), "");
-            ASSERT_EQ(read_flac(linux_reference(std::string("linux-flac/") + name), linux), "");
-            EXPECT_EQ(windows.channels, linux.channels) << name;
-            // MUSICBRAINZ_DISCID among them.
-            EXPECT_EQ(windows.tags, linux.tags) << name;
-            EXPECT_FALSE(linux.tags["MUSICBRAINZ_DISCID"].empty()) << name;
-            if (track != 2) {
-                EXPECT_EQ(windows.md5, linux.md5) << name << ": audio differs from the Linux build's rip";
-            } else {
-                // Floating-point decoding: close to the Linux build's, not bit-exact.
-                const double snr = snr_db(linux.pcm, windows.pcm);
-                std::printf("DTS track as FLAC under wine: %.1f dB against the Linux build's\n", snr);
-                EXPECT_GE(snr, 50.0);
-                EXPECT_EQ(windows.pcm.samples.size(), linux.pcm.samples.size());
-            }
-            DeleteFileA((folder + "\\" + name).c_str());
-        }
+        expect_flac_rip_of_linux(folder);
+    }
+}
+
+// The image itself, named with -d or mapped to a drive letter: the files the
+// Linux build writes from it.
+TEST_F(emulated_drive_demo_disc, flac_rip_of_the_image_equals_the_linux_rip)
+{
+    const std::string image = linux_reference("demo.cue");
+    const std::vector<std::string> sources[] = {{"-d", image, "--all"}, {"--drive", "E:=" + image, "--all", "E:"}};
+    for (const std::vector<std::string>& source : sources) {
+        SCOPED_TRACE(source[0]);
+        std::vector<std::string> arguments = {"-q", "-y"};
+        arguments.insert(arguments.end(), source.begin(), source.end());
+        arguments.insert(arguments.end(), {folder, "--format", "flac"});
+        const cdaconv_result run = run_cdaconv(arguments);
+        ASSERT_EQ(run.exit_code, 0) << run.output;
+        // No drive was opened for it.
+        EXPECT_EQ(run.drive_opens, 0);
+        expect_flac_rip_of_linux(folder);
     }
 }

@@ -39,7 +39,7 @@ struct message_row {
     const char* name;
     std::vector<std::string> arguments;  // OUT stands for the output folder
     int exit_code;
-    std::string said;  // in the output
+    std::string said;  // in the output (OUT the output folder too)
 };
 
 const message_row rows[] = {
@@ -52,11 +52,12 @@ const message_row rows[] = {
      "the path names no track: the two characters before the last full stop give its number (here \"k1\")"},
     {"-ss past the end", {"-ss", "16.5", "D:\\Track01.cda", "OUT\\x.wav"}, 1,
      "cdaconv: D:\\Track01.cda: -ss 0:00:16.50 is past the end of the track (0:00:16.00 long)"},
-    // The drive of the letter holds another disc than the image named.
-    {"a disc image for a drive letter", {"--drive", "D:=C:\\discs\\disc.cue", "D:\\Track01.cda", "OUT\\x.wav"}, 1,
-     "cdaconv: cannot read drive D: from C:\\discs\\disc.cue: this build reads drives"},
-    {"a disc image with -d", {"-d", "OUT\\disc.cue", "1", "OUT\\x.wav"}, 1,
-     "this build reads drives by their letter only, not devices or disc images"},
+    // A drive letter reads the image named for it, not the letter's own drive.
+    {"a missing disc image for a drive letter",
+     {"--drive", "D:=C:\\discs\\disc.cue", "D:\\Track01.cda", "OUT\\x.wav"}, 1,
+     "no such file: C:\\discs\\disc.cue (CDA_DRIVE_D)"},
+    {"a missing disc image with -d", {"-d", "OUT\\disc.cue", "1", "OUT\\x.wav"}, 1,
+     "no such file: OUT\\disc.cue (CDA_DRIVE_D)"},
 };
 
 }  // namespace
@@ -69,9 +70,12 @@ TEST_F(messages, rows)
         for (std::string& argument : arguments)
             if (argument.starts_with("OUT"))
                 argument.replace(0, 3, folder);
+        std::string said = row.said;
+        if (const size_t at = said.find("OUT"); at != std::string::npos)
+            said.replace(at, 3, folder);
         const cdaconv_result run = run_cdaconv(arguments);
         EXPECT_EQ(run.exit_code, row.exit_code) << run.output;
-        EXPECT_NE(run.output.find(row.said), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
         EXPECT_EQ(files_in(folder + "\\"), std::vector<std::string>{});
     }
 }
