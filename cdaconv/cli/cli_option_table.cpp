@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "cdaconv/cli/cli_values.h"
+#include "cdaconv/cli/cli_parser.h"
 
 namespace {
 

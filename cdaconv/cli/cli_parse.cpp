@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cdaconv/cli/cli_values.h"
+#include "cdaconv/cli/cli_parser.h"
 
 namespace {
 

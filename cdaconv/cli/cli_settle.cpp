@@ -1,7 +1,7 @@
 // The mode the command line asks for and its operands, settled once every
 // argument is read: the options that do not go together, and the operands
 // made whole with the drive of -d.
-#include "cdaconv/cli/cli_values.h"
+#include "cdaconv/cli/cli_parser.h"
 
 #include <cstdio>
 

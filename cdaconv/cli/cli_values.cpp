@@ -1,5 +1,5 @@
 // The values of options and the names of drives and outputs, from text.
-#include "cdaconv/cli/cli_values.h"
+#include "cdaconv/cli/cli_parser.h"
 
 #include <cctype>
 #include <cmath>

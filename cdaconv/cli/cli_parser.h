@@ -1,5 +1,6 @@
-// The values options take and the operands the command line names, read
-// from their text; and the settling of the mode once every argument is read.
+// The parser's own parts, shared by its files: the readers of the values
+// options take and of the operands the command line names, and the settling
+// of the mode once every argument is read.
 #pragma once
 
 #include <string>
