@@ -113,6 +113,14 @@ public:
         std::lock_guard lock(mutex_);
         return done_;
     }
+    // The jobs given and not yet done.
+    uint64_t pending_count() const
+    {
+        if (!worker_.joinable())
+            return 0;
+        std::lock_guard lock(mutex_);
+        return given_ - done_;
+    }
 
 private:
     void run()

@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <condition_variable>
-#include <system_error>
+#include <mutex>
 
-#include "cdaconv/os/os.h"
 #include "cdaconv/output/flac_frame.h"
 
 // libFLAC exports the switch of its own MD5 but declares it only for its
@@ -27,8 +25,12 @@ struct flac_segment {
     // size of each.
     std::vector<uint8_t> bytes;
     std::vector<uint32_t> frame_bytes;
-    bool encoded = false;
     std::string error;  // why it could not be encoded
+    flac_segment_encoder* stream = nullptr;
+    // The worker it was given to (null: encoded on the caller's thread), and
+    // the count of that worker's jobs done once it is encoded.
+    flac_segment_encoder::pool_worker* worker = nullptr;
+    uint64_t encoded_after = 0;
 };
 
 struct flac_segment_encoder::encoder {
@@ -37,46 +39,40 @@ struct flac_segment_encoder::encoder {
     ~encoder() { FLAC__stream_encoder_delete(flac); }
 };
 
+// A worker of the process's pool: its own encoder, and the segments of every
+// stream handed to it in turn, two at most waiting.
+struct flac_segment_encoder::pool_worker {
+    encoder own;
+    handoff<flac_segment*> jobs{[this](flac_segment*& s) { run(*s); }};
+
+    void run(flac_segment& s)
+    {
+        if (own.flac == nullptr)
+            s.error = "out of memory";
+        else if (!s.stream->stopping_.load(std::memory_order_relaxed))
+            s.stream->encode(s, own);
+    }
+};
+
 namespace {
 
-// One lock for every encoder of the process, and the store of segments they
-// share: up to flac_segments_held of them are held at once (more where one
-// encoder's workers need more), 16 MiB of stereo samples. While the
-// segments a finished track still holds are hashed, the next track's
-// reader takes the ones they free, so the two tracks' hashes run side by
-// side for that long.
+// The store of segments every stream shares: up to flac_segments_held of
+// them are held at once (more where a stream holds none and needs one),
+// 16 MiB of stereo samples. While the segments a finished track still
+// holds are encoded, the next track's reader takes the ones they free.
 constexpr size_t flac_segments_held = 32;
-std::mutex flac_lock;
-// The threads that write and finish streams wait on this one; the workers
-// and the hash of each stream on their own.
-std::condition_variable flac_callers;
+std::mutex flac_store_lock;
 std::vector<std::unique_ptr<flac_segment>> flac_free_segments;
 size_t flac_segments_made = 0;
 
-// The segments waiting for a worker, of every stream, in the order given.
-struct flac_job {
-    flac_segment_encoder* stream;
-    flac_segment* segment;
-};
-std::deque<flac_job> flac_jobs;
-std::condition_variable flac_work;
-
-// The workers: stopped and joined when the process ends.
-struct flac_pool {
-    std::vector<std::thread> threads;
-    bool stopping = false;
-    ~flac_pool()
-    {
-        {
-            std::lock_guard lock(flac_lock);
-            stopping = true;
-        }
-        flac_work.notify_all();
-        for (std::thread& t : threads)
-            t.join();
-    }
-};
-flac_pool flac_workers;
+// The pool: started as streams ask for workers, kept for the process's
+// life (its workers stopped and joined when the process ends). A worker's
+// place is filled before the count that shows it grows.
+constexpr size_t flac_most_workers = 64;
+std::mutex flac_pool_lock;
+std::unique_ptr<flac_segment_encoder::pool_worker> flac_pool[flac_most_workers];
+std::atomic<size_t> flac_pool_size{0};
+std::atomic<size_t> flac_next_worker{0};
 
 // Where the frames of the segment being encoded go.
 struct encoding {
@@ -104,6 +100,22 @@ FLAC__StreamEncoderWriteStatus take_frame(const FLAC__StreamEncoder*, const FLAC
 
 }  // namespace
 
+bool flac_segment_encoder::encoded(const flac_segment& s, bool wait)
+{
+    if (s.worker == nullptr)
+        return true;
+    if (wait)
+        s.worker->jobs.wait_done(s.encoded_after);
+    return s.worker->jobs.done_count() >= s.encoded_after;
+}
+
+bool flac_segment_encoder::hashed(const flac_segment& s, bool wait)
+{
+    if (wait)
+        hashing_->wait_done(s.sequence + 1);
+    return hashing_->done_count() > s.sequence;
+}
+
 flac_segment_encoder::flac_segment_encoder(int channels, int sample_rate, unsigned workers, uint32_t segment_blocks,
                                            uint64_t seek_spacing, sink out)
     : channels_(channels),
@@ -120,27 +132,20 @@ flac_segment_encoder::~flac_segment_encoder()
     stop();
 }
 
+// The segments not yet encoded are skipped, those being encoded and hashed
+// waited for; all go back to the store, where another stream's reader may
+// be waiting for them.
 void flac_segment_encoder::stop()
 {
-    {
-        // Its segments no worker has taken are dropped; those being encoded
-        // are waited for.
-        std::unique_lock lock(flac_lock);
-        stopping_ = true;
-        std::erase_if(flac_jobs, [this](const flac_job& job) { return job.stream == this; });
-        flac_callers.wait(lock, [this] { return encoding_ == 0; });
-    }
-    hash_changed_.notify_all();
-    if (hash_thread_.joinable())
-        hash_thread_.join();
-    // What is still held goes back to the store, where another stream's
-    // reader may be waiting for it.
-    std::lock_guard lock(flac_lock);
+    stopping_ = true;
+    for (const std::unique_ptr<flac_segment>& s : in_flight_)
+        encoded(*s, true);
+    hashing_.reset();
+    std::lock_guard lock(flac_store_lock);
     for (std::unique_ptr<flac_segment>& s : in_flight_)
         flac_free_segments.push_back(std::move(s));
     first_ += in_flight_.size();
     in_flight_.clear();
-    flac_callers.notify_all();
 }
 
 bool flac_segment_encoder::start(std::string& error)
@@ -151,21 +156,26 @@ bool flac_segment_encoder::start(std::string& error)
             error = "out of memory";
             return false;
         }
+        hashing_ = std::make_unique<handoff<flac_segment*>>([this](flac_segment*& s) { hash(*s); }, false);
         return true;
     }
-    try {
-        std::lock_guard lock(flac_lock);
-        while (flac_workers.threads.size() < workers_)
-            flac_workers.threads.push_back(cli_start_worker([] { pool_loop(); }));
-    } catch (const std::system_error&) {
+    {
         // Fewer workers than asked for still encode everything.
+        std::lock_guard lock(flac_pool_lock);
+        for (size_t n = flac_pool_size; n < std::min<size_t>(workers_, flac_most_workers); ++n) {
+            auto worker = std::make_unique<pool_worker>();
+            if (!worker->jobs.threaded())
+                break;
+            flac_pool[n] = std::move(worker);
+            flac_pool_size.store(n + 1, std::memory_order_release);
+        }
     }
-    try {
-        if (flac_workers.threads.empty())
-            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-        hash_thread_ = cli_start_worker([this] { hash_loop(); });
-    } catch (const std::system_error& e) {
-        error = std::string("cannot start the encoders: ") + e.what();
+    hashing_ = std::make_unique<handoff<flac_segment*>>([this](flac_segment*& s) {
+        if (!stopping_.load(std::memory_order_relaxed))
+            hash(*s);
+    });
+    if (flac_pool_size.load(std::memory_order_acquire) == 0 || !hashing_->threaded()) {
+        error = "cannot start the encoders: no thread to be had";
         return false;
     }
     return true;
@@ -174,31 +184,26 @@ bool flac_segment_encoder::start(std::string& error)
 bool flac_segment_encoder::write(const int16_t* samples, size_t frames, std::string& error)
 {
     const size_t channels = static_cast<size_t>(channels_);
-    std::unique_lock lock(flac_lock);
     while (frames > 0) {
-        if (!filling_ && !acquire(lock, error))
+        if (!filling_ && !acquire(error))
             return false;
         flac_segment& s = slot(submitted_);
-        lock.unlock();
         const size_t take = std::min<size_t>(frames, segment_frames_ - s.frames);
         std::copy(samples, samples + take * channels, s.samples.begin() + static_cast<ptrdiff_t>(s.frames * channels));
         s.frames += take;
         samples += take * channels;
         frames -= take;
-        lock.lock();
         if (s.frames == segment_frames_)
-            submit(lock);
+            submit();
     }
-    return hand_on_ready(lock, false, error);
+    return hand_on_ready(false, error);
 }
 
 bool flac_segment_encoder::finish(std::string& error)
 {
-    std::unique_lock lock(flac_lock);
     if (filling_ && slot(submitted_).frames > 0)
-        submit(lock);
-    const bool handed = hand_on_ready(lock, true, error);
-    lock.unlock();
+        submit();
+    const bool handed = hand_on_ready(true, error);
     stop();
     if (!handed)
         return false;
@@ -210,106 +215,110 @@ bool flac_segment_encoder::finish(std::string& error)
 }
 
 // Makes a segment of the store the one being filled, the next in sequence:
-// one freed or a new one while the store holds fewer than its number.
-bool flac_segment_encoder::acquire(std::unique_lock<std::mutex>& lock, std::string& error)
+// one freed, or a new one while the store holds fewer than its number or
+// this stream holds none; else the oldest of this stream's is waited for.
+bool flac_segment_encoder::acquire(std::string& error)
 {
-    // A segment for each worker, one being filled and one being written.
     const size_t most = inline_encoder_ ? 1 : std::max<size_t>(flac_segments_held, workers_ + 2);
+    std::unique_ptr<flac_segment> taken;
     for (;;) {
         if (failed_) {
             error = error_;
             return false;
         }
-        if (!flac_free_segments.empty() || flac_segments_made < most)
+        {
+            std::lock_guard lock(flac_store_lock);
+            if (!flac_free_segments.empty()) {
+                taken = std::move(flac_free_segments.back());
+                flac_free_segments.pop_back();
+            } else if (flac_segments_made < most || in_flight_.empty()) {
+                taken = std::make_unique<flac_segment>();
+                ++flac_segments_made;
+            }
+        }
+        if (taken)
             break;
-        // Writing the segments that are ready frees their places; else wait
-        // for an encoder or a hash to finish one, of this stream or another.
-        const uint64_t handed = handed_;
-        if (!hand_on_ready(lock, false, error))
+        if (!hand_on_oldest(error))
             return false;
-        if (handed_ == handed)
-            flac_callers.wait(lock);
     }
-    if (flac_free_segments.empty()) {
-        flac_free_segments.push_back(std::make_unique<flac_segment>());
-        ++flac_segments_made;
-    }
-    in_flight_.push_back(std::move(flac_free_segments.back()));
-    flac_free_segments.pop_back();
-    flac_segment& s = *in_flight_.back();
+    flac_segment& s = *taken;
     s.sequence = submitted_;
     s.frames = 0;
-    s.encoded = false;
     s.error.clear();
+    s.stream = this;
+    s.worker = nullptr;
     s.samples.resize(size_t(segment_frames_) * static_cast<size_t>(channels_));
+    in_flight_.push_back(std::move(taken));
     filling_ = true;
     return true;
 }
 
-// Gives the segments written and hashed back to the store.
-void flac_segment_encoder::release_done()
+// Gives the segment just filled to a worker and the hash; without workers,
+// encodes and hashes it here.
+void flac_segment_encoder::submit()
 {
-    const uint64_t done = std::min(handed_, hashed_);
-    bool released = false;
-    while (first_ < done) {
+    filling_ = false;
+    flac_segment& s = slot(submitted_++);
+    hashing_->give(&s);
+    if (inline_encoder_) {
+        encode(s, *inline_encoder_);
+        return;
+    }
+    // The worker with the fewest segments waiting, looked for from the one
+    // after the last chosen, so that a worker slowed down (the processor
+    // taken by another program) is given less.
+    const size_t pool = std::min<size_t>(workers_, flac_pool_size.load(std::memory_order_acquire));
+    const size_t from = flac_next_worker.fetch_add(1, std::memory_order_relaxed);
+    pool_worker* chosen = nullptr;
+    uint64_t fewest = UINT64_MAX;
+    for (size_t i = 0; i < pool && fewest > 0; ++i) {
+        pool_worker* w = flac_pool[(from + i) % pool].get();
+        if (const uint64_t pending = w->jobs.pending_count(); pending < fewest) {
+            fewest = pending;
+            chosen = w;
+        }
+    }
+    pool_worker& worker = *chosen;
+    s.worker = &worker;
+    // Set before the job can be done: the worker reads the segment only.
+    s.encoded_after = worker.jobs.give(&s) + 1;
+}
+
+// Hands on the oldest segment held, waiting for it to be encoded and hashed.
+bool flac_segment_encoder::hand_on_oldest(std::string& error)
+{
+    if (first_ == submitted_)
+        return true;
+    encoded(slot(first_), true);
+    hashed(slot(first_), true);
+    return hand_on_ready(false, error);
+}
+
+// Hands on the encoded and hashed segments that are next in order: all of
+// them when `wait_for_all`, waiting for the encoders and the hash, else
+// those ready; each goes back to the store.
+bool flac_segment_encoder::hand_on_ready(bool wait_for_all, std::string& error)
+{
+    while (!failed_ && first_ < submitted_) {
+        flac_segment& s = slot(first_);
+        if (!encoded(s, wait_for_all) || !hashed(s, wait_for_all))
+            break;
+        std::string why;
+        if (s.error.empty() ? !hand_on(s, why) : (why = s.error, true)) {
+            failed_ = true;
+            error_ = why;
+            break;
+        }
+        std::lock_guard lock(flac_store_lock);
         flac_free_segments.push_back(std::move(in_flight_.front()));
         in_flight_.pop_front();
         ++first_;
-        released = true;
     }
-    if (released)
-        flac_callers.notify_all();
-}
-
-void flac_segment_encoder::submit(std::unique_lock<std::mutex>& lock)
-{
-    filling_ = false;
-    ++submitted_;
-    if (!inline_encoder_) {
-        flac_jobs.push_back({this, &slot(submitted_ - 1)});
-        flac_work.notify_one();
-        hash_changed_.notify_one();
-        return;
+    if (failed_) {
+        error = error_;
+        return false;
     }
-    flac_segment& s = slot(submitted_ - 1);
-    lock.unlock();
-    encode(s, *inline_encoder_);
-    hash(s);
-    lock.lock();
-    s.encoded = true;
-    ++hashed_;
-    release_done();
-}
-
-// Hands on the encoded segments that are next in order: all of them when
-// `wait_for_all`, waiting for the encoders and the hash, else those ready.
-bool flac_segment_encoder::hand_on_ready(std::unique_lock<std::mutex>& lock, bool wait_for_all, std::string& error)
-{
-    for (;;) {
-        if (failed_) {
-            error = error_;
-            return false;
-        }
-        if (handed_ < submitted_ && slot(handed_).encoded) {
-            flac_segment& s = slot(handed_);
-            lock.unlock();
-            std::string why;
-            const bool ok = s.error.empty() ? hand_on(s, why) : (why = s.error, false);
-            lock.lock();
-            if (!ok) {
-                failed_ = true;
-                error_ = why;
-                flac_callers.notify_all();
-                continue;
-            }
-            ++handed_;
-            release_done();
-            continue;
-        }
-        if (!wait_for_all || (handed_ == submitted_ && hashed_ == submitted_))
-            return true;
-        flac_callers.wait(lock);
-    }
+    return true;
 }
 
 // Writes a segment's frames and notes what the metadata needs of them.
@@ -380,44 +389,3 @@ void flac_segment_encoder::hash(const flac_segment& s)
     md5_.add(reinterpret_cast<const uint8_t*>(s.samples.data()),
              s.frames * static_cast<size_t>(channels_) * sizeof(int16_t));
 }
-
-void flac_segment_encoder::pool_loop()
-{
-    encoder own;
-    std::unique_lock lock(flac_lock);
-    for (;;) {
-        flac_work.wait(lock, [] { return flac_workers.stopping || !flac_jobs.empty(); });
-        if (flac_workers.stopping)
-            return;
-        const flac_job job = flac_jobs.front();
-        flac_jobs.pop_front();
-        ++job.stream->encoding_;
-        lock.unlock();
-        if (own.flac != nullptr)
-            job.stream->encode(*job.segment, own);
-        else
-            job.segment->error = "out of memory";
-        lock.lock();
-        job.segment->encoded = true;
-        --job.stream->encoding_;
-        flac_callers.notify_all();
-    }
-}
-
-void flac_segment_encoder::hash_loop()
-{
-    std::unique_lock lock(flac_lock);
-    for (;;) {
-        hash_changed_.wait(lock, [this] { return stopping_ || hashed_ < submitted_; });
-        if (stopping_)
-            return;
-        const flac_segment& s = slot(hashed_);
-        lock.unlock();
-        hash(s);
-        lock.lock();
-        ++hashed_;
-        release_done();
-        flac_callers.notify_all();
-    }
-}
-

@@ -2,10 +2,11 @@
 // into segments of whole blocks; each segment is encoded by a libFLAC
 // encoder of its own on the process's pool of worker threads (started as the
 // first streams ask for them, kept for the process's life, shared by every
-// stream), its frames renumbered for
-// their place in the stream, and the segments are handed on in order, so
-// the frames come out as one encoder would have written them. The MD5 of
-// the samples is computed once, in order, on a thread of its own. The
+// stream; each worker takes its segments through a hand-off, cdaconv/os/
+// handoff.h), its frames renumbered for their place in the stream, and the
+// segments are handed on in order, so the frames come out as one encoder
+// would have written them. The MD5 of the samples is computed once, in
+// order, on a thread of its own, handed the segments the same way. The
 // segments come from a store all encoders of the process share, which holds
 // a fixed number at most, whatever the streams' lengths: while one track's
 // file is completed, the next track's reading takes the segments it frees.
@@ -13,17 +14,16 @@
 
 #include <FLAC/format.h>
 
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "cdaconv/os/handoff.h"
 #include "cdaconv/output/md5.h"
 
 // Samples in a block: compression level 5's block size.
@@ -70,19 +70,23 @@ public:
     bool finish(std::string& error);
     const flac_stream_summary& summary() const { return summary_; }
 
+    // A worker of the process's pool (flac_segment_encoder.cpp).
+    struct pool_worker;
+
 private:
     struct encoder;
 
     flac_segment& slot(uint64_t sequence) { return *in_flight_[static_cast<size_t>(sequence - first_)]; }
-    bool acquire(std::unique_lock<std::mutex>& lock, std::string& error);
-    void release_done();
-    void submit(std::unique_lock<std::mutex>& lock);
-    bool hand_on_ready(std::unique_lock<std::mutex>& lock, bool wait_for_all, std::string& error);
+    bool acquire(std::string& error);
+    void submit();
+    // Whether a segment is encoded, or hashed; with `wait`, once it is.
+    static bool encoded(const flac_segment& s, bool wait);
+    bool hashed(const flac_segment& s, bool wait);
+    bool hand_on_oldest(std::string& error);
+    bool hand_on_ready(bool wait_for_all, std::string& error);
     bool hand_on(flac_segment& s, std::string& error);
     void encode(flac_segment& s, encoder& with);
     void hash(const flac_segment& s);
-    static void pool_loop();
-    void hash_loop();
     void stop();
 
     const int channels_;
@@ -98,19 +102,17 @@ private:
     uint64_t stream_bytes_ = 0;  // written since the first frame
     uint64_t next_seek_target_ = 0;
 
-    // Under the lock all encoders share (flac_segment_encoder.cpp): the
-    // segments held, from sequence number first_ on; those filled (and being
-    // filled), taken by a worker, hashed, handed on.
+    // The segments held, from sequence number first_ on: those filled (and
+    // the one being filled), given to the workers and the hash, not yet
+    // handed on.
     std::deque<std::unique_ptr<flac_segment>> in_flight_;
     uint64_t first_ = 0;
     uint64_t submitted_ = 0;
     bool filling_ = false;
-    unsigned encoding_ = 0;  // its segments a worker is encoding now
-    uint64_t hashed_ = 0;
-    uint64_t handed_ = 0;
-    std::condition_variable hash_changed_;
-    bool stopping_ = false;
+    // Set when the stream stops: its segments not yet encoded are skipped.
+    std::atomic<bool> stopping_{false};
     bool failed_ = false;
     std::string error_;
-    std::thread hash_thread_;
+    // The MD5 of the samples, a segment at a time in order.
+    std::unique_ptr<handoff<flac_segment*>> hashing_;
 };
