@@ -1,5 +1,5 @@
 // Jobs handed from the threads that make them to one worker thread that
-// does them in order. At most `slots` jobs are given and not yet done (two
+// does them in order. At most `Slots` jobs are given and not yet done (two
 // unless a user asks for more): the one the worker is doing and the next,
 // so the worker goes on to the next job without waiting for the giver to
 // wake. Where no thread can be had, or the caller asks for none, every job
