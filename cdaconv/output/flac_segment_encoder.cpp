@@ -156,7 +156,8 @@ bool flac_segment_encoder::start(std::string& error)
             error = "out of memory";
             return false;
         }
-        hashing_ = std::make_unique<handoff<flac_segment*>>([this](flac_segment*& s) { hash(*s); }, false);
+        hashing_ =
+            std::make_unique<handoff<flac_segment*, flac_hash_slots>>([this](flac_segment*& s) { hash(*s); }, false);
         return true;
     }
     {
@@ -170,7 +171,7 @@ bool flac_segment_encoder::start(std::string& error)
             flac_pool_size.store(n + 1, std::memory_order_release);
         }
     }
-    hashing_ = std::make_unique<handoff<flac_segment*>>([this](flac_segment*& s) {
+    hashing_ = std::make_unique<handoff<flac_segment*, flac_hash_slots>>([this](flac_segment*& s) {
         if (!stopping_.load(std::memory_order_relaxed))
             hash(*s);
     });

@@ -48,6 +48,9 @@ struct flac_stream_summary {
 
 struct flac_segment;
 
+// The segments the hash of a stream may have been given and not hashed.
+inline constexpr size_t flac_hash_slots = 16;
+
 class flac_segment_encoder {
 public:
     // Takes the encoded bytes in order, on the thread that calls write and
@@ -113,6 +116,8 @@ private:
     std::atomic<bool> stopping_{false};
     bool failed_ = false;
     std::string error_;
-    // The MD5 of the samples, a segment at a time in order.
-    std::unique_ptr<handoff<flac_segment*>> hashing_;
+    // The MD5 of the samples, a segment at a time in order. Its thread may
+    // fall behind by many segments (the store bounds them) without holding
+    // up the caller, as a processor taken by another program makes it.
+    std::unique_ptr<handoff<flac_segment*, flac_hash_slots>> hashing_;
 };
