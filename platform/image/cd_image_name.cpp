@@ -1,5 +1,6 @@
 #include "platform/image/cd_image_name.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/cd_file.h"
@@ -22,13 +23,17 @@ std::string name_in_folder(const std::string& folder, const std::string& base)
 {
     if (base.empty() || base == "." || base == "..")
         return {};
-    const std::string exact = (folder == "/" ? "" : folder) + "/" + base;
-    if (cd_file_exists(exact))
-        return exact;
-    for (const std::string& name : cd_folder_names(folder))
+    const std::string in = folder == "/" ? "" : folder;
+    // The name as the folder holds it: a file system that ignores case
+    // (Windows') would take the sheet's spelling for the file's own.
+    const std::vector<std::string> names = cd_folder_names(folder);
+    if (std::find(names.begin(), names.end(), base) != names.end())
+        return in + "/" + base;
+    for (const std::string& name : names)
         if (name_same_but_case(name, base))
-            return (folder == "/" ? "" : folder) + "/" + name;
-    return {};
+            return in + "/" + name;
+    // A folder that cannot be listed may still give the file.
+    return cd_file_exists(in + "/" + base) ? in + "/" + base : std::string();
 }
 
 // Whether a name with '/' separators is absolute here ("/x") or on

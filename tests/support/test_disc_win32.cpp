@@ -1,14 +1,40 @@
-// The Windows drive backend opens the drive letters themselves: no disc
-// image can be put into one from here.
+// Drive letters as the Windows drive backend finds them: CDA_DRIVE_X names a
+// disc image, and a letter without the variable is the machine's own drive
+// of that letter (so no letter is made no drive here: the tests of real
+// drives need them).
 #include "tests/support/test_disc.h"
 
-#include <gtest/gtest.h>
+#include <stdlib.h>
 
-drive_mapping::drive_mapping(char letter, const std::string&)
+#include "platform/cd_track_path.h"
+
+namespace {
+
+std::string variable_of(char letter)
 {
-    ADD_FAILURE() << "drive " << letter << ": disc images need the libcdio drive backend";
+    char name[cd_drive_variable_size];
+    cd_drive_variable(letter, name);
+    return name;
 }
 
-drive_mapping::drive_mapping(char letter) : drive_mapping(letter, {}) {}
+}  // namespace
 
-drive_mapping::~drive_mapping() = default;
+drive_mapping::drive_mapping(char letter, const std::string& source) : drive_mapping(letter)
+{
+    _putenv_s(variable_.c_str(), source.c_str());
+}
+
+drive_mapping::drive_mapping(char letter) : variable_(variable_of(letter))
+{
+    if (const char* previous = getenv(variable_.c_str())) {
+        had_previous_ = true;
+        previous_ = previous;
+    }
+    // An empty value removes the variable.
+    _putenv_s(variable_.c_str(), "");
+}
+
+drive_mapping::~drive_mapping()
+{
+    _putenv_s(variable_.c_str(), had_previous_ ? previous_.c_str() : "");
+}
