@@ -11,10 +11,10 @@ bool cd_toc_data_track(const cd_toc& toc, int number)
 
 int32_t cd_toc_hidden_track_sectors(const cd_toc& toc)
 {
-    if (cd_toc_check(toc) != cd_toc_status::ok || toc.first_track != 1)
+    if (cd_toc_check(toc) != cd_toc_status::ok)
         return 0;
     cd_toc_span span;
-    if (cd_toc_track(toc, 1, &span) != cd_toc_status::ok)
+    if (cd_toc_track(toc, toc.first_track, &span) != cd_toc_status::ok)
         return 0;
     return span.first_sector;
 }

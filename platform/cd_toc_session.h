@@ -1,6 +1,6 @@
 // The layout of a disc as its table of contents and the drive's answer on
 // its sessions give it: which tracks hold data, the audio hidden before
-// track 1, which tracks make the audio session and where that session ends. The plug-in's track reader, the
+// the first track, which tracks make the audio session and where that session ends. The plug-in's track reader, the
 // framework's track files and cdaconv's disc model, its ids and its reads
 // all take the disc's layout from here.
 #pragma once
@@ -13,9 +13,10 @@
 // for a number the table does not hold.
 bool cd_toc_data_track(const cd_toc& toc, int number);
 
-// The sectors before track 1 when it is an audio track that can be served
-// and starts after the disc's first sector: audio hidden in its pregap.
-// 0 when there are none, or the table does not number its tracks from 1.
+// The sectors before the disc's first track (track 1, or the first of a
+// table numbered from a later track) when it is an audio track that can be
+// served and starts after the disc's first sector: audio hidden in its
+// pregap. 0 when there are none.
 int32_t cd_toc_hidden_track_sectors(const cd_toc& toc);
 
 // The disc's first session, the one that holds its audio.

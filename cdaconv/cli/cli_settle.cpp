@@ -58,13 +58,13 @@ char cli_device_letter(const std::string& device)
     return 0;
 }
 
-// A track number alone, as -d allows: 1 to 99.
+// A track number alone, as -d allows: 1 to 99, or 0 for the hidden track;
+// -1 for anything else.
 int cli_track_number_alone(const std::string& text)
 {
     if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos)
-        return 0;
-    const int number = std::stoi(text);
-    return number >= 1 && number <= 99 ? number : 0;
+        return -1;
+    return std::stoi(text);
 }
 
 // With -d: the operands made whole with the drive of -d ("3" becomes
@@ -80,7 +80,7 @@ std::string cli_settle_device(cli_scan& scan, cli_options* out)
     if ((info && !scan.positional.empty()) || (!info && scan.positional.size() == 2))
         operand = &scan.positional[0];
     char letter = 0;
-    if (operand != nullptr && cli_track_number_alone(*operand) == 0)
+    if (operand != nullptr && cli_track_number_alone(*operand) < 0)
         letter = cd_path_drive_letter(operand->c_str());
     if (named != 0 && letter != 0 && named != letter)
         return "-d names drive " + std::string(1, named) + ": but " + *operand + " is on drive " +
@@ -112,7 +112,7 @@ std::string cli_settle_device(cli_scan& scan, cli_options* out)
             scan.positional.insert(scan.positional.begin(), drive);
         return {};
     }
-    if (const int number = cli_track_number_alone(*operand); number != 0) {
+    if (const int number = cli_track_number_alone(*operand); number >= 0) {
         char name[32];
         std::snprintf(name, sizeof name, "%c:\\Track%02d.cda", letter, number);
         if (all)

@@ -63,6 +63,8 @@ track_outcome convert_track(const track_request& request, track_report& report, 
 track_outcome convert_track(const track_request& request, const track_overlap& overlap, track_report& report,
                             std::string& message)
 {
+    if (request.track.hidden && request.track.letter != 0 && request.disc != nullptr)
+        return convert_hidden_track(request, report, message);
     opened_track input;
     if (!input.open(request.track, request.disc, message)) {
         message = request.track.text + ": " + message;

@@ -33,6 +33,16 @@ std::string track_summary(const track_request& request, const track_report& repo
 // the end of the track (0:04:00.00 long)"; `track_seconds` are the stream's.
 std::string track_nothing_left(const track_request& request, double track_seconds);
 
+// The hidden track (Track00) of the request's disc converted: read by
+// cdaconv from the drive (the plug-in serves the table of contents'
+// tracks), written, summed and tagged; its summary line printed. As
+// convert_track.
+track_outcome convert_hidden_track(const track_request& request, track_report& report, std::string& message);
+// --info of the hidden track of `disc`: its length and checksums, read as
+// it is converted (no test pass). As describe_track.
+bool describe_hidden_track(const track_path& track, const disc_layout& disc, bool json, const read_settings& reading,
+                           std::string& message);
+
 class track_conversion final : public track_sink {
 public:
     // The track opened in `input`, the output not yet open in `target`.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cdaconv/convert/convert.h"
+#include "cdaconv/convert/track_conversion.h"
 #include "cdaconv/os/os.h"
 #include "cdaconv/text/text.h"
 #include "platform/cd_track_path.h"
@@ -150,6 +151,8 @@ void info_print_text(const info_facts& facts)
 bool describe_track(const track_path& track, const disc_layout* disc, bool json, const read_settings& reading,
                     std::string& message)
 {
+    if (track.hidden && track.letter != 0 && disc != nullptr)
+        return describe_hidden_track(track, *disc, json, reading, message);
     opened_track input;
     if (!input.open(track, disc, message)) {
         message = track.text + ": " + message;

@@ -26,6 +26,10 @@ void track_tag(output_target& target, const track_request& request, const track_
             add("ISRC", t->isrc);
             if (t->pre_emphasis && !report.deemphasised)
                 add("PRE_EMPHASIS", "1");
+        } else if (request.track.hidden) {
+            // The audio before the first track is the disc's.
+            add("ARTIST", disc->performer);
+            add("COMPOSER", disc->songwriter);
         }
     }
     if (report.whole_track) {

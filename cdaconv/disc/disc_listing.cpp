@@ -66,7 +66,8 @@ std::string disc_table_text(const disc_layout& disc, const disc_ids& ids)
                   listing_msf(disc.lead_out).c_str());
     text += line;
     if (const int32_t hidden = disc.hidden_track_sectors(); hidden > 0) {
-        std::snprintf(line, sizeof line, "hidden track before track 1: %d sectors (%s), %s\n", static_cast<int>(hidden),
+        std::snprintf(line, sizeof line, "hidden track before track %d: %d sectors (%s), %s\n",
+                      disc.first_track_number(), static_cast<int>(hidden),
                       listing_msf(hidden).c_str(), listing_hidden_word(disc.hidden));
         text += line;
     }

@@ -111,7 +111,8 @@ std::string rip_cue_sheet_text(const disc_layout& disc, const std::vector<rip_cu
         if (t.data || file == nullptr)
             continue;
         const bool first = previous == nullptr;
-        if (first && t.number == 1 && hidden != nullptr)
+        const bool opens_disc = first && t.number == disc.first_track_number() && disc.hidden_track_sectors() > 0;
+        if (opens_disc && hidden != nullptr)
             sheet += "FILE " + cue_quoted(hidden->name) + " WAVE\n";
         // The track's INDEX 00, where it has one: in the file before.
         int32_t gap_start = t.start;
@@ -121,7 +122,6 @@ std::string rip_cue_sheet_text(const disc_layout& disc, const std::vector<rip_cu
         // A pregap (INDEX 00) lies at the end of the file before, and the
         // track's head with it; its INDEX 01 starts its own file.
         const std::string file_line = "FILE " + cue_quoted(file->name) + " WAVE\n";
-        const bool opens_disc = first && t.number == 1 && disc.hidden_track_sectors() > 0;
         if (opens_disc && hidden != nullptr) {
             sheet += cue_track_head(t, *file);
             sheet += "    INDEX 00 00:00:00\n" + file_line;

@@ -1,6 +1,6 @@
-// The hidden track of --all: audio a disc holds before track 1, from its
-// first sector to track 1's start, written as Track00 beside the tracks
-// when it holds any sample that is not zero.
+// The hidden track of --all: audio a disc holds before its first track,
+// from its first sector to that track's start, written as Track00 beside
+// the tracks when it holds any sample that is not zero.
 #pragma once
 
 #include <string>
@@ -16,8 +16,9 @@ enum class hidden_rip {
     failed,   // reading or writing failed, said in one line
 };
 
-// Reads the hidden track of `disc` from its drive, as any range of sectors
-// is read, and writes it to `output` in the request's container; a track it
-// tries to write goes into `record` as track 0.
+// Reads the hidden track of `disc` from its drive as every track is read
+// (offset, retries, test pass) and writes it to `output` as every track is
+// converted (container, tags); a track it tries to write goes into `record`
+// as track 0.
 hidden_rip rip_hidden_track(const disc_rip_request& request, const disc_layout& disc, const std::string& output,
                             rip_record& record);

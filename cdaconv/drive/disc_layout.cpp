@@ -5,6 +5,18 @@ int32_t disc_layout::hidden_track_sectors() const
     return cd_toc_hidden_track_sectors(toc);
 }
 
+std::optional<disc_track> disc_layout::hidden_track() const
+{
+    const int32_t sectors = readable() ? hidden_track_sectors() : 0;
+    if (sectors <= 0)
+        return std::nullopt;
+    disc_track place;
+    place.number = 0;
+    place.start = 0;
+    place.length = sectors;
+    return place;
+}
+
 size_t disc_layout::audio_session_tracks() const
 {
     if (audio_session.last_track == 0)

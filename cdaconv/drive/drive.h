@@ -22,6 +22,8 @@ struct track_path {
     std::string text;        // as given
     char letter = 0;         // the drive, upper case; 0 when the path names none
     int32_t number = 0;      // 0 when the path names no track
+    // Track00.cda: the audio before the disc's first track (number 0).
+    bool hidden = false;
     char device[7] = "";     // "\\.\D:"
 
     // "D:", or empty when the path names no drive.
@@ -84,9 +86,15 @@ struct disc_layout {
     gap_detection gaps = gap_detection::not_done;
 
     // The hidden track, by the platform's rule: the sectors from the disc's
-    // first to the start of track 1 when that is an audio track starting
-    // later (audio in its pregap); 0 when there is none.
+    // first to the start of its first track when that is an audio track
+    // starting later (audio in its pregap); 0 when there is none.
     int32_t hidden_track_sectors() const;
+    // The hidden track as a track of the disc: number 0, from sector 0 to
+    // the first track's start; none when the disc has no hidden track.
+    std::optional<disc_track> hidden_track() const;
+    // The disc's first track's number (1, or later on a disc numbered from
+    // a later track); 1 for a disc of no tracks.
+    int first_track_number() const { return tracks.empty() ? 1 : tracks.front().number; }
     // Who made the drive, from its inquiry data; none for a disc image.
     cd_inquiry_status inquiry_status = cd_inquiry_status::no_answer;
     cd_drive_inquiry inquiry;

@@ -254,10 +254,12 @@ public:
 };
 
 // What a track_reader reads: an opened track, at the place its packets
-// begin, on the drive the run read.
+// begin, on the drive the run read; or, with no input, the hidden track
+// (Track00), which the plug-in does not serve and cdaconv reads from the
+// drive itself.
 struct track_read_request {
     track_path track;
-    AVFormatContext* input = nullptr;
+    AVFormatContext* input = nullptr;  // null: the hidden track, read from the drive
     const disc_layout* disc = nullptr;  // the run's reading of the drive; null: the path names none
     read_settings reading;
     int64_t start_seconds = 0;          // whole seconds of the track before the packets (a seek)
@@ -298,6 +300,7 @@ public:
 
 private:
     bool test_pass(std::string& message);
+    bool read_drive(track_sink& sink, std::string& message);
     bool read_packets(track_sink& sink, std::string& message);
     bool read_retrying(AVPacket& packet, int& result, std::string& message);
     bool recover_run(std::string& message);
@@ -307,6 +310,7 @@ private:
     int64_t sector_read() const;
 
     const track_read_request request_;
+    disc_track hidden_;                 // the hidden track's place, where it is read
     const disc_track* place_;           // the track on the disc; null when the run has no disc
     std::optional<drive_sectors> own_drive_;
     drive_sectors* drive_ = nullptr;    // cdaconv's own reading; null without the track's place

@@ -1,5 +1,6 @@
 // A track read in disc order: the test pass, the read offset's head, the
-// plug-in's packets with their retries, the offset's tail.
+// plug-in's packets with their retries, the offset's tail; the hidden track
+// read from the drive as one run of frames moved by the offset.
 #include <algorithm>
 
 #include "cdaconv/os/os.h"
@@ -43,14 +44,24 @@ std::string refusal_of(const track_path& track, const disc_layout* disc, int64_t
     return "read refused at " + at;
 }
 
-const disc_track* place_of(const track_read_request& request)
+// The track's place on the disc; the hidden track's is kept in `hidden`.
+const disc_track* place_of(const track_read_request& request, disc_track& hidden)
 {
-    return request.disc != nullptr && request.disc->readable() ? request.disc->track(request.track.number) : nullptr;
+    if (request.disc == nullptr || !request.disc->readable())
+        return nullptr;
+    if (request.track.hidden) {
+        const std::optional<disc_track> place = request.disc->hidden_track();
+        if (!place)
+            return nullptr;
+        hidden = *place;
+        return &hidden;
+    }
+    return request.disc->track(request.track.number);
 }
 
 }  // namespace
 
-track_reader::track_reader(const track_read_request& request) : request_(request), place_(place_of(request))
+track_reader::track_reader(const track_read_request& request) : request_(request), place_(place_of(request, hidden_))
 {
     if (place_ == nullptr)
         return;
@@ -60,7 +71,7 @@ track_reader::track_reader(const track_read_request& request) : request_(request
 }
 
 track_reader::track_reader(const track_read_request& request, drive_sectors& drive)
-    : request_(request), place_(place_of(request))
+    : request_(request), place_(place_of(request, hidden_))
 {
     if (place_ == nullptr)
         return;
@@ -81,7 +92,47 @@ std::string track_reader::time_read() const
 
 bool track_reader::read(track_sink& sink, std::string& message)
 {
+    if (request_.input == nullptr)
+        return test_pass(message) && read_drive(sink, message);
     return test_pass(message) && read_packets(sink, message);
+}
+
+bool track_reader::read_drive(track_sink& sink, std::string& message)
+{
+    const std::string& name = request_.track.text;
+    if (place_ == nullptr) {
+        message = name + ": no table of contents gives the track's place";
+        return false;
+    }
+    // The frames the read offset moves the track to, as every track's: the
+    // tracks joined are the disc moved by the offset, frames outside the
+    // disc zeros.
+    const int64_t first = (int64_t(place_->start) + request_.start_seconds * cd_sectors_per_second) * cd_frames_per_sector;
+    const int64_t frames = std::max<int64_t>(0, (int64_t(place_->start) + place_->length) * cd_frames_per_sector - first);
+    bool failed = false;
+    const auto take_block = [&](const uint8_t* data, size_t size) {
+        if (cli_interrupted()) {
+            message = name + ": interrupted at " + time_read();
+            failed = true;
+            return false;
+        }
+        if (!take(sink, data, size, message)) {
+            failed = true;
+            return false;
+        }
+        bytes_read_ += static_cast<int64_t>(size);
+        sink.read_to(bytes_read_);
+        return sink.wants_more();
+    };
+    std::string error;
+    if (!drive_->stream_frames(first + request_.reading.offset.value_or(0), frames, take_block, error)) {
+        if (!error.empty())
+            message = name + ": read refused at " + clock_of_sectors(drive_->failed_sector() - place_->start) + " (" +
+                      error + ")";
+        return !failed && error.empty();
+    }
+    read_to_end_ = true;
+    return true;
 }
 
 bool track_reader::read_around(int64_t margin, track_sink& sink, std::string& message)
