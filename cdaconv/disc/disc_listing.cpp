@@ -109,6 +109,14 @@ std::string disc_text_lines(const disc_layout& disc)
             text += "  copy permitted: yes\n";
         if (t.four_channel)
             text += "  four channels: yes\n";
+        for (size_t i = 0, number = t.indexes.empty() || t.indexes.front() < t.start ? 0 : 1; i < t.indexes.size();
+             ++i, ++number)
+            if (number > 1) {
+                char index[64];
+                std::snprintf(index, sizeof index, "  index %02zu:   %s after INDEX 01\n", number,
+                              listing_msf(t.indexes[i] - t.start).c_str());
+                text += index;
+            }
         if (text.size() != before)
             text.insert(before, "Track " + std::to_string(t.number) + "\n");
     }
@@ -140,6 +148,15 @@ void disc_json_members(json_writer& out, const disc_layout& disc, const disc_ids
         out.member("pre_emphasis", t.pre_emphasis);
         out.member("copy_permitted", t.copy_permitted);
         out.member("four_channel", t.four_channel);
+        // The indexes: INDEX 00 where the track has a pregap, 01, 02, ...
+        out.begin_array("indexes");
+        for (size_t k = 0, number = t.indexes.empty() || t.indexes.front() < t.start ? 0 : 1; k < t.indexes.size();
+             ++k, ++number)
+            out.begin_object()
+                .member("index", static_cast<int64_t>(number))
+                .member("sector", static_cast<int64_t>(t.indexes[k]))
+                .end_object();
+        out.end_array();
         out.end_object();
     }
     out.end_array();

@@ -146,7 +146,8 @@ disc_layout drive_read_disc(char letter, bool look_inside = false);
 // opened drive: a binary search over the sectors between the track before
 // and the track's INDEX 01 for the first that names the track. Sets
 // disc.gaps, and each track's indexes to {INDEX 00, INDEX 01} where it has
-// a pregap. One file (disc_gaps.cpp).
+// a pregap; then INDEX 02 and later, each the first sector whose Q names it,
+// appended. One file (disc_gaps.cpp).
 void disc_find_gaps(cd_drive drive, cd_drive_handle opened, disc_layout& disc);
 
 // The same from a table of contents already read (tests, and the disc of a

@@ -95,6 +95,8 @@ public:
                                         static_cast<uint8_t>((track.pre_emphasis ? cd_toc_control_pre_emphasis : 0) |
                                                              (track.copy_permitted ? cd_toc_control_copy_permitted : 0) |
                                                              (track.four_channel ? cd_toc_control_four_channel : 0))});
+            else if (mark.index->number > 1)
+                disc_.tracks.back().indexes.push_back(disc_.end_sector());
         }
         return {};
     }

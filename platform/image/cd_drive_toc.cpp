@@ -80,7 +80,14 @@ public:
         if (index1 >= end)
             return "line " + std::to_string(t.line) + ": track " + std::to_string(number) +
                    (start > 0 ? " has no data after its START" : " holds no data");
-        disc_.tracks.push_back({index1, !t.audio, t.flags});
+        std::vector<int64_t> later;
+        for (uint64_t at : t.indexes) {
+            if (index1 + int64_t(at) >= end)
+                return "line " + std::to_string(t.line) + ": track " + std::to_string(number) +
+                       " has an INDEX past its end";
+            later.push_back(index1 + int64_t(at));
+        }
+        disc_.tracks.push_back({index1, !t.audio, t.flags, later});
         disc_.first_sectors.push_back(first);  // INDEX 00 where the track has a pregap
         return {};
     }

@@ -41,6 +41,9 @@ bool cd_image_disc::read_q(uint32_t sector, int* track, int* index)
         ++t;
     *track = first_track + int(t);
     *index = int64_t(sector) < tracks[t].start ? 0 : 1;
+    for (int64_t later : tracks[t].indexes)
+        if (later <= int64_t(sector))
+            ++*index;
     return true;
 }
 
@@ -72,9 +75,13 @@ void cd_image_disc::hold_session_gap()
         later->disc_byte += gap;
     runs_.insert(run, {at, gap, cd_image_run_absent, 0, cd_sector_bytes, false});
     end_ += gap;
-    for (cd_image_track& t : tracks)
+    for (cd_image_track& t : tracks) {
         if (t.start >= at_sector)
             t.start += cd_toc_session_gap;
+        for (int64_t& later : t.indexes)
+            if (later >= at_sector)
+                later += cd_toc_session_gap;
+    }
     for (int64_t& first : first_sectors)
         if (first >= at_sector)
             first += cd_toc_session_gap;

@@ -32,6 +32,7 @@ struct cd_image_track {
     int64_t start = 0;  // logical sector of INDEX 01
     bool data = false;
     uint8_t flags = 0;  // control bits of the table of contents: pre-emphasis, copy, four channels
+    std::vector<int64_t> indexes = {};  // logical sectors of INDEX 02, 03, ... where the image gives them
 };
 
 class cd_image_disc final : public cd_linux_disc {
@@ -43,7 +44,8 @@ public:
     // The image's own word on sessions where it gives one, else its layout's.
     cd_toc_session last_session() override;
     // From the tracks' first sectors where the image gives them: a track's
-    // number from its first index, index 0 before its INDEX 01.
+    // number from its first index, index 0 before its INDEX 01, 2 from its
+    // INDEX 02 on, and so on.
     bool read_q(uint32_t sector, int* track, int* index) override;
 
     // Appends a run at the disc's current end.

@@ -282,6 +282,11 @@ private:
                 uint64_t sectors = 0;
                 if (!take_msf(sectors, "the index's position"))
                     return false;
+                if (sectors == 0 || (!track.indexes.empty() && sectors <= track.indexes.back()))
+                    return fail("INDEX at or before the START or the INDEX before it (indexes rise from the START)");
+                if (track.indexes.size() == 98)
+                    return fail("more than 99 indexes in a track");
+                track.indexes.push_back(sectors);
             } else if (word == "FIFO") {
                 return fail("FIFO (data from a program) is not read from an image");
             } else {

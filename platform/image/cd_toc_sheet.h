@@ -34,6 +34,8 @@ struct cd_toc_sheet_track {
     // Control bits of the table of contents the track's flags set
     // (cd_toc_control_pre_emphasis, _copy_permitted, _four_channel).
     uint8_t flags = 0;
+    // INDEX 02, 03, ...: sectors from the track's START.
+    std::vector<uint64_t> indexes;
     std::string isrc;
     cd_disc_text_fields text;
     std::vector<cd_toc_piece> pieces;

@@ -558,10 +558,10 @@ TEST(image_table_flags, toc_flags_reach_the_listing_and_disc_cue)
         << info.out;
     const program_run json = run_program(CDACONV, {"--drive", drive, "--info", "--json", "D:"});
     ASSERT_EQ(json.exit_code, 0) << json.err;
-    EXPECT_NE(json.out.find("\"pre_emphasis\": false, \"copy_permitted\": true, \"four_channel\": true}"),
+    EXPECT_NE(json.out.find("\"pre_emphasis\": false, \"copy_permitted\": true, \"four_channel\": true"),
               std::string::npos)
         << json.out;
-    EXPECT_NE(json.out.find("\"pre_emphasis\": true, \"copy_permitted\": false, \"four_channel\": false}"),
+    EXPECT_NE(json.out.find("\"pre_emphasis\": true, \"copy_permitted\": false, \"four_channel\": false"),
               std::string::npos)
         << json.out;
     const program_run rip = run_program(CDACONV, {"-q", "--drive", drive, "--all", "D:", folder + "/out"});
@@ -570,6 +570,57 @@ TEST(image_table_flags, toc_flags_reach_the_listing_and_disc_cue)
     const std::string sheet(sheet_bytes.begin(), sheet_bytes.end());
     EXPECT_NE(sheet.find("  TRACK 01 AUDIO\n    FLAGS DCP 4CH\n"), std::string::npos) << sheet;
     EXPECT_NE(sheet.find("  TRACK 02 AUDIO\n    FLAGS PRE\n"), std::string::npos) << sheet;
+}
+
+}  // namespace
+
+namespace {
+
+// INDEX 02 and later, of a cue sheet and of a TOC laid out alike: track 1
+// with INDEX 02 at sector 95; track 2 with its pregap from 225, INDEX 01 at
+// 300, 02 at 375, 03 at 460; the lead-out at 600. The listing shows them,
+// its JSON gives every index, and disc.cue writes them in each track's file.
+TEST(image_table_indexes, later_indexes_reach_the_listing_and_disc_cue)
+{
+    const std::string folder = fresh_folder("image_table_indexes");
+    const image_bytes audio = seeded_audio(600, 50);
+    write_bytes(folder + "/disc.bin", audio);
+    write_bytes(folder + "/data.bin", byte_swapped(audio));
+    write_text(folder + "/disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                     "    INDEX 02 00:01:20\n  TRACK 02 AUDIO\n    INDEX 00 00:03:00\n"
+                                     "    INDEX 01 00:04:00\n    INDEX 02 00:05:00\n    INDEX 03 00:06:10\n");
+    write_text(folder + "/disc.toc", "CD_DA\nTRACK AUDIO\nFILE \"data.bin\" 0 00:03:00\nINDEX 00:01:20\n"
+                                     "TRACK AUDIO\nFILE \"data.bin\" 00:03:00 00:05:00\nSTART 00:01:00\n"
+                                     "INDEX 00:01:00\nINDEX 00:02:10\n");
+    for (const char* image : {"disc.cue", "disc.toc"}) {
+        SCOPED_TRACE(image);
+        const std::string drive = "D:=" + folder + "/" + image;
+        const program_run info = run_program(CDACONV, {"--drive", drive, "--info", "D:"});
+        ASSERT_EQ(info.exit_code, 0) << info.err;
+        EXPECT_NE(info.out.find("Track 1\n  index 02:   00:01.20 after INDEX 01\nTrack 2\n"
+                                "  index 02:   00:01.00 after INDEX 01\n  index 03:   00:02.10 after INDEX 01\n"),
+                  std::string::npos)
+            << info.out;
+        const program_run json = run_program(CDACONV, {"--drive", drive, "--info", "--json", "D:"});
+        ASSERT_EQ(json.exit_code, 0) << json.err;
+        EXPECT_NE(json.out.find("\"indexes\": [{\"index\": 1, \"sector\": 0}, {\"index\": 2, \"sector\": 95}]"),
+                  std::string::npos)
+            << json.out;
+        EXPECT_NE(json.out.find("\"indexes\": [{\"index\": 0, \"sector\": 225}, {\"index\": 1, \"sector\": 300}, "
+                                "{\"index\": 2, \"sector\": 375}, {\"index\": 3, \"sector\": 460}]"),
+                  std::string::npos)
+            << json.out;
+        const std::string out = folder + "/out_" + image;
+        const program_run rip = run_program(CDACONV, {"-q", "--drive", drive, "--all", "D:", out});
+        ASSERT_EQ(rip.exit_code, 0) << rip.err;
+        const std::vector<uint8_t> sheet_bytes = read_file(out + "/disc.cue");
+        const std::string sheet(sheet_bytes.begin(), sheet_bytes.end());
+        EXPECT_NE(sheet.find("  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n    INDEX 02 00:01:20\n"
+                             "  TRACK 02 AUDIO\n    INDEX 00 00:03:00\nFILE \"Track02.wav\" WAVE\n"
+                             "    INDEX 01 00:00:00\n    INDEX 02 00:01:00\n    INDEX 03 00:02:10\n"),
+                  std::string::npos)
+            << sheet;
+    }
 }
 
 }  // namespace
