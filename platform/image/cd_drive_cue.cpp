@@ -25,14 +25,15 @@ namespace {
 constexpr int64_t cue_disc_sector_limit = int64_t(cd_msf_last_address) - cd_lead_in_sectors;
 
 // The format of a FILE's type keyword; false for types no disc image holds
-// here (AIFF, MP3, FLAC, unknown).
+// here (AIFF, MP3, unknown). WAVE and FLAC files are told apart by their
+// content, so a FLAC file is read under either word.
 bool cue_file_format(const std::string& type, cd_image_file_format* format)
 {
     if (type == "BINARY")
         *format = cd_image_file_format::binary;
     else if (type == "MOTOROLA")
         *format = cd_image_file_format::motorola;
-    else if (type == "WAVE")
+    else if (type == "WAVE" || type == "FLAC")
         *format = cd_image_file_format::wave;
     else
         return false;
@@ -206,7 +207,7 @@ std::string cue_lay_out(const cd_cue_sheet& sheet, const std::string& sheet_path
             if (!cue_file_format(sheet_file.type, &format))
                 return "FILE \"" + sheet_file.name + "\" is of type " +
                        (sheet_file.type.empty() ? "unknown" : sheet_file.type) +
-                       "; BINARY, MOTOROLA and WAVE files are read";
+                       "; BINARY, MOTOROLA, WAVE and FLAC files are read";
             const cd_image_name found = cd_image_resolve_name(sheet_path, sheet_file.name);
             if (found.path.empty())
                 return "no file " + sheet_file.name + " beside the cue sheet (looked in " +
@@ -232,9 +233,9 @@ std::string cue_lay_out(const cd_cue_sheet& sheet, const std::string& sheet_path
     // A closing data track that no file of the sheet can hold (EAC's
     // MODEx/2xxx, a data track in a WAVE file): the audio ends where the
     // files' data does, not at the data track.
+    const std::string& last_type = sheet.files[size_t(sheet.tracks[n - 1].indexes.back().file)].type;
     if (n > 1 && !sheet.tracks[n - 1].audio && sheet.tracks[n - 2].audio &&
-        (sheet.tracks[n - 1].mode == "MODEX/2XXX" ||
-         sheet.files[size_t(sheet.tracks[n - 1].indexes.back().file)].type == "WAVE"))
+        (sheet.tracks[n - 1].mode == "MODEX/2XXX" || last_type == "WAVE" || last_type == "FLAC"))
         disc.end_audio_before_data();
     if (disc.lead_out > cue_disc_sector_limit)
         return "a disc longer than a table of contents can address";

@@ -332,6 +332,20 @@ std::vector<image_row> image_rows()
                         "REM SESSION 02\n  TRACK 03 MODE1/2352\n    INDEX 01 02:40:10\n");
              return image_outcome{"disc.cue", {slice(audio, 0, 300), two, {}}, {}, {}, {}};
          }},
+        // A FLAC file under its own type word, made by the flac tool from
+        // the row's samples.
+        {"cue flac file type",
+         [](const std::string& f) {
+             const image_bytes audio = seeded_audio(610, 51);
+             write_bytes(f + "/disc.raw", audio);
+             const program_run made =
+                 run_program("flac", {"-s", "--force-raw-format", "--endian=little", "--sign=signed", "--channels=2",
+                                      "--bps=16", "--sample-rate=44100", "-o", f + "/disc.flac", f + "/disc.raw"});
+             EXPECT_EQ(made.exit_code, 0) << made.err;
+             write_text(f + "/disc.cue", "FILE \"disc.flac\" FLAC\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                         "  TRACK 02 AUDIO\n    INDEX 01 00:04:00\n");
+             return image_outcome{"disc.cue", {slice(audio, 0, 300), slice(audio, 300, 610)}, {}, {}, {}};
+         }},
         // A catalog number or an ISRC that is none is dropped, with one
         // warning; EAC's zeros mean "none" and are dropped without one.
         {"cue catalog not 13 digits",
