@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "cdaconv/cli/cli_parser.h"
+#include "cdaconv/text/text.h"
 
 namespace {
 
@@ -158,6 +159,8 @@ std::string take_tag(const char* value, cli_scan&, cli_options* out)
     if (equals == 0 || equals == std::string::npos ||
         std::any_of(tag.begin(), tag.begin() + std::ptrdiff_t(equals), [](char c) { return c < 0x20 || c > 0x7D; }))
         return "--tag needs KEY=VALUE (a key of printable ASCII without '=' or '~')";
+    if (!text_is_utf8(tag.substr(equals + 1)))
+        return "--tag needs a VALUE in UTF-8 (a FLAC comment holds nothing else)";
     std::string key = tag.substr(0, equals);
     for (char& c : key)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -142,6 +142,12 @@ struct disc_layout {
 // be read gives a layout whose status and failure() say why.
 disc_layout drive_read_disc(char letter, bool look_inside = false);
 
+// Takes what the disc says of itself into `disc`: its notes, catalog
+// number, ISRCs and CD-Text, each text cleaned for every output (see
+// text_clean), a catalog number or ISRC without its form left out with a
+// warning among the notes. One file (disc_text.cpp).
+void disc_take_text(disc_layout& disc, const cd_disc_text& text);
+
 // Finds each audio track's pregap (INDEX 00) from the Q sub-channel of the
 // opened drive: a binary search over the sectors between the track before
 // and the track's INDEX 01 for the first that names the track. Sets

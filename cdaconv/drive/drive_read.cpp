@@ -59,22 +59,6 @@ private:
     const cd_toc& toc_;
 };
 
-// The catalog number, ISRCs and CD-Text the source gives, into the model.
-void take_text(disc_layout& disc, const cd_disc_text& text)
-{
-    disc.catalog = text.catalog;
-    disc.title = text.text.title;
-    disc.performer = text.text.performer;
-    disc.songwriter = text.text.songwriter;
-    for (size_t i = 0; i < text.tracks.size() && i < disc.tracks.size(); ++i) {
-        disc.tracks[i].isrc = text.tracks[i].isrc;
-        disc.tracks[i].title = text.tracks[i].text.title;
-        disc.tracks[i].performer = text.tracks[i].text.performer;
-        disc.tracks[i].songwriter = text.tracks[i].text.songwriter;
-        disc.tracks[i].composer = text.tracks[i].text.composer;
-    }
-}
-
 track_content look_inside(lent_drive& lent, const disc_track& track, char letter)
 {
     if (track.data)
@@ -128,8 +112,7 @@ disc_layout drive_read_disc(char letter, bool look)
     disc = disc_layout_from_toc(letter, toc);
     if (drive.ops->notes != nullptr)
         disc.notes = drive.ops->notes(drive.env, opened.get());
-    if (drive.ops->text != nullptr)
-        take_text(disc, drive.ops->text(drive.env, opened.get()));
+    disc_take_text(disc, drive.ops->text != nullptr ? drive.ops->text(drive.env, opened.get()) : cd_disc_text{});
     if (drive.ops->inquiry != nullptr)
         disc.inquiry_status = drive.ops->inquiry(drive.env, opened.get(), &disc.inquiry);
     if (drive.ops->source != nullptr)

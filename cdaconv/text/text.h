@@ -1,4 +1,5 @@
-// The text forms of cdaconv's output: times in its messages, and --json.
+// The text forms of cdaconv's output: times in its messages, --json, and
+// outside text made fit for every output.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,17 @@ std::string cli_clock(double seconds, bool hundredths = false);
 // "mm:ss" then `separator` then "ff": "04:00.32" in listings, "04:00:32" in
 // cue sheets. A negative count reads as 0.
 std::string cli_msf(int32_t sectors, char separator);
+
+// `text` fit for every output (listings, the log, the cue sheet, tags): an
+// ill-formed UTF-8 sequence (a stray or truncated byte, an overlong form,
+// a surrogate, a value above U+10FFFF) and a noncharacter (U+FFFE, U+FFFF,
+// ...) become U+FFFD; control characters (C0, DEL, C1, NUL among them) are
+// dropped, but for a run of tabs and line ends, which becomes one space.
+std::string text_clean(const std::string& text);
+
+// Whether `text` is well-formed UTF-8 of the shortest form, free of
+// noncharacters: what a FLAC comment may hold.
+bool text_is_utf8(const std::string& text);
 
 // A small JSON writer for cdaconv's --json output: one object, written
 // member by member, nested objects and arrays opened and closed in order.

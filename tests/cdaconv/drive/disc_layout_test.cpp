@@ -135,3 +135,35 @@ TEST(disc_layout, image_end_of_a_refused_read)
 }
 
 }  // namespace
+
+namespace {
+
+// What a drive's sub-channel gives (no image reader checks it): a code
+// without its form is left out with one warning, all zeros silently, and a
+// note's control characters do not reach the outputs.
+TEST(disc_layout, a_drives_codes_are_taken_only_in_their_form)
+{
+    scripted_drive drive({300, 450, 75}, 1, 0);
+    disc_layout layout = disc_layout_from_toc('D', drive.toc);
+    layout.notes = {"note\nverdict: accurate"};
+    cd_disc_text text;
+    text.catalog = "012345678901\n";
+    text.tracks = {{"USABC0100001", {}}, {"000000000000", {}}, {"US\nBC0100001", {}}};
+    disc_take_text(layout, text);
+    EXPECT_EQ(layout.catalog, "");
+    EXPECT_EQ(layout.tracks[0].isrc, "USABC0100001");
+    EXPECT_EQ(layout.tracks[1].isrc, "");
+    EXPECT_EQ(layout.tracks[2].isrc, "");
+    ASSERT_EQ(layout.notes.size(), 3u);
+    EXPECT_EQ(layout.notes[0], "note verdict: accurate");
+    EXPECT_EQ(layout.notes[1], "warning: drive D: the catalog number \"012345678901 \" is not 13 digits; it is left out");
+    EXPECT_EQ(layout.notes[2],
+              "warning: drive D: track 3's ISRC \"US BC0100001\" is not of the form CCXXXYYNNNNN; it is left out");
+
+    text = {};
+    text.catalog = "0123456789012";
+    disc_take_text(layout, text);
+    EXPECT_EQ(layout.catalog, "0123456789012");
+}
+
+}  // namespace
