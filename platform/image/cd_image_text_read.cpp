@@ -20,6 +20,11 @@ std::string cd_image_text_read(const char* path, const char* kind, std::string* 
     const cd_file_handle file = cd_file_open(path, &why);
     if (file == cd_file_closed)
         return std::string("cannot open ") + path + ": " + why;
+    // Closed also when the text cannot be stored (std::bad_alloc).
+    struct closing {
+        cd_file_handle file;
+        ~closing() { cd_file_close(file); }
+    } const closed{file};
     uint64_t size = 0;
     std::string problem;
     if (!cd_file_regular_size(file, &size))
@@ -31,6 +36,5 @@ std::string cd_image_text_read(const char* path, const char* kind, std::string* 
         if (!cd_file_read_at(file, 0, text->size(), reinterpret_cast<uint8_t*>(text->data())))
             problem = std::string("cannot read ") + path;
     }
-    cd_file_close(file);
     return problem;
 }

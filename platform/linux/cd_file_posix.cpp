@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 __attribute__((visibility("default"))) cd_file_handle cd_file_open(const std::string& path, std::string* why)
 {
@@ -58,12 +59,12 @@ __attribute__((visibility("default"))) bool cd_file_exists(const std::string& pa
 __attribute__((visibility("default"))) std::vector<std::string> cd_folder_names(const std::string& folder)
 {
     std::vector<std::string> names;
-    DIR* d = ::opendir(folder.c_str());
+    // Closed also when a name cannot be stored (std::bad_alloc).
+    const std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(folder.c_str()), ::closedir);
     if (d == nullptr)
         return names;
-    while (const dirent* e = ::readdir(d))
+    while (const dirent* e = ::readdir(d.get()))
         names.emplace_back(e->d_name);
-    ::closedir(d);
     return names;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/win32/windows_api.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -105,10 +106,11 @@ std::vector<std::string> cd_folder_names(const std::string& folder)
     HANDLE search = FindFirstFileW(file_wide(folder + "\\*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return names;
+    // Closed also when a name cannot be stored (std::bad_alloc).
+    const std::unique_ptr<void, BOOL (WINAPI*)(HANDLE)> closing(search, FindClose);
     do
         names.push_back(file_utf8(found.cFileName));
     while (FindNextFileW(search, &found));
-    FindClose(search);
     return names;
 }
 
