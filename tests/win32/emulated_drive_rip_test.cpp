@@ -16,6 +16,8 @@
 #include <iterator>
 #include <utility>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <string>
 
 namespace {
@@ -46,6 +48,32 @@ void expect_balanced(const cdaconv_result& run)
 {
     EXPECT_GT(run.drive_opens, 0) << run.output;
     EXPECT_EQ(run.drive_closes, run.drive_opens) << "CloseHandle calls of the drive\n" << run.output;
+}
+
+// The sample bytes of a 16-bit stereo WAV file (behind its 44-byte header).
+std::vector<uint8_t> wav_samples(const std::string& wav)
+{
+    std::ifstream in(wav, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 44)
+        return {};
+    uint32_t size = 0;
+    std::memcpy(&size, bytes.data() + 40, 4);
+    if (bytes.size() < 44 + size_t(size))
+        return {};
+    return {bytes.begin() + 44, bytes.begin() + 44 + std::ptrdiff_t(size)};
+}
+
+// Disc frames [first, first + count) of the image, zeros outside the disc.
+std::vector<uint8_t> disc_frames(const emulated_disc& disc, int64_t first, int64_t count)
+{
+    std::ifstream in(emulated_disc_bin(disc), std::ios::binary);
+    const std::vector<uint8_t> all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> out(size_t(count) * 4, 0);
+    for (int64_t f = 0; f < count; ++f)
+        if (first + f >= 0 && size_t(first + f) * 4 < all.size())
+            std::memcpy(out.data() + f * 4, all.data() + (first + f) * 4, 4);
+    return out;
 }
 
 }  // namespace
@@ -213,4 +241,46 @@ TEST(emulated_drive, two_converters_rip_two_tracks_at_once)
     expect_balanced(two);  // the log holds both converters' handles
     DeleteFileA(output_path("one.wav").c_str());
     DeleteFileA(output_path("two.wav").c_str());
+}
+
+// The hidden track through wine's CD-ROM layer: track 1 starts 750 sectors
+// in. With a read offset Track00 and Track01 joined are the disc's frames
+// moved by it (none lost, none doubled); D:\\Track00.cda is ripped alone.
+TEST(emulated_drive, hidden_track_is_read_with_the_offset)
+{
+    const emulated_disc disc{"hidden", {1500, 500}};
+    ASSERT_EQ(emulated_drive_insert(disc), "");
+    const std::string cue = emulated_drive_folder() + "\\discs\\hidden.cue";
+    std::string sheet;
+    {
+        std::ifstream in(cue, std::ios::binary);
+        sheet.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string first = "INDEX 01 00:00:00";
+    const size_t at = sheet.find(first, sheet.find("TRACK 01"));
+    ASSERT_NE(at, std::string::npos) << sheet;
+    sheet.replace(at, first.size(), "INDEX 00 00:00:00\n    INDEX 01 00:10:00");
+    std::ofstream(cue, std::ios::binary) << sheet;
+    constexpr int64_t hidden = 750 * int64_t{cd_frames_per_sector};
+    for (const int offset : {667, -667}) {
+        SCOPED_TRACE(offset);
+        const std::string folder = output_path("hidden" + std::to_string(offset));
+        const cdaconv_result run = run_cdaconv({"-q", "-y", "--offset", std::to_string(offset), "--all", "D:", folder});
+        ASSERT_EQ(run.exit_code, 0) << run.output;
+        std::vector<uint8_t> joined = wav_samples(folder + "\\Track00.wav");
+        EXPECT_EQ(joined.size(), size_t(hidden) * 4);
+        const std::vector<uint8_t> one = wav_samples(folder + "\\Track01.wav");
+        joined.insert(joined.end(), one.begin(), one.end());
+        EXPECT_TRUE(joined == disc_frames(disc, offset, 2 * hidden)) << "Track00 and Track01 differ from the disc";
+        for (const std::string& name : files_in(folder + "\\"))
+            DeleteFileA((folder + "\\" + name).c_str());
+        RemoveDirectoryA(folder.c_str());
+        expect_balanced(run);
+    }
+    const std::string wav = output_path("track00.wav");
+    const cdaconv_result run = run_cdaconv({"-q", "-y", "D:\\Track00.cda", wav});
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(compare_wav_with_disc(wav, disc, 0, 750 * uint64_t{cd_sector_bytes}), "");
+    DeleteFileA(wav.c_str());
+    expect_balanced(run);
 }
