@@ -159,27 +159,28 @@ TEST_F(cdaconv_hidden_track, refused_sector_is_read_again)
 }
 
 // Track00 alone, by number, by its track file and in --info; with a read
-// offset it is what --all writes.
+// offset it is what --all writes, and -ss/-t cut it at sample frames.
 TEST_F(cdaconv_hidden_track, ripped_alone_and_listed)
 {
     const std::string cue = write_noise_image(folder, hidden_sheet);
     const int64_t frames = int64_t(hidden_sectors) * frames_per_sector;
     const struct {
         std::vector<std::string> args;
-        int offset;
+        int64_t first, count;  // disc frames expected
     } rows[] = {
-        {{"-d", cue, "0"}, 0},
-        {{"-d", cue, "00", "--offset", "-700"}, -700},
-        {{"--drive", "D:=" + cue, "D:\\Track00.cda", "--offset", "700"}, 700},
+        {{"-d", cue, "0"}, 0, frames},
+        {{"-d", cue, "00", "--offset", "-700"}, -700, frames},
+        {{"--drive", "D:=" + cue, "D:\\Track00.cda", "--offset", "700"}, 700, frames},
+        {{"-d", cue, "0", "-ss", "1.5", "-t", "2", "--offset", "6"}, 66150 + 6, 88200},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.offset);
-        const std::string file = out + "/h" + std::to_string(row.offset) + ".wav";
+        const std::string file = out + "/h" + std::to_string(&row - rows) + ".wav";
+        SCOPED_TRACE(file);
         std::vector<std::string> args = row.args;
         args.push_back(file);
         const program_run run = cdaconv(args);
         ASSERT_EQ(run.exit_code, 0) << run.err;
-        EXPECT_TRUE(sound_bytes(file) == disc_frames(folder + "/disc.bin", row.offset, frames));
+        EXPECT_TRUE(sound_bytes(file) == disc_frames(folder + "/disc.bin", row.first, row.count));
     }
     const std::string crc = crc32_hex(disc_frames(folder + "/disc.bin", 0, frames));
     const program_run info = cdaconv({"-d", cue, "--info", "0"});
