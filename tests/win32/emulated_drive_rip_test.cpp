@@ -243,37 +243,43 @@ TEST(emulated_drive, two_converters_rip_two_tracks_at_once)
     DeleteFileA(output_path("two.wav").c_str());
 }
 
-// The hidden track through wine's CD-ROM layer: track 1 starts 750 sectors
-// in. With a read offset Track00 and Track01 joined are the disc's frames
-// moved by it (none lost, none doubled); D:\\Track00.cda is ripped alone.
-TEST(emulated_drive, hidden_track_is_read_with_the_offset)
+namespace {
+
+// The hidden track through wine's CD-ROM layer: the disc's first track
+// (track 1, or track 3 of a disc numbered from 3) starts 750 sectors in.
+// With a read offset Track00 and that track joined are the disc's frames
+// moved by it (none lost, none doubled); D:\Track00.cda is ripped alone.
+void expect_hidden_track_read_with_the_offset(int first)
 {
-    const emulated_disc disc{"hidden", {1500, 500}};
+    const emulated_disc disc{"hidden" + std::to_string(first), {1500, 500}, first};
     ASSERT_EQ(emulated_drive_insert(disc), "");
-    const std::string cue = emulated_drive_folder() + "\\discs\\hidden.cue";
+    const std::string cue = emulated_drive_folder() + "\\discs\\" + disc.name + ".cue";
     std::string sheet;
     {
         std::ifstream in(cue, std::ios::binary);
         sheet.assign(std::istreambuf_iterator<char>(in), {});
     }
-    const std::string first = "INDEX 01 00:00:00";
-    const size_t at = sheet.find(first, sheet.find("TRACK 01"));
+    const std::string start = "INDEX 01 00:00:00";
+    const size_t at = sheet.find(start, sheet.find("TRACK 0" + std::to_string(first)));
     ASSERT_NE(at, std::string::npos) << sheet;
-    sheet.replace(at, first.size(), "INDEX 00 00:00:00\n    INDEX 01 00:10:00");
+    sheet.replace(at, start.size(), "INDEX 00 00:00:00\n    INDEX 01 00:10:00");
     std::ofstream(cue, std::ios::binary) << sheet;
     constexpr int64_t hidden = 750 * int64_t{cd_frames_per_sector};
     for (const int offset : {667, -667}) {
         SCOPED_TRACE(offset);
         const std::string folder = output_path("hidden" + std::to_string(offset));
-        const cdaconv_result run = run_cdaconv({"-q", "-y", "--offset", std::to_string(offset), "--all", "D:", folder});
+        const cdaconv_result run =
+            run_cdaconv({"-q", "-y", "--offset", std::to_string(offset), "--all", "D:", folder});
         ASSERT_EQ(run.exit_code, 0) << run.output;
         std::vector<uint8_t> joined = wav_samples(folder + "\\Track00.wav");
         EXPECT_EQ(joined.size(), size_t(hidden) * 4);
-        const std::vector<uint8_t> one = wav_samples(folder + "\\Track01.wav");
-        joined.insert(joined.end(), one.begin(), one.end());
-        EXPECT_TRUE(joined == disc_frames(disc, offset, 2 * hidden)) << "Track00 and Track01 differ from the disc";
-        for (const std::string& name : files_in(folder + "\\"))
-            DeleteFileA((folder + "\\" + name).c_str());
+        char name[32];
+        std::snprintf(name, sizeof name, "\\Track%02d.wav", first);
+        const std::vector<uint8_t> track = wav_samples(folder + name);
+        joined.insert(joined.end(), track.begin(), track.end());
+        EXPECT_TRUE(joined == disc_frames(disc, offset, 2 * hidden)) << "the files differ from the disc";
+        for (const std::string& file : files_in(folder + "\\"))
+            DeleteFileA((folder + "\\" + file).c_str());
         RemoveDirectoryA(folder.c_str());
         expect_balanced(run);
     }
@@ -283,4 +289,16 @@ TEST(emulated_drive, hidden_track_is_read_with_the_offset)
     EXPECT_EQ(compare_wav_with_disc(wav, disc, 0, 750 * uint64_t{cd_sector_bytes}), "");
     DeleteFileA(wav.c_str());
     expect_balanced(run);
+}
+
+}  // namespace
+
+TEST(emulated_drive, hidden_track_is_read_with_the_offset)
+{
+    expect_hidden_track_read_with_the_offset(1);
+}
+
+TEST(emulated_drive, hidden_track_before_track_3_is_read_with_the_offset)
+{
+    expect_hidden_track_read_with_the_offset(3);
 }
