@@ -35,6 +35,21 @@ int32_t cd_track_number(const char* path)
     return value < 1 ? 0 : value;
 }
 
+bool cd_track_path_hidden(const char* path)
+{
+    const char* dot = std::strrchr(path, '.');
+    if (dot == nullptr || dot - path < 2)
+        return false;
+    const char* p = dot - 2;
+    while (p < dot && *p == ' ')
+        ++p;
+    if (p == dot)
+        return false;
+    while (p < dot && *p == '0')
+        ++p;
+    return p == dot;
+}
+
 char cd_device_drive_letter(const char* device_path)
 {
     if (std::strncmp(device_path, "\\\\.\\", 4) != 0)

@@ -13,6 +13,11 @@ void cd_device_path(const char* path, char out[7]);
 // (no full stop, one at the first or second character, or a number below 1).
 int32_t cd_track_number(const char* path);
 
+// Whether those two characters name track 0, the audio before the disc's
+// first track (Track00.cda, "Track 0.cda"): blanks, then zeros only. The
+// plug-in serves no such track; cdaconv reads it itself.
+bool cd_track_path_hidden(const char* path);
+
 // The drive letter of a device path "\\.\X:", upper case; 0 when the device
 // path names no drive.
 char cd_device_drive_letter(const char* device_path);

@@ -118,7 +118,8 @@ std::string cli_settle_device(cli_scan& scan, cli_options* out)
         if (all)
             return "--all takes OUTDIR (and a DRIVE: if you like), not a track number";
         *operand = name;
-    } else if (!all && cd_path_drive_letter(operand->c_str()) == 0 && cd_track_number(operand->c_str()) > 0) {
+    } else if (!all && cd_path_drive_letter(operand->c_str()) == 0 &&
+               (cd_track_number(operand->c_str()) > 0 || cd_track_path_hidden(operand->c_str()))) {
         *operand = drive + "\\" + *operand;  // Track03.cda on the drive of -d
     }
     return {};

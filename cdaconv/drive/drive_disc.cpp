@@ -23,13 +23,7 @@ track_path track_path_of(const std::string& text)
     cd_device_path(text.c_str(), path.device);
     path.letter = cd_device_drive_letter(path.device);
     path.number = cd_track_number(text.c_str());
-    // "00" (or " 0") before the last full stop: the hidden track.
-    const size_t dot = text.rfind('.');
-    if (path.number == 0 && dot != std::string::npos && dot >= 2) {
-        const std::string digits = text.substr(dot - 2, 2);
-        const size_t first = digits.find_first_not_of(' ');
-        path.hidden = first != std::string::npos && digits.find_first_not_of('0', first) == std::string::npos;
-    }
+    path.hidden = cd_track_path_hidden(text.c_str());
     return path;
 }
 

@@ -158,7 +158,7 @@ TEST_F(cdaconv_hidden_track, refused_sector_is_read_again)
     EXPECT_NE(entry.find("suspicious positions: 0:00:04.00 (sector 300)"), std::string::npos) << entry;
 }
 
-// Track00 alone, by number, by its track file and in --info; with a read
+// Track00 alone, by number, by its track file's name and in --info; with a read
 // offset it is what --all writes, and -ss/-t cut it at sample frames.
 TEST_F(cdaconv_hidden_track, ripped_alone_and_listed)
 {
@@ -169,6 +169,7 @@ TEST_F(cdaconv_hidden_track, ripped_alone_and_listed)
         int64_t first, count;  // disc frames expected
     } rows[] = {
         {{"-d", cue, "0"}, 0, frames},
+        {{"-d", cue, "Track00.cda"}, 0, frames},
         {{"-d", cue, "00", "--offset", "-700"}, -700, frames},
         {{"--drive", "D:=" + cue, "D:\\Track00.cda", "--offset", "700"}, 700, frames},
         {{"-d", cue, "0", "-ss", "1.5", "-t", "2", "--offset", "6"}, 66150 + 6, 88200},
