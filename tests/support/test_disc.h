@@ -2,9 +2,10 @@
 // backend: a BIN/CUE image written into the running test's scratch folder
 // and put into a drive letter (the backend opens what CDA_DRIVE_X names).
 //
-// While a test program that uses these runs, every drive letter it has not
-// mapped names a file that does not exist, so no test ever reaches the
-// machine's own optical drive.
+// On Linux, while a test program that uses these runs, every drive letter
+// it has not mapped names a file that does not exist, so no test ever
+// reaches the machine's own optical drive. On Windows an unmapped letter is
+// the machine's drive of that letter, which the tests of real drives need.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +35,6 @@ disc_image_track bytes_track(uint32_t sectors, std::vector<uint8_t> bytes, size_
 
 // Drive `letter` mapped to `source` (a disc image or a device) for the
 // object's life; the letter's previous mapping comes back on destruction.
-// The Windows drive backend opens the drive letters themselves: there a
-// mapping fails the test.
 class drive_mapping {
 public:
     drive_mapping(char letter, const std::string& source);

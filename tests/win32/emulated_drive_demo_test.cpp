@@ -224,3 +224,22 @@ TEST_F(emulated_drive_demo_disc, flac_rip_of_the_image_equals_the_linux_rip)
         expect_flac_rip_of_linux(folder);
     }
 }
+
+// The FLAC rip's own disc.cue, which names the FLAC files, read back as a
+// disc image: the PCM tracks are the Linux build's WAV rip of the demo disc.
+TEST_F(emulated_drive_demo_disc, flac_rip_read_back_through_its_cue_sheet)
+{
+    ASSERT_EQ(run_cdaconv({"-q", "-y", "--all", "D:", folder, "--format", "flac"}).exit_code, 0);
+    const std::string again = folder + "-again";
+    const cdaconv_result run = run_cdaconv({"-q", "-y", "-d", folder + "\\disc.cue", "--all", again});
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    for (const char* name : {"Track01.wav", "Track03.wav"}) {
+        wav_pcm read_back, linux;
+        ASSERT_EQ(read_wav(again + "\\" + name, read_back), "");
+        ASSERT_EQ(read_wav(linux_reference(std::string("linux/") + name), linux), "");
+        EXPECT_TRUE(read_back.samples == linux.samples) << name;
+    }
+    for (const std::string& name : files_in(again + "\\"))
+        DeleteFileA((again + "\\" + name).c_str());
+    RemoveDirectoryA(again.c_str());
+}
