@@ -315,6 +315,8 @@ private:
                 return "a disc longer than a table of contents can address";
             place(lba, sectors, offset, size, mode.audio);
             disc_.tracks.push_back({lba, !mode.audio});
+            // The burner's gap before each later track is that track's pregap.
+            disc_.first_sectors.push_back(t == 0 ? lba : lba - nrg_tao_gap);
             disc_end = lba + sectors;
             file_end = offset + bytes;
         }

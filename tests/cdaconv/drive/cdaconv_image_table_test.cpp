@@ -503,10 +503,10 @@ TEST(image_table_ids, read_cd_toc_ids_follow_its_true_lead_out)
 
 namespace {
 
-// A TOC's START and a Nero image's INDEX 00 offsets are the pregaps: the
-// listing finds them from the image's indexes, and the rip's disc.cue
-// writes each as INDEX 00 at the end of the file before, under its
-// freedb id.
+// A TOC's START, a Nero image's INDEX 00 offsets and a track-at-once
+// image's gaps are the pregaps: the listing finds them from the image's
+// indexes, and the rip's disc.cue writes each as INDEX 00 at the end of
+// the file before, under its freedb id.
 TEST(image_table_gaps, toc_and_nrg_pregaps_reach_the_listing_and_disc_cue)
 {
     const struct {
@@ -527,6 +527,11 @@ TEST(image_table_gaps, toc_and_nrg_pregaps_reach_the_listing_and_disc_cue)
          "  TRACK 02 AUDIO\n    INDEX 00 00:04:20\nFILE \"Track02.wav\" WAVE\n    INDEX 01 00:00:00\n",
          "  TRACK 03 AUDIO\n    INDEX 00 00:04:00\nFILE \"Track03.wav\" WAVE\n    INDEX 01 00:00:00\n",
          {0, 360, 735}, 1045},
+        // Track-at-once: the burner's 150 sectors before each later track.
+        {"tao.nrg", "gap detection: done, pregaps: track 2 00:02.00, track 3 00:02.00\n",
+         "  TRACK 02 AUDIO\n    INDEX 00 00:04:20\nFILE \"Track02.wav\" WAVE\n    INDEX 01 00:00:00\n",
+         "  TRACK 03 AUDIO\n    INDEX 00 00:04:00\nFILE \"Track03.wav\" WAVE\n    INDEX 01 00:00:00\n",
+         {0, 470, 920}, 1230},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.image);
@@ -534,6 +539,7 @@ TEST(image_table_gaps, toc_and_nrg_pregaps_reach_the_listing_and_disc_cue)
         write_bytes(folder + "/data.bin", byte_swapped(read_cd_disc()));
         write_text(folder + "/disc.toc", read_cd_toc);
         write_bytes(folder + "/disc.nrg", nrg_build(three_tracks(false, false)).file);
+        write_bytes(folder + "/tao.nrg", nrg_build(three_tracks(true, false)).file);
         const std::string drive = "D:=" + folder + "/" + c.image;
         const program_run info = run_program(CDACONV, {"--drive", drive, "--info", "D:"});
         ASSERT_EQ(info.exit_code, 0) << info.err;
