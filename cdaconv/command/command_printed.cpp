@@ -12,7 +12,10 @@ int command_printed(bool ok, const std::string& message)
 {
     if (!ok)
         return os_fail(message);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
-        return os_fail("standard output not writable: " + std::string(std::strerror(errno)));
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        const std::string cause = std::strerror(errno);
+        os_stop_on_closed_pipe();
+        return os_fail("standard output not writable: " + cause);
+    }
     return os_exit_ok;
 }

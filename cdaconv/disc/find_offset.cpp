@@ -29,5 +29,8 @@ int find_offset(const std::string& accuraterip, int retries, const disc_layout& 
         std::printf("offset %+d: %zu of %zu track%s match (confidence %s)\n", static_cast<int>(line.offset),
                     line.confidences.size(), found.tracks, found.tracks == 1 ? "" : "s", confidences.c_str());
     }
-    return std::fflush(stdout) == 0 ? os_exit_ok : os_fail("standard output not writable");
+    if (std::fflush(stdout) == 0)
+        return os_exit_ok;
+    os_stop_on_closed_pipe();
+    return os_fail("standard output not writable");
 }

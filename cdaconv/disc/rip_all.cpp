@@ -1,7 +1,9 @@
 // cdaconv --all: every track of the disc into one folder, with the rip log.
 #include "cdaconv/disc/disc.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -235,7 +237,12 @@ int rip_finish(const disc_rip_request& request, const rip_record& record, const 
         std::fputs(rip_json_text(record).c_str(), stdout);
     if (cli_interrupted())
         return cli_interrupt_exit_status();
-    if (!logged || record.other_failures > 0 || std::fflush(stdout) != 0)
+    if (request.json && std::fflush(stdout) != 0) {
+        const std::string cause = std::strerror(errno);
+        os_stop_on_closed_pipe();
+        return os_fail("standard output not writable: " + cause);
+    }
+    if (!logged || record.other_failures > 0)
         return os_exit_failure;
     return record.exit_status();
 }

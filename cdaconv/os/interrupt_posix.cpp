@@ -1,8 +1,10 @@
 // Interrupts on Linux: SIGINT, SIGTERM and SIGHUP stop the run; SIGXFSZ is
 // ignored, so a write past the file size limit fails with EFBIG and is
-// reported as the output's error instead of killing the process.
+// reported as the output's error instead of killing the process; SIGPIPE
+// too, so a closed pipe is a failed write (EPIPE) the run answers.
 #include "cdaconv/os/os.h"
 
+#include <cerrno>
 #include <initializer_list>
 #include <pthread.h>
 #include <unistd.h>
@@ -41,6 +43,17 @@ void cli_watch_interrupts()
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGXFSZ, &ignore, nullptr);
+    sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+bool os_stop_on_closed_pipe()
+{
+    static_assert(SIGPIPE == os_closed_pipe_signal);
+    if (errno != EPIPE)
+        return false;
+    if (cli_interrupt_signal == 0)
+        cli_interrupt_signal = SIGPIPE;
+    return true;
 }
 
 std::thread cli_start_worker(std::function<void()> body)

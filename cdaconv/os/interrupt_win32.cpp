@@ -3,6 +3,7 @@
 // termination signal. The console calls its handlers on a thread of its own.
 #include "cdaconv/os/os.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -80,4 +81,16 @@ void cli_watch_interrupts()
 std::thread cli_start_worker(std::function<void()> body)
 {
     return std::thread(std::move(body));
+}
+
+// The C runtime maps a closed pipe's errors to EINVAL, or to EPIPE; the
+// system's own error tells.
+bool os_stop_on_closed_pipe()
+{
+    const DWORD code = GetLastError();
+    if (errno != EPIPE && code != ERROR_BROKEN_PIPE && code != ERROR_NO_DATA && code != ERROR_PIPE_NOT_CONNECTED)
+        return false;
+    if (cli_interrupt_signal == 0)
+        cli_interrupt_signal = os_closed_pipe_signal;
+    return true;
 }

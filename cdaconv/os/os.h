@@ -92,6 +92,18 @@ void cli_watch_interrupts();
 // std::system_error as std::thread does.
 std::thread cli_start_worker(std::function<void()> body);
 
+// A closed pipe. Linux ignores SIGPIPE for the run, so a write into a pipe
+// whose reader has gone fails (EPIPE; on Windows the pipe's own errors)
+// instead of ending the program. A closed standard error loses the progress
+// and summary lines and nothing else: the rip goes on and writes its log. A
+// closed standard output, where the output goes (the samples of "-", a
+// listing), stops the run as an interrupt does, with SIGPIPE's exit status.
+inline constexpr int os_closed_pipe_signal = 13;  // SIGPIPE's number; Windows has none
+
+// Whether the write that just failed went into a pipe whose reader has gone;
+// if so the run is stopped as by an interrupt of os_closed_pipe_signal.
+bool os_stop_on_closed_pipe();
+
 // The longest path an interrupt can remove, with its terminating NUL.
 inline constexpr size_t os_cleanup_path_bytes = 4096;
 

@@ -25,6 +25,7 @@ public:
         const size_t count = frames * static_cast<size_t>(channels_);
         if (count == 0 || std::fwrite(samples, sizeof(int16_t), count, file_) == count)
             return true;
+        os_stop_on_closed_pipe();
         error = cli_write_failure();
         return false;
     }
@@ -36,8 +37,10 @@ public:
             ok = std::fclose(file_) == 0 && ok;
             file_ = nullptr;
         }
-        if (!ok)
+        if (!ok) {
+            os_stop_on_closed_pipe();
             error = cli_write_failure();
+        }
         return ok;
     }
 

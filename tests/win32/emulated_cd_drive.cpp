@@ -303,7 +303,7 @@ std::string compare_wav_with_disc(const std::string& wav, const emulated_disc& d
 }
 
 cdaconv_process start_cdaconv(const std::vector<std::string>& arguments, const std::string& log_name,
-                              unsigned long creation_flags, void* standard_output)
+                              unsigned long creation_flags, void* standard_output, void* standard_error)
 {
     cdaconv_process started;
     started.log = emulated_drive_folder() + "\\" + log_name;
@@ -320,7 +320,7 @@ cdaconv_process start_cdaconv(const std::vector<std::string>& arguments, const s
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = standard_output != nullptr ? static_cast<HANDLE>(standard_output) : log;
-    startup.hStdError = log;
+    startup.hStdError = standard_error != nullptr ? static_cast<HANDLE>(standard_error) : log;
     PROCESS_INFORMATION info{};
     if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, creation_flags, nullptr, nullptr, &startup,
                        &info)) {

@@ -77,15 +77,16 @@ uint32_t emulated_disc_track_start(const emulated_disc& disc, int track);
 cdaconv_result run_cdaconv(const std::vector<std::string>& arguments);
 
 // Starts cdaconv.exe; wait_cdaconv collects it. Its standard error goes to
-// the log, its standard output too unless `standard_output` (a HANDLE) is
-// given; `creation_flags` go to CreateProcess.
+// the log unless `standard_error` (a HANDLE) is given, its standard output
+// too unless `standard_output` is; `creation_flags` go to CreateProcess.
 struct cdaconv_process {
     void* process = nullptr;
     unsigned long id = 0;
     std::string log;
 };
 cdaconv_process start_cdaconv(const std::vector<std::string>& arguments, const std::string& log_name,
-                              unsigned long creation_flags = 0, void* standard_output = nullptr);
+                              unsigned long creation_flags = 0, void* standard_output = nullptr,
+                              void* standard_error = nullptr);
 cdaconv_result wait_cdaconv(cdaconv_process& started);
 
 // A 16-bit PCM WAV file's channel count and data chunk.

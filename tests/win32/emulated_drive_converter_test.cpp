@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,6 +65,8 @@ TEST_F(converter, names_a_full_disk_and_leaves_nothing)
 }
 
 // Raw PCM into a pipe whose reader is gone, and onto a device that is full.
+// The closed pipe stops the run as an interrupt does, with the exit status a
+// POSIX shell gives a program ended by SIGPIPE.
 TEST_F(converter, names_a_closed_pipe_and_a_full_device)
 {
     HANDLE reader = nullptr, writer = nullptr;
@@ -72,7 +76,7 @@ TEST_F(converter, names_a_closed_pipe_and_a_full_device)
     cdaconv_process piped = start_cdaconv({"-q", "D:\\Track01.cda", "-"}, "pipe.out", 0, writer);
     CloseHandle(writer);
     const cdaconv_result pipe = wait_cdaconv(piped);
-    EXPECT_EQ(pipe.exit_code, 1) << pipe.output;
+    EXPECT_EQ(pipe.exit_code, 128 + 13) << pipe.output;
     EXPECT_NE(pipe.output.find("Broken pipe"), std::string::npos) << pipe.output;
     EXPECT_EQ(pipe.output.find("Invalid argument"), std::string::npos) << pipe.output;
 
@@ -84,4 +88,34 @@ TEST_F(converter, names_a_closed_pipe_and_a_full_device)
     const cdaconv_result device = wait_cdaconv(filled);
     EXPECT_EQ(device.exit_code, 1) << device.output;
     EXPECT_NE(device.output.find("No space left on device"), std::string::npos) << device.output;
+}
+
+// --all with its standard output and error into a pipe whose reader is gone
+// (cdaconv.exe ... 2>&1 | more, the reader closed): the lines are lost, the
+// rip is not. Every track is the image's, the log is intact, and nothing
+// temporary is left.
+TEST_F(converter, rips_on_with_its_lines_into_a_closed_pipe)
+{
+    HANDLE reader = nullptr, writer = nullptr;
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    ASSERT_TRUE(CreatePipe(&reader, &writer, &inherit, 0));
+    CloseHandle(reader);
+    cdaconv_process piped = start_cdaconv({"--all", "D:", folder}, "rip-pipe.out", 0, writer, writer);
+    CloseHandle(writer);
+    const cdaconv_result rip = wait_cdaconv(piped);
+    EXPECT_EQ(rip.exit_code, 0);
+    std::vector<std::string> files = files_in(folder + "\\");
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"Track01.wav", "Track02.wav", "disc.cue", "rip.log"}));
+    for (int track = 1; track <= 2; ++track) {
+        const std::string wav = folder + "\\Track0" + std::to_string(track) + ".wav";
+        const uint64_t start = emulated_disc_track_start(disc, track);
+        EXPECT_EQ(compare_wav_with_disc(wav, disc, start * cd_sector_bytes,
+                                        disc.track_sectors[static_cast<size_t>(track - 1)] * uint64_t{cd_sector_bytes}),
+                  "")
+            << wav;
+    }
+    const cdaconv_result verified = run_cdaconv({"--verify-log", folder + "\\rip.log"});
+    EXPECT_EQ(verified.exit_code, 0) << verified.output;
+    EXPECT_NE(verified.output.find("log intact"), std::string::npos) << verified.output;
 }
