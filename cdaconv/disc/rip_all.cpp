@@ -54,7 +54,10 @@ bool rip_make_folder(const std::string& folder, bool& made, std::string& message
 std::string rip_track_output(const disc_rip_request& request, const disc_layout& disc, const std::vector<int>& tracks,
                              int number)
 {
-    std::vector<int> numbers = {0};
+    // The hidden track takes a name only where it is written.
+    std::vector<int> numbers;
+    if (disc.hidden_track_sectors() > 0 && disc.hidden != hidden_track_content::silent)
+        numbers.push_back(0);
     numbers.insert(numbers.end(), tracks.begin(), tracks.end());
     const char* extension = audio_output_kind_of(request.track.container).extension;
     return cli_path_text(cli_path(request.folder) /

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "cdaconv/os/os.h"
+
 namespace {
 
 std::string two_digits(int number)
@@ -13,7 +15,8 @@ std::string two_digits(int number)
     return text;
 }
 
-// A field's text with what a file system refuses in a name made '_'.
+// A field's text, or the template's own, with what a file system refuses in
+// a name made '_': every character Windows forbids and the controls.
 std::string name_safe(const std::string& value)
 {
     std::string out = value;
@@ -48,7 +51,7 @@ std::string name_stem(const std::string& name_template, const disc_layout& disc,
     std::string stem;
     for (size_t i = 0; i < name_template.size(); ++i) {
         if (name_template[i] != '%' || i + 1 == name_template.size()) {
-            stem += name_template[i];
+            stem += name_safe(std::string(1, name_template[i]));
             continue;
         }
         switch (name_template[++i]) {
@@ -67,26 +70,35 @@ std::string name_stem(const std::string& name_template, const disc_layout& disc,
     return stem.empty() ? "Track" + two_digits(number) : stem;
 }
 
+// The file name of `stem` with `suffix` and the extension, its stem
+// shortened until it fits the system's limit.
+std::string fitted_name(const std::string& stem, const std::string& suffix, const std::string& extension)
+{
+    return os_name_shortened(stem + suffix + "." + extension, suffix.size() + 1 + extension.size(), os_name_max);
+}
+
 }  // namespace
 
 std::string track_file_name(const std::string& name_template, const disc_layout& disc,
                             const std::vector<int>& numbers, int number, const std::string& extension)
 {
-    // The names of the tracks before it decide whether its own is taken
-    // (compared without regard to case, as Windows and macOS do).
-    auto folded = [](std::string s) {
-        for (char& c : s)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
+    // The names of the tracks before it decide its own: each name, its own
+    // or one with a suffix, is checked against every name already taken
+    // (folded, as a folder that ignores case compares them), so no two
+    // tracks share a file.
     std::vector<std::string> taken;
+    const auto is_taken = [&](const std::string& name) {
+        return std::find(taken.begin(), taken.end(), os_name_folded(name)) != taken.end();
+    };
     for (int n : numbers) {
-        std::string name = name_stem(name_template, disc, n);
-        if (std::find(taken.begin(), taken.end(), folded(name)) != taken.end())
-            name += " (Track" + two_digits(n) + ")";
+        const std::string stem = name_stem(name_template, disc, n);
+        std::string name = fitted_name(stem, "", extension);
+        for (int k = 1; is_taken(name); ++k)
+            name = fitted_name(stem, " (Track" + two_digits(n) + (k == 1 ? "" : " " + std::to_string(k)) + ")",
+                               extension);
         if (n == number)
-            return name + "." + extension;
-        taken.push_back(folded(name));
+            return name;
+        taken.push_back(os_name_folded(name));
     }
-    return name_stem(name_template, disc, number) + "." + extension;
+    return fitted_name(name_stem(name_template, disc, number), "", extension);
 }

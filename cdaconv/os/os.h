@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -161,3 +162,22 @@ inline constexpr int os_exit_inaccurate = 3;
 // Prints "cdaconv: LINE" on standard error. Returns the exit status: that of
 // an interrupted run when interrupted, else 1.
 int os_fail(const std::string& line);
+
+// File names as this system's file systems take them (name_rules_posix.cpp,
+// name_rules_win32.cpp; name_shortened.cpp).
+
+// The longest name a folder entry can have: 255 bytes on Linux, 255 UTF-16
+// units on Windows, as os_name_length counts them.
+inline constexpr size_t os_name_max = 255;
+
+// The length of the UTF-8 name `name` as the system's limit counts it.
+size_t os_name_length(std::string_view name);
+
+// `name` with every letter folded to one case in full Unicode, for telling
+// whether two names are one file on a folder that ignores case (Windows,
+// macOS, FAT and exFAT sticks, SMB shares). Only for comparing.
+std::string os_name_folded(const std::string& name);
+
+// `name` shortened at a character boundary until os_name_length is at most
+// `limit`, keeping its last `keep` bytes (the extension) whole.
+std::string os_name_shortened(const std::string& name, size_t keep, size_t limit);

@@ -95,7 +95,8 @@ inline uint32_t audio_channel_mask(const audio_format& format)
 // "-" writes raw PCM to standard output.
 
 // A name in the target's folder that no file has, holding this process's
-// id: ".Track01.wav.4242.1a2b3c4d.part".
+// id: ".Track01.wav.4242.1a2b3c4d.part", the target's name cut short at a
+// character where the whole would pass the system's limit (os_name_max).
 std::string output_temporary_name(const std::string& target);
 
 // Writes a small text file (the rip log, the cue sheet) whole under a

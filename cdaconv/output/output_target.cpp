@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -77,7 +78,10 @@ std::string output_temporary_name(const std::string& target)
         char suffix[48];
         std::snprintf(suffix, sizeof suffix, ".%lu.%08llx%s", cli_process_id(),
                       static_cast<unsigned long long>(random() & 0xFFFFFFFFu), temporary_suffix);
-        fs::path candidate = path.parent_path() / cli_path("." + cli_path_text(path.filename()) + suffix);
+        // The target's name cut short where the whole would pass the
+        // system's limit: only the suffix tells a temporary of ours.
+        const std::string name = "." + cli_path_text(path.filename()) + suffix;
+        fs::path candidate = path.parent_path() / cli_path(os_name_shortened(name, std::strlen(suffix), os_name_max));
         std::error_code ec;
         if (!fs::exists(candidate, ec))
             return cli_path_text(candidate);

@@ -210,3 +210,78 @@ TEST_F(cdaconv_disc_text, a_tag_given_replaces_the_discs_and_a_plain_disc_gives_
 }
 
 }  // namespace
+
+namespace {
+
+// A sheet of three tracks (300, 300 and 600 sectors) with these titles.
+std::string write_titled_cue(const std::string& folder, const image_bytes& audio, const char* const titles[3])
+{
+    write_bytes(folder + "/audio.bin", audio);
+    std::ofstream out(folder + "/disc.cue", std::ios::binary);
+    out << "TITLE \"Album\"\nFILE \"audio.bin\" BINARY\n";
+    const char* starts[] = {"00:00:00", "00:04:00", "00:08:00"};
+    for (int i = 0; i < 3; ++i)
+        out << "  TRACK 0" << i + 1 << " AUDIO\n    TITLE \"" << titles[i] << "\"\n    INDEX 01 " << starts[i] << "\n";
+    return folder + "/disc.cue";
+}
+
+// Whether the file holds the image's sectors [first, first + count) whole.
+bool holds_sectors(const std::string& path, const image_bytes& audio, size_t first, size_t count)
+{
+    const std::vector<uint8_t> file = read_file(path);
+    const std::string bytes(file.begin(), file.end());
+    const std::string want(audio.begin() + static_cast<long>(first * 2352),
+                           audio.begin() + static_cast<long>((first + count) * 2352));
+    return bytes.find(want) != std::string::npos;
+}
+
+}  // namespace
+
+TEST_F(cdaconv_disc_text, names_never_share_a_file_and_fit_the_system)
+{
+    const image_bytes audio = seeded_audio(1200, 7);
+    const std::string long_title(250, 'L');  // 254 bytes with ".wav", under the limit
+    const struct {
+        const char* titles[3];
+        const char* name_template;
+        const char* before;  // a file in the folder before the run, or null
+        std::vector<std::string> names;
+    } rows[] = {
+        // Track 3's suffixed name is track 1's title; -y replaces only the
+        // file that was there before the run, with track 1.
+        {{"X (Track03)", "X", "X"}, "%t", "X (Track03).wav",
+         {"X (Track03).wav", "X.wav", "X (Track03 2).wav"}},
+        // Case folded beyond ASCII.
+        {{"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", "Z"}, "%t", nullptr,
+         {"\xC3\xA9t\xC3\xA9.wav", "\xC3\x89T\xC3\x89 (Track02).wav", "Z.wav"}},
+        // Without %n: track 1 keeps the plain name on a disc with no hidden track.
+        {{"a", "b", "c"}, "%A", nullptr, {"Album.wav", "Album (Track02).wav", "Album (Track03).wav"}},
+        // A long name whose temporary would pass the limit.
+        {{long_title.c_str(), "b", "c"}, "%t", nullptr, {long_title + ".wav", "b.wav", "c.wav"}},
+    };
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.names[0]);
+        const std::string in = fresh_folder("names-in-" + std::to_string(index));
+        const std::string to = fresh_folder("names-out-" + std::to_string(index++));
+        const std::string cue = write_titled_cue(in, audio, row.titles);
+        if (row.before != nullptr)
+            std::ofstream(to + "/" + row.before) << "old";
+        const program_run rip =
+            run_program(CDACONV, {"-q", "-y", "-d", cue, "--name", row.name_template, "--all", to});
+        ASSERT_EQ(rip.exit_code, 0) << rip.err;
+        const size_t first[] = {0, 300, 600}, count[] = {300, 300, 600};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(holds_sectors(to + "/" + row.names[i], audio, first[i], count[i])) << row.names[i];
+        size_t entries = 0;
+        for (const auto& entry : fs::directory_iterator(to)) {
+            (void)entry;
+            ++entries;
+        }
+        EXPECT_EQ(entries, 5u);  // three tracks, rip.log, disc.cue; no temporary
+        const std::vector<uint8_t> sheet_bytes = read_file(to + "/disc.cue");
+        const std::string sheet(sheet_bytes.begin(), sheet_bytes.end());
+        for (const std::string& name : row.names)
+            EXPECT_NE(sheet.find("FILE \"" + name + "\" WAVE"), std::string::npos) << sheet;
+    }
+}
