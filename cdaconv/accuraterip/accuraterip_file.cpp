@@ -1,4 +1,6 @@
 // The response file the user saved for the disc.
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -17,9 +19,11 @@ public:
 
     bool fetch(const disc_ids&, accuraterip_response& out, std::string& why) override
     {
+        errno = 0;
         std::ifstream in(cli_path(path_), std::ios::binary | std::ios::ate);
         if (!in) {
-            why = path_ + ": cannot read the AccurateRip file";
+            const std::string cause = errno != 0 ? ": " + std::string(std::strerror(errno)) : "";
+            why = path_ + ": cannot read the AccurateRip file" + cause;
             return false;
         }
         const std::streamoff size = in.tellg();

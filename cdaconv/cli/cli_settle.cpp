@@ -74,7 +74,8 @@ std::string cli_settle_device(cli_scan& scan, cli_options* out)
 {
     const char named = cli_device_letter(out->device);
     // The operand that names the drive, or the track on it, and its place.
-    const bool all = scan.all, info = scan.info;
+    // --find-offset [DRIVE:] takes its drive as --info does.
+    const bool all = scan.all, info = scan.info || scan.find_offset;
     // --info [DRIVE:|TRACK], --all [DRIVE:] OUTDIR, TRACK OUTPUT.
     std::string* operand = nullptr;
     if ((info && !scan.positional.empty()) || (!info && scan.positional.size() == 2))
@@ -134,6 +135,9 @@ std::string cli_settle(cli_scan& scan, cli_options* out)
             return "--find-offset goes with neither --info nor --all";
         if (out->accuraterip.empty())
             return "--find-offset needs --accuraterip FILE";
+        if (!out->device.empty())
+            if (std::string problem = cli_settle_device(scan, out); !problem.empty())
+                return problem;
         if (scan.positional.size() != 1 || !cli_is_drive(scan.positional[0]))
             return "--find-offset takes one DRIVE:";
         out->mode = cli_mode::find_offset;

@@ -39,6 +39,17 @@ const disc_layout* command_read_disc(const cli_options& options, const track_pat
         return nullptr;
     const bool whole_disc = options.mode == cli_mode::disc_info || options.mode == cli_mode::all;
     disc = drive_read_disc(track.letter, whole_disc);
+    // The platform names the variable a drive's source came from; for the
+    // drive of -d that is cdaconv's own doing, not the user's.
+    if (!options.device.empty() && disc.status == cd_toc_status::no_drive)
+        for (const cli_drive_mapping& drive : options.drives)
+            if (drive.letter == track.letter && drive.path == options.device) {
+                char variable[cd_drive_variable_size];
+                cd_drive_variable(drive.letter, variable);
+                const std::string named = " (" + std::string(variable) + ")";
+                for (size_t at; (at = disc.reason.find(named)) != std::string::npos;)
+                    disc.reason.erase(at, named.size());
+            }
     for (const std::string& note : disc.notes)
         std::fprintf(stderr, "%s\n", note.c_str());
     // Also an unreadable one (all zeros): the framework then serves no

@@ -31,10 +31,11 @@ std::string track_open_failure(const track_path& path, const disc_layout* disc, 
     if (path.number == 0) {
         // The track number is the two characters before the last full stop.
         const size_t dot = path.text.rfind('.');
-        const std::string found =
-            dot != std::string::npos && dot >= 2 ? " (here \"" + path.text.substr(dot - 2, 2) + "\")" : "";
-        return "the path names no track: the two characters before the last full stop give its number" + found +
-               ", as in Track01.cda or Track 7.cda";
+        const size_t slash = path.text.find_last_of("/\\");
+        const bool named = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+        const std::string extension = named ? path.text.substr(dot) : ".cda";
+        return "the file name has no two-digit track number before \"" + extension +
+               "\", as in Track01.cda or Track 7.cda";
     }
     if (std::string refusal = disc->refusal(path.number); !refusal.empty())
         return refusal;

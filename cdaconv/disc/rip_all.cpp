@@ -36,17 +36,35 @@ std::string data_track_text(const std::vector<int>& data)
     return std::string("data track") + (data.size() == 1 ? " " : "s ") + track_list_text(data);
 }
 
-// Makes the output folder when it is missing; `made` tells whether this run
-// made it. False with the message when it is not a folder that can be made.
+// Makes the output folder when it is missing, itself only: a missing parent
+// is more likely mistyped than meant. `made` tells whether this run made it.
+// False with the message, the system's reason among it, when it cannot.
 bool rip_make_folder(const std::string& folder, bool& made, std::string& message)
 {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    made = !std::filesystem::exists(cli_path(folder), ec);
-    std::filesystem::create_directories(cli_path(folder), ec);
-    if (std::filesystem::is_directory(cli_path(folder), ec))
+    fs::path path = cli_path(folder);
+    if (!path.has_filename() && path.has_relative_path())
+        path = path.parent_path();  // "out/" is "out"
+    made = false;
+    if (fs::is_directory(path, ec))
         return true;
-    message = folder + ": output not writable: not a folder that can be made";
-    return false;
+    const std::string prefix = folder + ": output not writable: ";
+    if (fs::exists(fs::symlink_status(path, ec))) {
+        message = prefix + "a file, not a folder";
+        return false;
+    }
+    const fs::path parent = path.parent_path();
+    if (!parent.empty() && !fs::is_directory(parent, ec)) {
+        message = prefix + "no folder " + cli_path_text(parent) + " to make it in";
+        return false;
+    }
+    if (!fs::create_directory(path, ec) && ec) {
+        message = prefix + ec.message();
+        return false;
+    }
+    made = true;
+    return true;
 }
 
 // "OUTDIR/Track05.wav", or the name --name makes; `tracks` are the files

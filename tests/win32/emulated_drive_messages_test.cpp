@@ -1,6 +1,7 @@
 // cdaconv.exe's messages under wine with the emulated drive, one row a
-// case: usage errors, a track name without a number, -ss past the end, and
-// the stale temporary files of a killed run (the process check of Windows).
+// case: usage errors, a track name without a number, -ss past the end, the
+// missing files of -d, --all and --accuraterip, and the stale temporary
+// files of a killed run (the process check of Windows).
 #include "tests/win32/emulated_cd_drive.h"
 
 #include "platform/win32/windows_api.h"
@@ -49,15 +50,20 @@ const message_row rows[] = {
     {"--info takes no --copy", {"--info", "--copy", "D:\\Track01.cda"}, 2,
      "cdaconv: -ss, -t and --copy go with a conversion"},
     {"a track name without a number", {"D:\\Track1.cda", "OUT\\x.wav"}, 1,
-     "the path names no track: the two characters before the last full stop give its number (here \"k1\")"},
+     "D:\\Track1.cda: the file name has no two-digit track number before \".cda\", as in Track01.cda"},
     {"-ss past the end", {"-ss", "16.5", "D:\\Track01.cda", "OUT\\x.wav"}, 1,
      "cdaconv: D:\\Track01.cda: -ss 0:00:16.50 is past the end of the track (0:00:16.00 long)"},
     // A drive letter reads the image named for it, not the letter's own drive.
     {"a missing disc image for a drive letter",
      {"--drive", "D:=C:\\discs\\disc.cue", "D:\\Track01.cda", "OUT\\x.wav"}, 1,
      "no such file: C:\\discs\\disc.cue (CDA_DRIVE_D)"},
+    // -d maps the image to D: through CDA_DRIVE_D: the user set no variable.
     {"a missing disc image with -d", {"-d", "OUT\\disc.cue", "1", "OUT\\x.wav"}, 1,
-     "no such file: OUT\\disc.cue (CDA_DRIVE_D)"},
+     "no such file: OUT\\disc.cue\r\n"},
+    {"--all into a folder whose parent is missing", {"--all", "D:", "OUT\\typo\\rip"}, 1,
+     "OUT\\typo\\rip: output not writable: no folder "},
+    {"a missing AccurateRip file", {"--accuraterip", "OUT\\none.bin", "D:\\Track01.cda", "OUT\\x.wav"}, 1,
+     "OUT\\none.bin: cannot read the AccurateRip file: No such file or directory"},
 };
 
 }  // namespace

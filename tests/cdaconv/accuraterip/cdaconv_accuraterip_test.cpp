@@ -187,7 +187,8 @@ TEST_F(cdaconv_accuraterip, a_file_that_is_no_response_is_one_line)
     }
     const program_run missing = cdaconv({"--all", "--accuraterip", folder + "/none.bin", "D:", out + "/rip"});
     EXPECT_EQ(missing.exit_code, 1);
-    EXPECT_EQ(missing.err, "cdaconv: " + folder + "/none.bin: cannot read the AccurateRip file\n");
+    EXPECT_EQ(missing.err,
+              "cdaconv: " + folder + "/none.bin: cannot read the AccurateRip file: No such file or directory\n");
 }
 
 TEST_F(cdaconv_accuraterip, the_log_ends_with_its_sha256_and_verify_log_catches_one_changed_byte)

@@ -92,9 +92,40 @@ const message_row message_rows[] = {
          return std::vector<std::string>{"--drive", d, "D:\\Track1.cda", out_of(f) + "/x.wav"};
      },
      1,
-     {"cdaconv: D:\\Track1.cda: the path names no track: the two characters before the last full stop give its "
-      "number (here \"k1\"), as in Track01.cda or Track 7.cda\n"},
-     {}},
+     {"cdaconv: D:\\Track1.cda: the file name has no two-digit track number before \".cda\", as in Track01.cda or "
+      "Track 7.cda\n"},
+     {"here"}},
+    {"-d's missing image is named without the variable cdaconv set for it",
+     [](auto& f, auto&) { return std::vector<std::string>{"-d", in_of(f) + "/none.cue", "--info"}; }, 1,
+     {"no such file: ", "/none.cue\n"}, {"CDA_DRIVE"}},
+    {"a missing image named by the user's variable names it",
+     [](auto& f, auto&) {
+         return std::vector<std::string>{"-c", "CDA_DRIVE_D=\"$1\" exec \"$0\" --info D:", CDACONV,
+                                         in_of(f) + "/none.cue"};
+     },
+     1, {"/none.cue (CDA_DRIVE_D)\n"}, {}},
+    {"--find-offset reads -d's image",
+     [](auto& f, auto&) {
+         return std::vector<std::string>{"-d", in_of(f) + "/disc.cue", "--find-offset", "--accuraterip",
+                                         in_of(f) + "/none.bin"};
+     },
+     1, {"/none.bin: cannot read the AccurateRip file: No such file or directory\n"}, {"/dev/cdrom", "usage"}},
+    {"--all into a folder whose parent is missing makes neither",
+     [](auto& f, auto& d) {
+         return std::vector<std::string>{"--drive", d, "--all", "D:", out_of(f) + "/typo/rip"};
+     },
+     1, {"/typo/rip: output not writable: no folder ", "/typo to make it in\n"}, {}, false,
+     [](auto& f, auto&) { EXPECT_EQ(folder_entries(out_of(f)), std::vector<std::string>{}); }},
+    {"--all into a folder that cannot be made gives the system's reason",
+     [](auto& f, auto& d) {
+         fs::create_directory(out_of(f) + "/ro");
+         fs::permissions(out_of(f) + "/ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                                fs::perms::group_exec | fs::perms::others_read |
+                                                fs::perms::others_exec);
+         return std::vector<std::string>{"--all", "--drive", d, "D:", out_of(f) + "/ro/rip"};
+     },
+     1, {"/ro/rip: output not writable: Permission denied\n"}, {"can be made"}, true,
+     [](auto& f, auto&) { EXPECT_EQ(folder_entries(out_of(f) + "/ro"), std::vector<std::string>{}); }},
     {"a dangling symbolic link as OUTPUT is refused before reading",
      [](auto& f, auto& d) {
          fs::create_symlink(out_of(f) + "/nowhere.wav", out_of(f) + "/link.wav");

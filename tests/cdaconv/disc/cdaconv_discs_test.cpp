@@ -248,7 +248,7 @@ TEST_F(cdaconv_discs, failed_all_removes_the_folder_it_made_when_nothing_was_wri
     // Every track fails: the image ends inside track 1.
     const disc d = write_disc(folder, {{301}, {77}});
     fs::resize_file(d.bin, 100 * cd_sector_bytes);
-    const std::string made = out + "/new/rips";
+    const std::string made = out + "/rips";
     const program_run run = cdaconv({"--all", "--drive", d.drive(), "D:", made});
     EXPECT_EQ(run.exit_code, 1);
     // The summary names no folder that is gone.

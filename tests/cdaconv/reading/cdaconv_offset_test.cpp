@@ -183,6 +183,14 @@ TEST_P(cdaconv_offset, undoes_the_drives_delay)
     std::snprintf(first_line, sizeof first_line, "offset %+d: 3 of 3 tracks match (confidence 10, 9, 8)\n",
                   c.offset);
     EXPECT_EQ(found.out.substr(0, found.out.find('\n') + 1), first_line) << found.out;
+    // -d's image is the drive searched, its letter named or not.
+    for (const std::vector<std::string>& drive : {std::vector<std::string>{"-d", cue}, {"-d", cue, "D:"}}) {
+        std::vector<std::string> by_d_args = {"--find-offset", "--accuraterip", database};
+        by_d_args.insert(by_d_args.end(), drive.begin(), drive.end());
+        const program_run by_d = run_program(CDACONV, by_d_args);
+        EXPECT_EQ(by_d.exit_code, 0) << by_d.err;
+        EXPECT_EQ(by_d.out, found.out);
+    }
 
     // Ripped with the offset, every track is found in the unshifted disc's
     // database file.
