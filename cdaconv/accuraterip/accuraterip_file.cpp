@@ -1,8 +1,5 @@
 // The response file the user saved for the disc.
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <vector>
 
 #include "cdaconv/accuraterip/accuraterip.h"
 #include "cdaconv/os/os.h"
@@ -10,8 +7,8 @@
 namespace {
 
 // A response holds at most 255 tracks of 9 bytes for each pressing; a file
-// of many megabytes is something else, not read into memory whole.
-constexpr std::streamoff accuraterip_file_limit = 16 << 20;
+// of many megabytes is something else: the reading stops there.
+constexpr size_t accuraterip_file_limit = size_t(16) << 20;
 
 class accuraterip_file final : public accuraterip_source {
 public:
@@ -19,26 +16,27 @@ public:
 
     bool fetch(const disc_ids&, accuraterip_response& out, std::string& why) override
     {
-        errno = 0;
-        std::ifstream in(cli_path(path_), std::ios::binary | std::ios::ate);
-        if (!in) {
-            const std::string cause = errno != 0 ? ": " + std::string(std::strerror(errno)) : "";
-            why = path_ + ": cannot read the AccurateRip file" + cause;
+        std::string text;
+        std::string problem;
+        switch (os_read_whole_file(path_, accuraterip_file_limit, text, problem)) {
+        case os_read_status::ok:
+            break;
+        case os_read_status::too_large:
+            why = path_ + ": not an AccurateRip file (more than 16 MiB, far more than a disc's)";
+            return false;
+        case os_read_status::interrupted:
+            why = path_ + ": interrupted while reading the AccurateRip file";
+            return false;
+        case os_read_status::refused:
+            why = path_ + ": not an AccurateRip file: it " + problem;
+            return false;
+        case os_read_status::failed:
+            why = path_ + ": cannot read the AccurateRip file: " + problem;
             return false;
         }
-        const std::streamoff size = in.tellg();
-        if (size > accuraterip_file_limit) {
-            why = path_ + ": not an AccurateRip file (" + std::to_string(size) + " bytes, far more than a disc's)";
-            return false;
-        }
-        in.seekg(0);
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-        if (in.bad()) {
-            why = path_ + ": cannot read the AccurateRip file";
-            return false;
-        }
-        if (std::string problem; !accuraterip_parse(bytes, out.chunks, problem)) {
-            why = path_ + ": not an AccurateRip file: " + problem;
+        const std::vector<uint8_t> bytes(text.begin(), text.end());
+        if (std::string error; !accuraterip_parse(bytes, out.chunks, error)) {
+            why = path_ + ": not an AccurateRip file: " + error;
             return false;
         }
         return true;

@@ -2,22 +2,35 @@
 // bytes above it. It shows an edit made without recomputing that line; it
 // is no signature (anyone can recompute it).
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 #include "cdaconv/disc/disc.h"
 #include "cdaconv/disc/rip_log.h"
 #include "cdaconv/os/os.h"
 
+namespace {
+
+// The log of 99 tracks, each with every line it may have, is some tens of
+// kilobytes; a file of megabytes is something else.
+constexpr size_t rip_log_limit = size_t(4) << 20;
+
+}  // namespace
+
 int rip_log_verify(const std::string& path)
 {
-    std::ifstream in(cli_path(path), std::ios::binary);
-    if (!in)
-        return os_fail(path + ": cannot read the log");
-    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    if (in.bad())
-        return os_fail(path + ": cannot read the log");
+    std::string bytes;
+    std::string problem;
+    switch (os_read_whole_file(path, rip_log_limit, bytes, problem)) {
+    case os_read_status::ok:
+        break;
+    case os_read_status::too_large:
+        return os_fail(path + ": not a cdaconv log (more than 4 MiB)");
+    case os_read_status::interrupted:
+        return os_fail(path + ": interrupted while reading the log");
+    case os_read_status::refused:
+        return os_fail(path + ": not a cdaconv log: it " + problem);
+    case os_read_status::failed:
+        return os_fail(path + ": cannot read the log: " + problem);
+    }
     // The last line, with its line end ("\n" or "\r\n").
     std::string::size_type end = bytes.size();
     if (end > 0 && bytes[end - 1] == '\n')

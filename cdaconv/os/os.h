@@ -53,6 +53,18 @@ inline std::string cli_path_text(const std::filesystem::path& path)
     return std::string(text.begin(), text.end());
 }
 
+// How a file read whole ended.
+enum class os_read_status { ok, failed, refused, too_large, interrupted };
+
+// Reads the file at the UTF-8 `path` whole into `bytes`. A folder, a device
+// or a FIFO named by its own path is refused at the open (a FIFO without a
+// writer does not hold it); a pipe (/dev/stdin) is read. More than `cap`
+// bytes stop the reading as they arrive, whatever size the file claims; an
+// interrupt ends a wait for a pipe's bytes. `why` says what failed or why
+// it is refused, in words that follow the path. One file per system
+// (whole_file_posix.cpp, whole_file_win32.cpp).
+os_read_status os_read_whole_file(const std::string& path, size_t cap, std::string& bytes, std::string& why);
+
 // Creates (or empties) the file at the UTF-8 `path` for writing in binary
 // mode. Null on failure, with cli_write_failure() saying why.
 std::FILE* cli_create_file(const std::string& path);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cdaconv/os/os.h"
 #include "cdaconv/reading/reading.h"
 #include "platform/cd_geometry.h"
 
@@ -81,6 +82,10 @@ bool offset_search_disc(const disc_layout& disc, const std::vector<accuraterip_c
         bool first = false, last = false;
         disc.audio_session_place(t->number, &first, &last);
         matches.push_back(offset_search_track(window.frames(), first, last, entries_of(chunks, disc, t->number)));
+        if (cli_interrupted()) {
+            message = "the offset search was interrupted";
+            return false;
+        }
     }
     result = {tracks.size(), {}};
     for (int64_t i = 0; i <= 2 * limit; ++i) {

@@ -141,7 +141,13 @@ bool track_reader::read_around(int64_t margin, track_sink& sink, std::string& me
         message = "no table of contents gives the track's place";
         return false;
     }
-    const auto take = [&](const uint8_t* data, size_t size) { return sink.take_bytes(data, size, message); };
+    const auto take = [&](const uint8_t* data, size_t size) {
+        if (cli_interrupted()) {
+            message = request_.track.text + ": interrupted";
+            return false;
+        }
+        return sink.take_bytes(data, size, message);
+    };
     std::string error;
     if (!drive_->stream_frames(int64_t(place_->start) * cd_frames_per_sector - margin,
                                int64_t(place_->length) * cd_frames_per_sector + 2 * margin, take, error)) {
