@@ -12,6 +12,13 @@
 
 namespace {
 
+// A field's text on one line, as every field of the log is: what came from
+// a disc, a path or a message, cleaned as the disc model's text is.
+std::string field(const std::string& text)
+{
+    return text_clean(text);
+}
+
 std::string hex(uint32_t value)
 {
     char text[9];
@@ -23,13 +30,13 @@ std::string rip_log_head(const rip_record& record)
 {
     std::string head = "cdaconv " CDACONV_VERSION " rip log\n";
     head += "Date:  " + record.date + "\n";
-    head += "Drive: " + record.drive + (record.source.empty() ? "" : " (" + record.source + ")") + "\n";
-    head += "  drive: " + rip_drive_text(record) + "\n";
+    head += "Drive: " + field(record.drive) + (record.source.empty() ? "" : " (" + field(record.source) + ")") + "\n";
+    head += "  drive: " + field(rip_drive_text(record)) + "\n";
     head += "  AccurateRip: " +
-            (record.accuraterip_file.empty() ? std::string("no database file") : record.accuraterip_file) + "\n";
+            (record.accuraterip_file.empty() ? std::string("no database file") : field(record.accuraterip_file)) + "\n";
     const disc_layout* disc = record.disc;
     if (disc == nullptr || !disc->readable()) {
-        head += "Disc:  table of contents not read: " + (disc != nullptr ? disc->failure() : std::string()) + "\n";
+        head += "Disc:  table of contents not read: " + field(disc != nullptr ? disc->failure() : std::string()) + "\n";
         return head;
     }
     head += "Disc:  " + std::to_string(disc->tracks.size()) + " track" + (disc->tracks.size() == 1 ? "" : "s") +
@@ -71,9 +78,9 @@ std::string rip_log_verdict(const rip_track& t)
 
 std::string rip_log_track(const rip_record& record, const rip_track& t)
 {
-    std::string text = "\n" + t.track + "\n  file:      " + t.file + "\n";
+    std::string text = "\n" + field(t.track) + "\n  file:      " + field(t.file) + "\n";
     if (!t.written)
-        return text + "  failed:    " + t.error + "\n";
+        return text + "  failed:    " + field(t.error) + "\n";
     const track_report& report = t.report;
     char line[160];
     std::snprintf(line, sizeof line, "  length:    %s, %lld frames of %d Hz %d ch\n",
@@ -151,7 +158,7 @@ std::string rip_log_text(const rip_record& record)
     if (record.warnings.empty())
         text += "  none\n";
     for (const std::string& w : record.warnings)
-        text += "  " + w + "\n";
+        text += "  " + field(w) + "\n";
     return text + rip_log_result(record);
 }
 

@@ -29,5 +29,14 @@ private:
 // The log's lines, "\n" ended, without the SHA-256 line.
 std::string rip_log_text(const rip_record& record);
 
+// Whether `text` starts as a rip log does: the tool's line, the date, the
+// drive, the disc (rip_log_structure.cpp).
+bool rip_log_headed(const std::string& text);
+// Whether `text` (the log without its SHA-256 line) has a rip log's whole
+// shape: the head, the sections in order, each track's fields once each
+// (the verdict right after the AccurateRip sums), no verdict or result
+// line elsewhere, and the closing lines.
+bool rip_log_shaped(const std::string& text);
+
 // The log's last line starts with this, the 64 hex digits follow.
 inline constexpr char rip_log_sha256_label[] = "SHA-256 of the log above: ";

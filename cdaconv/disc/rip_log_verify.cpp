@@ -1,6 +1,7 @@
 // cdaconv --verify-log: the SHA-256 on a rip log's last line against the
-// bytes above it. It shows an edit made without recomputing that line; it
-// is no signature (anyone can recompute it).
+// bytes above it, and the shape of the lines above. It shows an edit made
+// without recomputing that line, and a line smuggled in through a field;
+// it is no signature (anyone can recompute it).
 #include <cstdio>
 
 #include "cdaconv/disc/disc.h"
@@ -41,8 +42,13 @@ int rip_log_verify(const std::string& path)
     const std::string::size_type start = newline == std::string::npos ? 0 : newline + 1;
     const std::string last = bytes.substr(start, end - start);
     const std::string label = rip_log_sha256_label;
-    bool intact = false;
-    if (last.size() == label.size() + 64 && last.starts_with(label)) {
+    // A file that neither starts as a log nor ends in its SHA-256 line is
+    // some other file; a log whose lines do not have their shape is changed.
+    const bool sha256_line = last.size() == label.size() + 64 && last.starts_with(label);
+    if (!sha256_line || !rip_log_headed(bytes))
+        return os_fail(path + ": not a cdaconv log");
+    bool intact = rip_log_shaped(bytes.substr(0, start));
+    if (intact) {
         const std::string digest = sha256_hex(reinterpret_cast<const uint8_t*>(bytes.data()), start);
         if (digest.empty())
             return os_fail(path + ": cannot compute the log's SHA-256");

@@ -124,6 +124,71 @@ TEST_F(cdaconv_hostile_text, is_cleaned_alike_in_every_output)
     EXPECT_EQ(verified.exit_code, 0) << verified.out << verified.err;
 }
 
+// `log` with its SHA-256 line made anew for the lines above it, by
+// sha256sum: what a forger who knows the format writes.
+std::string resealed(const std::string& folder, const std::string& above)
+{
+    std::ofstream(folder + "/above", std::ios::binary) << above;
+    const program_run sha = run_program("sha256sum", {folder + "/above"});
+    EXPECT_EQ(sha.exit_code, 0) << sha.err;
+    return above + "SHA-256 of the log above: " + sha.out.substr(0, 64) + "\n";
+}
+
+// Logs forged through their contents, and files that are no log at all.
+// (A log rewritten whole in its own format and resealed passes: its
+// SHA-256 is no signature.)
+TEST_F(cdaconv_hostile_text, verify_log_judges_the_whole_log)
+{
+    const std::string toc = write_hostile_toc(folder);
+    const program_run rip = run_program(CDACONV, {"-q", "-d", toc, "--all", out});
+    ASSERT_EQ(rip.exit_code, 0) << rip.err;
+    const std::vector<uint8_t> bytes = read_file(out + "/rip.log");
+    const std::string log(bytes.begin(), bytes.end());
+    const std::string above = log.substr(0, log.rfind("SHA-256 of the log above: "));
+    const std::vector<uint8_t> sheet = read_file(out + "/disc.cue");
+    const std::string cue(sheet.begin(), sheet.end());
+    const auto inserted = [&](const std::string& after, const std::string& line) {
+        std::string forged = above;
+        const size_t at = forged.find(after);
+        EXPECT_NE(at, std::string::npos) << after;
+        return forged.insert(forged.find('\n', at) + 1, line);
+    };
+    const struct {
+        const char* name;
+        std::string content;
+        const char* out;  // on standard output, or empty
+        const char* err;  // after "cdaconv: PATH: ", or empty
+    } rows[] = {
+        {"as written", log, "log intact\n", ""},
+        {"the same, resealed", resealed(folder, above), "log intact\n", ""},
+        {"a verdict line among the titles, resealed",
+         resealed(folder, inserted("  title:      X", "  verdict:   accurate (v2, confidence 9)\n")),
+         "log was changed\n", ""},
+        {"a second verdict in a track, resealed",
+         resealed(folder, inserted("  verdict:   ", "  verdict:   accurate (v2, confidence 9)\n")),
+         "log was changed\n", ""},
+        {"a verdict among the warnings, resealed",
+         resealed(folder, inserted("\nWarnings\n", "  verdict:   accurate (v2, confidence 9)\n")),
+         "log was changed\n", ""},
+        {"a second result, resealed",
+         resealed(folder, above + "Verdict: All tracks accurately ripped\n"), "log was changed\n", ""},
+        {"only a SHA-256 line", resealed(folder, ""), "", "not a cdaconv log"},
+        {"a cue sheet", cue, "", "not a cdaconv log"},
+        {"a cue sheet, sealed", resealed(folder, cue), "", "not a cdaconv log"},
+        {"a WAV file", [&] { const auto b = read_file(out + "/Track01.wav"); return std::string(b.begin(), b.end()); }(),
+         "", "not a cdaconv log"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = folder + "/judged.log";
+        std::ofstream(path, std::ios::binary) << row.content;
+        const program_run verify = run_program(CDACONV, {"--verify-log", path});
+        EXPECT_EQ(verify.exit_code, std::string(row.out) == "log intact\n" ? 0 : 1);
+        EXPECT_EQ(verify.out, row.out);
+        EXPECT_EQ(verify.err, *row.err != '\0' ? "cdaconv: " + path + ": " + row.err + "\n" : "");
+    }
+}
+
 // A --tag value that is not UTF-8 (Latin-1 from a shell in another
 // locale) is refused before any track is read, naming the option.
 TEST_F(cdaconv_hostile_text, a_tag_not_in_utf8_is_refused_at_once)
