@@ -193,3 +193,43 @@ std::string os_name_folded(const std::string& name);
 // `name` shortened at a character boundary until os_name_length is at most
 // `limit`, keeping its last `keep` bytes (the extension) whole.
 std::string os_name_shortened(const std::string& name, size_t keep, size_t limit);
+
+// An advisory lock a writer holds on the temporary file it writes, so that
+// another cdaconv (in another PID namespace too: a container, a shared
+// folder) tells a live temporary from one left by a killed run
+// (file_lock_posix.cpp: flock; file_lock_win32.cpp: LockFileEx on a byte
+// far past any data, so the file's own writes are never in its range).
+class os_file_lock {
+public:
+    os_file_lock() = default;
+    // Locks the existing file `path`; held() tells whether it could.
+    explicit os_file_lock(const std::string& path);
+    ~os_file_lock() { release(); }
+    os_file_lock(os_file_lock&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+    os_file_lock& operator=(os_file_lock&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            handle_ = other.handle_;
+            other.handle_ = -1;
+        }
+        return *this;
+    }
+    os_file_lock(const os_file_lock&) = delete;
+    os_file_lock& operator=(const os_file_lock&) = delete;
+    bool held() const { return handle_ != -1; }
+    void release();
+    // Around a step that may replace the file at `path` by another one
+    // (libFLAC's rewrite): Windows refuses to replace a file another handle
+    // holds, so there the lock is let go before; afterwards it is held on
+    // the file then at `path`.
+    void before_replace();
+    void after_replace(const std::string& path);
+
+private:
+    long long handle_ = -1;  // a descriptor, or a HANDLE's value
+};
+
+// Whether no process holds an os_file_lock on the file `path` (tried
+// without waiting and let go at once); false when it cannot be opened.
+bool os_file_unlocked(const std::string& path);

@@ -165,6 +165,9 @@ private:
     // (empty) comment block, using the padding behind them.
     bool write_metadata(std::string& error)
     {
+        // Where the metadata outgrows the padding, libFLAC writes the whole
+        // file again beside it: an interrupt removes that copy too.
+        const os_interrupt_cleanup rewrite(output_rewrite_name(path_));
         FLAC__Metadata_Chain* chain = FLAC__metadata_chain_new();
         FLAC__Metadata_Iterator* at = FLAC__metadata_iterator_new();
         bool done = chain != nullptr && at != nullptr && FLAC__metadata_chain_read(chain, path_.c_str());

@@ -99,6 +99,10 @@ inline uint32_t audio_channel_mask(const audio_format& format)
 // character where the whole would pass the system's limit (os_name_max).
 std::string output_temporary_name(const std::string& target);
 
+// The name libFLAC rewrites the temporary `temporary` through, when a
+// file's metadata outgrows its padding.
+std::string output_rewrite_name(const std::string& temporary);
+
 // Writes a small text file (the rip log, the cue sheet) whole under a
 // temporary name and moves it into place, replacing a file of that name only
 // with `overwrite`. On failure nothing is left and `message` says why, naming
@@ -106,8 +110,11 @@ std::string output_temporary_name(const std::string& target);
 bool output_write_text_file(const std::string& path, const std::string& text, bool overwrite,
                             std::string& message);
 
-// Removes from `folder` the temporary files of our naming whose process is
-// gone (killed before it could remove them); never one of a running process.
+// Removes from `folder` the temporary files of our naming (and libFLAC's
+// rewrites of them, "....part.metadata_edit") left by a run that was killed:
+// those no writer holds its lock on (os_file_lock), whose process is not
+// running here either. Never one a running cdaconv writes, in this PID
+// namespace or another.
 void output_remove_stale_temporaries(const std::string& folder);
 
 // Whether a file can be created in `folder` (tried with a temporary file,
@@ -155,10 +162,15 @@ public:
     bool commit(std::string& error);
 
 private:
+    // Completes the file, its lock let go meanwhile (finish_locked's note).
+    bool finish_locked(std::string& error);
     std::string path_;
     std::string temporary_;
     // Removes the temporary file on a second interrupt until committed.
     os_interrupt_cleanup cleanup_;
+    // Held on the temporary file while it is written, so that another run
+    // tells it from a stale one.
+    os_file_lock lock_;
     audio_container kind_;
     bool overwrite_;
     std::unique_ptr<audio_output> out_;

@@ -18,6 +18,10 @@ namespace {
 
 constexpr const char temporary_suffix[] = ".part";
 
+// What libFLAC appends to the name of a file whose metadata it rewrites
+// through a copy; a temporary's name leaves room for it.
+constexpr const char rewrite_suffix[] = ".metadata_edit";
+
 // The id of the process that named a temporary file of ours,
 // ".NAME.PID.XXXXXXXX.part", or 0 when `name` is none of ours.
 unsigned long temporary_owner(const std::string& name)
@@ -53,6 +57,7 @@ bool output_write_text_file(const std::string& path, const std::string& text, bo
     bool written = false;
     {
         std::ofstream out(cli_path(temporary), std::ios::binary);
+        const os_file_lock lock(temporary);
         written = out.write(text.data(), static_cast<std::streamsize>(text.size())).flush().good();
     }
     std::string cause = "cannot write the file";
@@ -68,6 +73,11 @@ bool output_write_text_file(const std::string& path, const std::string& text, bo
     return false;
 }
 
+std::string output_rewrite_name(const std::string& temporary)
+{
+    return temporary + rewrite_suffix;
+}
+
 std::string output_temporary_name(const std::string& target)
 {
     const fs::path path = cli_path(target);
@@ -81,7 +91,7 @@ std::string output_temporary_name(const std::string& target)
         // The target's name cut short where the whole would pass the
         // system's limit: only the suffix tells a temporary of ours.
         const std::string name = "." + cli_path_text(path.filename()) + suffix;
-        fs::path candidate = path.parent_path() / cli_path(os_name_shortened(name, std::strlen(suffix), os_name_max));
+        fs::path candidate = path.parent_path() / cli_path(os_name_shortened(name, std::strlen(suffix), os_name_max - (sizeof rewrite_suffix - 1)));
         std::error_code ec;
         if (!fs::exists(candidate, ec))
             return cli_path_text(candidate);
@@ -93,10 +103,25 @@ void output_remove_stale_temporaries(const std::string& folder)
     std::error_code ec;
     const fs::path dir = folder.empty() ? fs::path(".") : cli_path(folder);
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const unsigned long owner = temporary_owner(cli_path_text(it->path().filename()));
+        std::string name = cli_path_text(it->path().filename());
+        const bool rewrite = name.ends_with(rewrite_suffix);
+        if (rewrite)
+            name.resize(name.size() - (sizeof rewrite_suffix - 1));
         std::error_code file_ec;
-        if (owner != 0 && owner != cli_process_id() && !cli_process_alive(owner) &&
-            it->symlink_status(file_ec).type() == fs::file_type::regular)
+        // The process id is a second guard, for the moments a writer of this
+        // system cannot hold its lock (between making the file and locking
+        // it; during libFLAC's rewrite on Windows). Alone it would not do:
+        // a writer in another PID namespace has an id that is dead here.
+        const unsigned long owner = temporary_owner(name);
+        if (owner == 0 || owner == cli_process_id() || cli_process_alive(owner) ||
+            it->symlink_status(file_ec).type() != fs::file_type::regular)
+            continue;
+        // A rewrite belongs to the temporary beside it: kept while that is
+        // held.
+        const std::string temporary = cli_path_text(rewrite ? dir / cli_path(name) : it->path());
+        if (rewrite && fs::exists(cli_path(temporary), file_ec) && !os_file_unlocked(temporary))
+            continue;
+        if (os_file_unlocked(cli_path_text(it->path())))
             fs::remove(it->path(), file_ec);
     }
 }
@@ -125,6 +150,7 @@ output_target::~output_target()
 {
     behind_.reset();
     out_.reset();
+    lock_.release();
     if (!temporary_.empty()) {
         std::error_code ec;
         fs::remove(cli_path(temporary_), ec);
@@ -162,12 +188,15 @@ bool output_target::open(const audio_format& format, std::string& error)
     temporary_ = output_temporary_name(path_);
     cleanup_ = os_interrupt_cleanup(temporary_);
     out_ = audio_output_create(kind_, temporary_.c_str(), format, error);
+    if (out_ != nullptr)
+        lock_ = os_file_lock(temporary_);
     // A file that is the samples as they come: its writes go behind the
     // reading, on a thread of their own.
     if (audio_output_kind_of(kind_).writes_behind)
         out_ = write_behind_output(std::move(out_));
     if (out_ == nullptr) {
         std::error_code ec;
+        lock_.release();
         fs::remove(cli_path(temporary_), ec);
         cleanup_.reset();
         temporary_.clear();
@@ -187,13 +216,25 @@ bool output_target::finish_behind()
         return false;
     // A second interrupt still removes the file while the next one is
     // written: it stays registered until committed.
-    behind_ = std::make_unique<handoff<int, 1>>([this](int&) { behind_finished_ = out_->finish(behind_error_); });
+    behind_ = std::make_unique<handoff<int, 1>>([this](int&) { behind_finished_ = finish_locked(behind_error_); });
     if (!behind_->threaded()) {
         behind_.reset();
         return false;
     }
     behind_->give(0);
     return true;
+}
+
+bool output_target::finish_locked(std::string& error)
+{
+    if (temporary_.empty())
+        return out_->finish(error);
+    // libFLAC may replace the file with its rewrite (os_file_lock's
+    // before_replace and after_replace).
+    lock_.before_replace();
+    const bool finished = out_->finish(error);
+    lock_.after_replace(temporary_);
+    return finished;
 }
 
 bool output_target::commit(std::string& error)
@@ -204,7 +245,7 @@ bool output_target::commit(std::string& error)
         finished = behind_finished_;
         error = behind_error_;
     } else {
-        finished = out_->finish(error);
+        finished = finish_locked(error);
     }
     out_.reset();
     if (!finished) {
@@ -216,6 +257,7 @@ bool output_target::commit(std::string& error)
     std::string cause;
     switch (cli_move_into_place(temporary_, path_, overwrite_, cause)) {
     case cli_move_result::moved:
+        lock_.release();
         cleanup_.reset();
         temporary_.clear();
         return true;
