@@ -12,9 +12,26 @@ struct handle_owner {
     ~handle_owner() { CloseHandle(handle); }
 };
 
+// The system's reason, in the C library's words where it has them (as the
+// Linux build says them).
 std::string whole_file_error(DWORD code)
 {
-    return "Windows error " + std::to_string(code);
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return "No such file or directory";
+    case ERROR_ACCESS_DENIED:
+        return "Permission denied";
+    default:
+        break;
+    }
+    char text[256] = "";
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                   text, sizeof text, nullptr);
+    std::string message(text, n);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
+        message.pop_back();
+    return message.empty() ? "Windows error " + std::to_string(code) : message;
 }
 
 }  // namespace

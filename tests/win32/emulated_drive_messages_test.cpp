@@ -64,6 +64,12 @@ const message_row rows[] = {
      "OUT\\typo\\rip: output not writable: no folder "},
     {"a missing AccurateRip file", {"--accuraterip", "OUT\\none.bin", "D:\\Track01.cda", "OUT\\x.wav"}, 1,
      "OUT\\none.bin: cannot read the AccurateRip file: No such file or directory"},
+    // A folder read as a file: refused at the open, in one line.
+    {"a folder as the AccurateRip file", {"--accuraterip", "OUT", "D:\\Track01.cda", "OUT\\x.wav"}, 1,
+     "cdaconv: OUT: not an AccurateRip file: it is a folder, not a file\r\n"},
+    {"a folder as the log", {"--verify-log", "OUT"}, 1, "cdaconv: OUT: not a cdaconv log: it is a folder, not a file\r\n"},
+    {"a missing log", {"--verify-log", "OUT\\none.log"}, 1,
+     "cdaconv: OUT\\none.log: cannot read the log: No such file or directory\r\n"},
 };
 
 }  // namespace
