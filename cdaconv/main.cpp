@@ -35,7 +35,7 @@ int run_command(const cli_options& options)
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> arguments = cli_arguments(argc, argv);
+    std::vector<std::string> arguments = os_arguments(argc, argv);
     std::vector<char*> utf8_argv;
     for (std::string& argument : arguments)
         utf8_argv.push_back(argument.data());
@@ -62,7 +62,7 @@ int main(int argc, char** argv)
     }
     if (options.mode == cli_mode::verify_log)
         return command_verify_log(options);
-    cli_watch_interrupts();
+    os_watch_interrupts();
     if (std::string message; !command_load_framework(options, message))
         return os_fail(message);
     return run_command(options);

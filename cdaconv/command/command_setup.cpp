@@ -13,15 +13,15 @@ bool command_load_framework(const cli_options& options, std::string& message)
     for (const cli_drive_mapping& drive : options.drives) {
         char variable[cd_drive_variable_size];
         cd_drive_variable(drive.letter, variable);
-        if (!cli_set_environment(variable, drive.path.c_str())) {
+        if (!os_set_environment(variable, drive.path.c_str())) {
             message = "cannot map drive " + std::string(1, drive.letter) + ":";
             return false;
         }
     }
     std::string plugin = options.plugin;
     if (plugin.empty()) {
-        const std::string folder = cli_program_folder();
-        plugin = (folder.empty() ? std::string(".") : folder) + cli_path_separator + "cda.plg";
+        const std::string folder = os_program_folder();
+        plugin = (folder.empty() ? std::string(".") : folder) + os_path_separator + "cda.plg";
     }
     avcodec_register_all();
     host_plugin* loaded = nullptr;

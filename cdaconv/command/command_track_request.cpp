@@ -11,7 +11,7 @@ track_request command_track_request(const cli_options& options)
     request.length = options.length;
     request.copy = options.copy;
     request.overwrite = options.overwrite;
-    request.show_bar = !options.quiet && cli_stderr_is_terminal();
+    request.show_bar = !options.quiet && os_stderr_is_terminal();
     request.summary = !options.quiet;
     request.reading = options.reading;
     request.tags = options.tags;

@@ -47,7 +47,7 @@ bool seek_to_start(const track_request& request, AVFormatContext* format, std::s
         return true;
     const int64_t target_time = std::llround(*request.start * static_cast<double>(AV_TIME_BASE));
     if (av_seek_frame(format, 0, target_time, 0) < 0) {
-        message = request.track.text + ": seek to " + cli_clock(*request.start, true) + " refused";
+        message = request.track.text + ": seek to " + text_clock(*request.start, true) + " refused";
         return false;
     }
     return true;

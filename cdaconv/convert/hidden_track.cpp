@@ -127,9 +127,9 @@ track_outcome convert_hidden_track(const track_request& request, track_report& r
     }
     const int64_t frames = int64_t(request.disc->hidden_track_sectors()) * cd_frames_per_sector;
     if (request.start && std::llround(*request.start * cd_sample_rate) >= frames) {
-        message = request.track.text + ": -ss " + cli_clock(*request.start, true) +
+        message = request.track.text + ": -ss " + text_clock(*request.start, true) +
                   " is past the end of the track (" +
-                  cli_clock(static_cast<double>(request.disc->hidden_track_sectors()) / cd_sectors_per_second, true) +
+                  text_clock(static_cast<double>(request.disc->hidden_track_sectors()) / cd_sectors_per_second, true) +
                   " long)";
         return track_outcome::failed;
     }
@@ -202,7 +202,7 @@ bool describe_hidden_track(const track_path& track, const disc_layout& disc, boo
     std::printf("Track:       %s (%s)\n", track.text.c_str(), place.c_str());
     std::printf("Format:      CD audio read by cdaconv from the drive (%d sectors)\n", static_cast<int>(sectors));
     std::printf("Channels:    2 (FL FR)\nSample rate: %d Hz\n", static_cast<int>(cd_sample_rate));
-    std::printf("Duration:    %s\n", cli_clock(seconds, true).c_str());
+    std::printf("Duration:    %s\n", text_clock(seconds, true).c_str());
     std::printf("Checksums:   %s\n", track_checksum_text(report).c_str());
     return true;
 }

@@ -43,7 +43,7 @@ void progress_meter::update(int64_t bytes_read)
         bar[i] = i < filled ? '#' : '.';
     bar[width] = '\0';
     std::fprintf(stderr, "\r%s [%s] %3d%%  %6.1fx  %s left ", label_.c_str(), bar,
-                 static_cast<int>(fraction * 100), x, cli_clock(left).c_str());
+                 static_cast<int>(fraction * 100), x, text_clock(left).c_str());
     std::fflush(stderr);
     drawn_ = true;
 }

@@ -154,7 +154,7 @@ std::string track_conversion::dts_warning(const host_dts_report& dts) const
     char text[160];
     std::snprintf(text, sizeof text, "%lld damaged DTS frame%s replaced by silence, the first at %s",
                   static_cast<long long>(dts.frames_concealed), dts.frames_concealed == 1 ? "" : "s",
-                  cli_clock(first, true).c_str());
+                  text_clock(first, true).c_str());
     return text;
 }
 

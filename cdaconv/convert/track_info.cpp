@@ -141,7 +141,7 @@ void info_print_text(const info_facts& facts)
     if (facts.dts && !facts.decoded)
         std::printf(" (no DTS frame decoded yet)");
     std::printf("\nSample rate: %d Hz\n", context->sample_rate);
-    std::printf("Duration:    %s (%lld s)\n", cli_clock(static_cast<double>(facts.seconds)).c_str(),
+    std::printf("Duration:    %s (%lld s)\n", text_clock(static_cast<double>(facts.seconds)).c_str(),
                 static_cast<long long>(facts.seconds));
     std::printf("Checksums:   %s\n", track_checksum_text(facts.report).c_str());
 }

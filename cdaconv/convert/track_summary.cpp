@@ -24,7 +24,7 @@ std::string track_summary(const track_request& request, const track_report& repo
         const audio_format& format = report.format;
         char line[1024];
         std::snprintf(line, sizeof line, "%s, %lld frames of %d Hz %d ch%s, read at %.1fx, ",
-                      cli_clock(static_cast<double>(report.frames) / format.sample_rate, true).c_str(),
+                      text_clock(static_cast<double>(report.frames) / format.sample_rate, true).c_str(),
                       static_cast<long long>(report.frames), format.sample_rate, format.channels,
                       request.copy ? " (copied packets)" : "", report.speed);
         text += request.track.text + " -> " + request.output + ": " + line + track_checksum_text(report) + "\n";
@@ -40,12 +40,12 @@ std::string track_nothing_left(const track_request& request, double track_second
     // contents when the run has it (the stream's duration is whole seconds).
     const disc_layout* disc = request.disc;
     const disc_track* track = disc != nullptr && disc->readable() ? disc->track(request.track.number) : nullptr;
-    const std::string start = cli_clock(*request.start, true);
+    const std::string start = text_clock(*request.start, true);
     if (track == nullptr)
-        return start + " leaves nothing to convert (the track lasts " + cli_clock(track_seconds) +
+        return start + " leaves nothing to convert (the track lasts " + text_clock(track_seconds) +
                " in whole seconds)";
     const double length = static_cast<double>(track->length) / cd_sectors_per_second;
-    std::string shown_start = start, shown_length = cli_clock(length, true);
+    std::string shown_start = start, shown_length = text_clock(length, true);
     // Hundredths that read alike get their thousandth, so that a start
     // past the end never reads as the length itself.
     if (shown_start == shown_length) {

@@ -15,7 +15,7 @@ namespace {
 // "mm:ss.ff", frames counted 75 a second.
 std::string listing_msf(int32_t sectors)
 {
-    return cli_msf(sectors, '.');
+    return text_msf(sectors, '.');
 }
 
 const char* listing_dts_word(track_content content)

@@ -43,7 +43,7 @@ bool rip_make_folder(const std::string& folder, bool& made, std::string& message
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::path path = cli_path(folder);
+    fs::path path = os_path(folder);
     if (!path.has_filename() && path.has_relative_path())
         path = path.parent_path();  // "out/" is "out"
     made = false;
@@ -56,7 +56,7 @@ bool rip_make_folder(const std::string& folder, bool& made, std::string& message
     }
     const fs::path parent = path.parent_path();
     if (!parent.empty() && !fs::is_directory(parent, ec)) {
-        message = prefix + "no folder " + cli_path_text(parent) + " to make it in";
+        message = prefix + "no folder " + os_path_text(parent) + " to make it in";
         return false;
     }
     if (!fs::create_directory(path, ec) && ec) {
@@ -78,8 +78,8 @@ std::string rip_track_output(const disc_rip_request& request, const disc_layout&
         numbers.push_back(0);
     numbers.insert(numbers.end(), tracks.begin(), tracks.end());
     const char* extension = audio_output_kind_of(request.track.container).extension;
-    return cli_path_text(cli_path(request.folder) /
-                         cli_path(track_file_name(request.name_template, disc, numbers, number, extension)));
+    return os_path_text(os_path(request.folder) /
+                         os_path(track_file_name(request.name_template, disc, numbers, number, extension)));
 }
 
 // Notes a track in the record once its file is in place or has failed,
@@ -90,7 +90,7 @@ void rip_note_track(bool quiet, const track_request& request, bool written_ok,
 {
     rip_track t = rip_track_of(request, written_ok, message, report, response);
     if (t.written)
-        written.push_back({request.track.number, cli_path_text(cli_path(request.output).filename()),
+        written.push_back({request.track.number, os_path_text(os_path(request.output).filename()),
                            report.deemphasised});
     for (const std::string& warning : report.warnings)
         record.warnings.push_back(warning);
@@ -131,7 +131,7 @@ void rip_tracks(const disc_rip_request& request, const std::vector<int>& tracks,
                        record, written);
         finishing.reset();
     };
-    for (size_t tried = 0; tried < tracks.size() && !cli_interrupted(); ++tried) {
+    for (size_t tried = 0; tried < tracks.size() && !os_interrupted(); ++tried) {
         auto run = std::make_unique<rip_track_run>();
         run->request = request.track;
         run->request.track = track_path_on(disc->letter, tracks[tried]);
@@ -148,7 +148,7 @@ void rip_tracks(const disc_rip_request& request, const std::vector<int>& tracks,
         settle();
         if (outcome != track_outcome::done) {
             os_fail(message);
-            if (cli_interrupted())
+            if (os_interrupted())
                 break;  // the interrupted track counts as not ripped
         } else if (run->behind.pending()) {
             finishing = std::move(run);
@@ -185,7 +185,7 @@ bool rip_close(const disc_rip_request& request, bool made_folder, rip_log& log, 
 {
     if (record.written() == 0 && made_folder) {
         std::error_code ec;
-        std::filesystem::remove(cli_path(request.folder), ec);
+        std::filesystem::remove(os_path(request.folder), ec);
         return true;
     }
     std::string log_failure;
@@ -227,7 +227,7 @@ int rip_fail_every_track(const disc_rip_request& request, const disc_layout& dis
     }
     if (!request.quiet)
         rip_print_summary(request, record, record.failed(), data, false);
-    return cli_interrupted() ? cli_interrupt_exit_status() : os_exit_failure;
+    return os_interrupted() ? os_interrupt_exit_status() : os_exit_failure;
 }
 
 // What the log notes of the disc before any track: a missing table of
@@ -256,8 +256,8 @@ int rip_finish(const disc_rip_request& request, const rip_record& record, const 
     }
     if (request.json)
         std::fputs(rip_json_text(record).c_str(), stdout);
-    if (cli_interrupted())
-        return cli_interrupt_exit_status();
+    if (os_interrupted())
+        return os_interrupt_exit_status();
     if (request.json && std::fflush(stdout) != 0) {
         const std::string cause = std::strerror(errno);
         os_stop_on_closed_pipe();
@@ -310,7 +310,7 @@ int rip_all(const disc_rip_request& request, const disc_layout& disc)
     std::vector<rip_cue_file> written;
     const std::string hidden_output = rip_track_output(request, disc, tracks, 0);
     if (rip_hidden_track(request, disc, hidden_output, record) == hidden_rip::written)
-        written.push_back({0, cli_path_text(cli_path(hidden_output).filename())});
+        written.push_back({0, os_path_text(os_path(hidden_output).filename())});
     rip_tracks(request, tracks, &disc, request.accuraterip.empty() ? nullptr : &response, record, written);
     rip_write_cue_sheet(cue, disc, written, record);
     const bool logged = rip_close(request, made_folder, log, record);

@@ -15,7 +15,7 @@ namespace {
 // "mm:ss:ff" of a count of sectors.
 std::string cue_time(int32_t sectors)
 {
-    return cli_msf(sectors, ':');
+    return text_msf(sectors, ':');
 }
 
 std::string cue_two_digits(int n)
@@ -145,14 +145,14 @@ std::string rip_cue_sheet_text(const disc_layout& disc, const std::vector<rip_cu
 }
 
 rip_cue_sheet::rip_cue_sheet(const std::string& folder, bool overwrite)
-    : path_(cli_path_text(cli_path(folder) / "disc.cue")), overwrite_(overwrite)
+    : path_(os_path_text(os_path(folder) / "disc.cue")), overwrite_(overwrite)
 {
 }
 
 std::string rip_cue_sheet::check() const
 {
     std::error_code ec;
-    if (!overwrite_ && std::filesystem::exists(cli_path(path_), ec))
+    if (!overwrite_ && std::filesystem::exists(os_path(path_), ec))
         return "output exists (use -y to overwrite it)";
     return {};
 }

@@ -15,7 +15,7 @@ hidden_rip rip_hidden_track(const disc_rip_request& request, const disc_layout& 
     const std::string place = "the hidden track before track " + std::to_string(disc.first_track_number());
     char length[128];
     std::snprintf(length, sizeof length, "hidden track before track %d (%d sectors, %s)", disc.first_track_number(),
-                  static_cast<int>(sectors), cli_clock(double(sectors) / cd_sectors_per_second, true).c_str());
+                  static_cast<int>(sectors), text_clock(double(sectors) / cd_sectors_per_second, true).c_str());
     if (disc.hidden == hidden_track_content::silent) {
         const std::string line = std::string(length) + " is silent: not written";
         if (!request.quiet)

@@ -84,7 +84,7 @@ std::string rip_log_track(const rip_record& record, const rip_track& t)
     const track_report& report = t.report;
     char line[160];
     std::snprintf(line, sizeof line, "  length:    %s, %lld frames of %d Hz %d ch\n",
-                  cli_clock(static_cast<double>(report.frames) / report.format.sample_rate, true).c_str(),
+                  text_clock(static_cast<double>(report.frames) / report.format.sample_rate, true).c_str(),
                   static_cast<long long>(report.frames), report.format.sample_rate, report.format.channels);
     text += line;
     text += "  CRC32:     " + hex(report.checksums.crc32) + "\n";
@@ -135,12 +135,12 @@ std::string rip_log_result(const rip_record& record)
 // `text` with the platform's line ends.
 std::string rip_log_lines(const std::string& text)
 {
-    if (std::string(cli_line_end) == "\n")
+    if (std::string(os_line_end) == "\n")
         return text;
     std::string out;
     for (char c : text) {
         if (c == '\n')
-            out += cli_line_end;
+            out += os_line_end;
         else
             out += c;
     }
@@ -163,14 +163,14 @@ std::string rip_log_text(const rip_record& record)
 }
 
 rip_log::rip_log(const std::string& folder, bool overwrite)
-    : path_(cli_path_text(cli_path(folder) / "rip.log")), overwrite_(overwrite)
+    : path_(os_path_text(os_path(folder) / "rip.log")), overwrite_(overwrite)
 {
 }
 
 std::string rip_log::check() const
 {
     std::error_code ec;
-    if (!overwrite_ && std::filesystem::exists(cli_path(path_), ec))
+    if (!overwrite_ && std::filesystem::exists(os_path(path_), ec))
         return "output exists (use -y to overwrite it)";
     return {};
 }
@@ -183,7 +183,7 @@ bool rip_log::write(const rip_record& record, std::string& message)
         message = path_ + ": cannot compute the log's SHA-256";
         return false;
     }
-    text += rip_log_sha256_label + digest + cli_line_end;
+    text += rip_log_sha256_label + digest + os_line_end;
 
     return output_write_text_file(path_, text, overwrite_, message);
 }

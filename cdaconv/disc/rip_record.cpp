@@ -126,7 +126,7 @@ std::string rip_drive_text(const rip_record& record)
 
 std::string rip_position_time(const track_report& report, int32_t sector)
 {
-    return cli_clock(static_cast<double>(sector - report.read.first_sector) / cd_sectors_per_second, true);
+    return text_clock(static_cast<double>(sector - report.read.first_sector) / cd_sectors_per_second, true);
 }
 
 std::string rip_offset_text(const rip_record& record)

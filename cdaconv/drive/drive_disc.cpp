@@ -11,7 +11,7 @@ namespace {
 
 std::string disc_time(int32_t sector)
 {
-    return cli_clock(static_cast<double>(sector + cd_lead_in_sectors) / cd_sectors_per_second, true);
+    return text_clock(static_cast<double>(sector + cd_lead_in_sectors) / cd_sectors_per_second, true);
 }
 
 }  // namespace

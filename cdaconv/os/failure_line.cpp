@@ -6,5 +6,5 @@
 int os_fail(const std::string& line)
 {
     std::fprintf(stderr, "cdaconv: %s\n", line.c_str());
-    return cli_interrupted() ? cli_interrupt_exit_status() : os_exit_failure;
+    return os_interrupted() ? os_interrupt_exit_status() : os_exit_failure;
 }

@@ -33,7 +33,7 @@ public:
         if (!threaded)
             return;
         try {
-            worker_ = cli_start_worker([this] { run(); });
+            worker_ = os_start_worker([this] { run(); });
         } catch (const std::system_error&) {
         }
     }

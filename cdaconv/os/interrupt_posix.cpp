@@ -18,20 +18,20 @@ void interrupt_remove(const char* path)
 
 void interrupt_note(int signal)
 {
-    if (cli_interrupt_signal == 0) {
-        cli_interrupt_signal = signal;
+    if (os_interrupt_signal == 0) {
+        os_interrupt_signal = signal;
         return;
     }
     os_interrupt_cleanup_each(interrupt_remove);
     static const char line[] = "cdaconv: interrupted again, stopped at once\n";
     const ssize_t ignored = write(STDERR_FILENO, line, sizeof line - 1);
     (void)ignored;
-    _exit(128 + cli_interrupt_signal);
+    _exit(128 + os_interrupt_signal);
 }
 
 }  // namespace
 
-void cli_watch_interrupts()
+void os_watch_interrupts()
 {
     struct sigaction action {};
     action.sa_handler = interrupt_note;
@@ -51,12 +51,12 @@ bool os_stop_on_closed_pipe()
     static_assert(SIGPIPE == os_closed_pipe_signal);
     if (errno != EPIPE)
         return false;
-    if (cli_interrupt_signal == 0)
-        cli_interrupt_signal = SIGPIPE;
+    if (os_interrupt_signal == 0)
+        os_interrupt_signal = SIGPIPE;
     return true;
 }
 
-std::thread cli_start_worker(std::function<void()> body)
+std::thread os_start_worker(std::function<void()> body)
 {
     // The new thread inherits the mask of the one that creates it, so the
     // signals are blocked from its first instruction.

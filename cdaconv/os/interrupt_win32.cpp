@@ -31,12 +31,12 @@ void interrupt_remove_temporary()
 // ends the program at once.
 void interrupt_request(int signal)
 {
-    if (cli_interrupt_signal == 0) {
-        cli_interrupt_signal = signal;
+    if (os_interrupt_signal == 0) {
+        os_interrupt_signal = signal;
         return;
     }
     interrupt_remove_temporary();
-    std::_Exit(128 + cli_interrupt_signal);
+    std::_Exit(128 + os_interrupt_signal);
 }
 
 BOOL WINAPI interrupt_console_event(DWORD event)
@@ -68,7 +68,7 @@ void interrupt_signal(int signal)
 
 }  // namespace
 
-void cli_watch_interrupts()
+void os_watch_interrupts()
 {
     // A process started in a new process group ignores Ctrl-C until it asks.
     SetConsoleCtrlHandler(nullptr, FALSE);
@@ -78,7 +78,7 @@ void cli_watch_interrupts()
 
 // The console's handlers run on a thread of the console's; a worker needs
 // nothing set.
-std::thread cli_start_worker(std::function<void()> body)
+std::thread os_start_worker(std::function<void()> body)
 {
     return std::thread(std::move(body));
 }
@@ -90,7 +90,7 @@ bool os_stop_on_closed_pipe()
     const DWORD code = GetLastError();
     if (errno != EPIPE && code != ERROR_BROKEN_PIPE && code != ERROR_NO_DATA && code != ERROR_PIPE_NOT_CONNECTED)
         return false;
-    if (cli_interrupt_signal == 0)
-        cli_interrupt_signal = os_closed_pipe_signal;
+    if (os_interrupt_signal == 0)
+        os_interrupt_signal = os_closed_pipe_signal;
     return true;
 }

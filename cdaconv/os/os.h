@@ -17,37 +17,37 @@
 
 // The folder of the running program, with no trailing separator; empty when
 // it cannot be found.
-std::string cli_program_folder();
+std::string os_program_folder();
 
 // Whether standard error is a terminal (for the progress bar).
-bool cli_stderr_is_terminal();
+bool os_stderr_is_terminal();
 
 // Sets an environment variable of this process. Returns false on failure.
-bool cli_set_environment(const char* name, const char* value);
+bool os_set_environment(const char* name, const char* value);
 
 // Puts standard output into binary mode (raw PCM output).
-void cli_binary_stdout();
+void os_binary_stdout();
 
-enum class cli_move_result { moved, exists, failed };
+enum class os_move_result { moved, exists, failed };
 
 // Moves the finished file `from` to `to` in the same folder. Without
 // `replace` it is moved only while no file has the name `to`, checked and
 // done in one step, and answers `exists` otherwise. On `failed`, `error`
 // says why.
-cli_move_result cli_move_into_place(const std::string& from, const std::string& to, bool replace,
+os_move_result os_move_into_place(const std::string& from, const std::string& to, bool replace,
                                     std::string& error);
 
 // The program's arguments, argv[0] first, in UTF-8 (on Windows taken from
 // the wide-character command line, so no character is lost to the ANSI code
 // page). Every path cdaconv handles is UTF-8.
-std::vector<std::string> cli_arguments(int argc, char** argv);
+std::vector<std::string> os_arguments(int argc, char** argv);
 
 // A UTF-8 path as the standard library's path, and back.
-inline std::filesystem::path cli_path(const std::string& utf8)
+inline std::filesystem::path os_path(const std::string& utf8)
 {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
-inline std::string cli_path_text(const std::filesystem::path& path)
+inline std::string os_path_text(const std::filesystem::path& path)
 {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
@@ -66,27 +66,27 @@ enum class os_read_status { ok, failed, refused, too_large, interrupted };
 os_read_status os_read_whole_file(const std::string& path, size_t cap, std::string& bytes, std::string& why);
 
 // Creates (or empties) the file at the UTF-8 `path` for writing in binary
-// mode. Null on failure, with cli_write_failure() saying why.
-std::FILE* cli_create_file(const std::string& path);
+// mode. Null on failure, with os_write_failure() saying why.
+std::FILE* os_create_file(const std::string& path);
 
 // Why the last file creation or write failed: "No space left on device",
 // "Broken pipe" and the like.
-std::string cli_write_failure();
+std::string os_write_failure();
 
 // The processors this process may run on (its affinity, as nproc counts
 // them), at least 1.
-unsigned cli_processor_count();
+unsigned os_processor_count();
 
 // This process's id, and whether the process of an id is running (true
 // when that cannot be told: another user's process, say).
-unsigned long cli_process_id();
-bool cli_process_alive(unsigned long id);
+unsigned long os_process_id();
+bool os_process_alive(unsigned long id);
 
 // The end of a line in the text files cdaconv writes: "\r\n" on Windows.
-extern const char cli_line_end[];
+extern const char os_line_end[];
 
 // The path separator that joins a folder and a file name.
-inline constexpr char cli_path_separator = '/';
+inline constexpr char os_path_separator = '/';
 
 // Ctrl-C, termination requests and a closed terminal: the conversion stops at
 // the next packet, its temporary file is removed, and the run exits with 128
@@ -94,16 +94,16 @@ inline constexpr char cli_path_separator = '/';
 // program at once, removing first every temporary file registered with an
 // os_interrupt_cleanup.
 
-inline volatile std::sig_atomic_t cli_interrupt_signal = 0;
+inline volatile std::sig_atomic_t os_interrupt_signal = 0;
 
 // Installs the handlers.
-void cli_watch_interrupts();
+void os_watch_interrupts();
 
 // Starts a worker thread that never takes the interrupt signals: on Linux
 // they stay blocked in it, so the handlers always run on the main thread's
 // stack and the second request's _exit is taken there. Throws
 // std::system_error as std::thread does.
-std::thread cli_start_worker(std::function<void()> body);
+std::thread os_start_worker(std::function<void()> body);
 
 // A closed pipe. Linux ignores SIGPIPE for the run, so a write into a pipe
 // whose reader has gone fails (EPIPE; on Windows the pipe's own errors)
@@ -153,15 +153,15 @@ private:
 // allocating nothing and taking no lock.
 void os_interrupt_cleanup_each(void (*remove)(const char* path));
 
-inline bool cli_interrupted()
+inline bool os_interrupted()
 {
-    return cli_interrupt_signal != 0;
+    return os_interrupt_signal != 0;
 }
 
 // The exit status of an interrupted run.
-inline int cli_interrupt_exit_status()
+inline int os_interrupt_exit_status()
 {
-    return 128 + static_cast<int>(cli_interrupt_signal);
+    return 128 + static_cast<int>(os_interrupt_signal);
 }
 
 // cdaconv's exit statuses: 128 plus the signal's number when interrupted.

@@ -14,7 +14,7 @@
 #include <string>
 #include <unistd.h>
 
-std::string cli_program_folder()
+std::string os_program_folder()
 {
     std::string path(4096, '\0');
     const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
@@ -25,34 +25,34 @@ std::string cli_program_folder()
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-bool cli_stderr_is_terminal()
+bool os_stderr_is_terminal()
 {
     return isatty(STDERR_FILENO) == 1;
 }
 
-bool cli_set_environment(const char* name, const char* value)
+bool os_set_environment(const char* name, const char* value)
 {
     return setenv(name, value, 1) == 0;
 }
 
-void cli_binary_stdout() {}
+void os_binary_stdout() {}
 
-std::vector<std::string> cli_arguments(int argc, char** argv)
+std::vector<std::string> os_arguments(int argc, char** argv)
 {
     return std::vector<std::string>(argv, argv + argc);
 }
 
-std::FILE* cli_create_file(const std::string& path)
+std::FILE* os_create_file(const std::string& path)
 {
     return std::fopen(path.c_str(), "wb");
 }
 
-std::string cli_write_failure()
+std::string os_write_failure()
 {
     return errno != 0 ? std::strerror(errno) : "write failed";
 }
 
-unsigned cli_processor_count()
+unsigned os_processor_count()
 {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
@@ -61,12 +61,12 @@ unsigned cli_processor_count()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-unsigned long cli_process_id()
+unsigned long os_process_id()
 {
     return static_cast<unsigned long>(getpid());
 }
 
-bool cli_process_alive(unsigned long id)
+bool os_process_alive(unsigned long id)
 {
     if (id == 0 || id > static_cast<unsigned long>(INT32_MAX))
         return false;
@@ -80,23 +80,23 @@ bool posix_unsupported(int error)
     return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EPERM;
 }
 
-cli_move_result posix_failed(std::string& error)
+os_move_result posix_failed(std::string& error)
 {
     error = std::strerror(errno);
-    return cli_move_result::failed;
+    return os_move_result::failed;
 }
 
 }  // namespace
 
-cli_move_result cli_move_into_place(const std::string& from, const std::string& to, bool replace,
+os_move_result os_move_into_place(const std::string& from, const std::string& to, bool replace,
                                     std::string& error)
 {
     if (replace)
-        return std::rename(from.c_str(), to.c_str()) == 0 ? cli_move_result::moved : posix_failed(error);
+        return std::rename(from.c_str(), to.c_str()) == 0 ? os_move_result::moved : posix_failed(error);
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return cli_move_result::moved;
+        return os_move_result::moved;
     if (errno == EEXIST)
-        return cli_move_result::exists;
+        return os_move_result::exists;
     if (!posix_unsupported(errno))
         return posix_failed(error);
     // A filesystem without renameat2's flag: a hard link fails on a taken
@@ -104,21 +104,21 @@ cli_move_result cli_move_into_place(const std::string& from, const std::string& 
     // the file then renamed onto that empty claim.
     if (link(from.c_str(), to.c_str()) == 0) {
         unlink(from.c_str());
-        return cli_move_result::moved;
+        return os_move_result::moved;
     }
     if (errno == EEXIST)
-        return cli_move_result::exists;
+        return os_move_result::exists;
     if (!posix_unsupported(errno))
         return posix_failed(error);
     const int claim = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     if (claim < 0)
-        return errno == EEXIST ? cli_move_result::exists : posix_failed(error);
+        return errno == EEXIST ? os_move_result::exists : posix_failed(error);
     close(claim);
     if (std::rename(from.c_str(), to.c_str()) == 0)
-        return cli_move_result::moved;
-    const cli_move_result failed = posix_failed(error);
+        return os_move_result::moved;
+    const os_move_result failed = posix_failed(error);
     unlink(to.c_str());
     return failed;
 }
 
-const char cli_line_end[] = "\n";
+const char os_line_end[] = "\n";

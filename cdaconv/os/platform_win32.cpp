@@ -41,7 +41,7 @@ DWORD win32_last_error = 0;
 
 }  // namespace
 
-std::string cli_program_folder()
+std::string os_program_folder()
 {
     char path[MAX_PATH + 1];
     const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH + 1);
@@ -52,22 +52,22 @@ std::string cli_program_folder()
     return slash == std::string::npos ? std::string() : full.substr(0, slash);
 }
 
-bool cli_stderr_is_terminal()
+bool os_stderr_is_terminal()
 {
     return _isatty(_fileno(stderr)) != 0;
 }
 
-bool cli_set_environment(const char* name, const char* value)
+bool os_set_environment(const char* name, const char* value)
 {
     return _putenv_s(name, value) == 0;
 }
 
-void cli_binary_stdout()
+void os_binary_stdout()
 {
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
-std::vector<std::string> cli_arguments(int argc, char** argv)
+std::vector<std::string> os_arguments(int argc, char** argv)
 {
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -80,7 +80,7 @@ std::vector<std::string> cli_arguments(int argc, char** argv)
     return arguments;
 }
 
-std::FILE* cli_create_file(const std::string& path)
+std::FILE* os_create_file(const std::string& path)
 {
     // Shared for deletion, so that an interrupt may remove the file while it
     // is still open.
@@ -102,7 +102,7 @@ std::FILE* cli_create_file(const std::string& path)
     return stream;
 }
 
-unsigned cli_processor_count()
+unsigned os_processor_count()
 {
     DWORD_PTR process = 0, system = 0;
     if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)
@@ -110,12 +110,12 @@ unsigned cli_processor_count()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-unsigned long cli_process_id()
+unsigned long os_process_id()
 {
     return GetCurrentProcessId();
 }
 
-bool cli_process_alive(unsigned long id)
+bool os_process_alive(unsigned long id)
 {
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
     if (process == nullptr)
@@ -126,7 +126,7 @@ bool cli_process_alive(unsigned long id)
     return running;
 }
 
-std::string cli_write_failure()
+std::string os_write_failure()
 {
     // The C runtime maps the errors it does not know, a closed pipe's among
     // them, to EINVAL: then the system's own error names the cause.
@@ -164,17 +164,17 @@ std::string cli_write_failure()
     return message.empty() ? "Windows error " + std::to_string(code) : message;
 }
 
-cli_move_result cli_move_into_place(const std::string& from, const std::string& to, bool replace,
+os_move_result os_move_into_place(const std::string& from, const std::string& to, bool replace,
                                     std::string& error)
 {
     const DWORD flags = MOVEFILE_COPY_ALLOWED | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
     if (MoveFileExW(win32_wide(from).c_str(), win32_wide(to).c_str(), flags))
-        return cli_move_result::moved;
+        return os_move_result::moved;
     const DWORD code = GetLastError();
     if (!replace && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS))
-        return cli_move_result::exists;
+        return os_move_result::exists;
     error = "Windows error " + std::to_string(code);
-    return cli_move_result::failed;
+    return os_move_result::failed;
 }
 
-const char cli_line_end[] = "\r\n";
+const char os_line_end[] = "\r\n";

@@ -55,7 +55,7 @@ os_read_status os_read_whole_file(const std::string& path, size_t cap, std::stri
         return os_read_status::refused;
     char buffer[1 << 16];
     for (;;) {
-        if (cli_interrupted())
+        if (os_interrupted())
             return os_read_status::interrupted;
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n == 0)

@@ -40,7 +40,7 @@ os_read_status os_read_whole_file(const std::string& path, size_t cap, std::stri
 {
     bytes.clear();
     // Backup semantics open a folder too, so that it is named as one.
-    const HANDLE file = CreateFileW(cli_path(path).wstring().c_str(), GENERIC_READ,
+    const HANDLE file = CreateFileW(os_path(path).wstring().c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -61,7 +61,7 @@ os_read_status os_read_whole_file(const std::string& path, size_t cap, std::stri
     }
     char buffer[1 << 16];
     for (;;) {
-        if (cli_interrupted())
+        if (os_interrupted())
             return os_read_status::interrupted;
         if (type == FILE_TYPE_PIPE) {
             DWORD waiting = 0;

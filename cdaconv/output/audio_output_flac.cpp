@@ -88,9 +88,9 @@ public:
         std::vector<uint8_t> header;
         if (!flac_stream_header(format_, header, error))
             return false;
-        file_ = cli_create_file(path_);
+        file_ = os_create_file(path_);
         if (file_ == nullptr) {
-            error = cli_write_failure();
+            error = os_write_failure();
             return false;
         }
         return write_file(header.data(), header.size(), error) && encoder_.start(error);
@@ -220,7 +220,7 @@ unsigned flac_default_workers()
     }
     if (std::thread::hardware_concurrency() < 2)
         return 1;
-    return cli_processor_count();
+    return os_processor_count();
 }
 
 }  // namespace

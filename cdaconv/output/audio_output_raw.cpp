@@ -26,7 +26,7 @@ public:
         if (count == 0 || std::fwrite(samples, sizeof(int16_t), count, file_) == count)
             return true;
         os_stop_on_closed_pipe();
-        error = cli_write_failure();
+        error = os_write_failure();
         return false;
     }
 
@@ -39,7 +39,7 @@ public:
         }
         if (!ok) {
             os_stop_on_closed_pipe();
-            error = cli_write_failure();
+            error = os_write_failure();
         }
         return ok;
     }
@@ -54,9 +54,9 @@ private:
 
 std::unique_ptr<audio_output> raw_output_create(const char* path, const audio_format& format, std::string& error)
 {
-    std::FILE* file = path != nullptr ? cli_create_file(path) : stdout;
+    std::FILE* file = path != nullptr ? os_create_file(path) : stdout;
     if (file == nullptr) {
-        error = cli_write_failure();
+        error = os_write_failure();
         return nullptr;
     }
     return std::make_unique<raw_output>(file, path != nullptr, format.channels);

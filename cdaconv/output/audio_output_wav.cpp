@@ -161,7 +161,7 @@ private:
     }
     static bool fail(std::string& error)
     {
-        error = cli_write_failure();
+        error = os_write_failure();
         return false;
     }
 
@@ -176,9 +176,9 @@ private:
 
 std::unique_ptr<audio_output> wav_output_create(const char* path, const audio_format& format, std::string& error)
 {
-    std::FILE* file = path != nullptr ? cli_create_file(path) : stdout;
+    std::FILE* file = path != nullptr ? os_create_file(path) : stdout;
     if (file == nullptr) {
-        error = cli_write_failure();
+        error = os_write_failure();
         return nullptr;
     }
     // Packets are 9,408 bytes: gather them into large writes.

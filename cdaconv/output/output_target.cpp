@@ -56,19 +56,19 @@ bool output_write_text_file(const std::string& path, const std::string& text, bo
     const std::string temporary = output_temporary_name(path);
     bool written = false;
     {
-        std::ofstream out(cli_path(temporary), std::ios::binary);
+        std::ofstream out(os_path(temporary), std::ios::binary);
         const os_file_lock lock(temporary);
         written = out.write(text.data(), static_cast<std::streamsize>(text.size())).flush().good();
     }
     std::string cause = "cannot write the file";
-    const cli_move_result moved =
-        written ? cli_move_into_place(temporary, path, overwrite, cause) : cli_move_result::failed;
-    if (moved == cli_move_result::moved)
+    const os_move_result moved =
+        written ? os_move_into_place(temporary, path, overwrite, cause) : os_move_result::failed;
+    if (moved == os_move_result::moved)
         return true;
     std::error_code ec;
-    fs::remove(cli_path(temporary), ec);
+    fs::remove(os_path(temporary), ec);
     message = path + ": " +
-              (moved == cli_move_result::exists ? "output exists (written meanwhile by another program)"
+              (moved == os_move_result::exists ? "output exists (written meanwhile by another program)"
                                                 : "output not writable: " + cause);
     return false;
 }
@@ -80,30 +80,30 @@ std::string output_rewrite_name(const std::string& temporary)
 
 std::string output_temporary_name(const std::string& target)
 {
-    const fs::path path = cli_path(target);
+    const fs::path path = os_path(target);
     std::random_device device;
     std::mt19937_64 random(device() ^ static_cast<uint64_t>(
                                          std::chrono::steady_clock::now().time_since_epoch().count()));
     for (;;) {
         char suffix[48];
-        std::snprintf(suffix, sizeof suffix, ".%lu.%08llx%s", cli_process_id(),
+        std::snprintf(suffix, sizeof suffix, ".%lu.%08llx%s", os_process_id(),
                       static_cast<unsigned long long>(random() & 0xFFFFFFFFu), temporary_suffix);
         // The target's name cut short where the whole would pass the
         // system's limit: only the suffix tells a temporary of ours.
-        const std::string name = "." + cli_path_text(path.filename()) + suffix;
-        fs::path candidate = path.parent_path() / cli_path(os_name_shortened(name, std::strlen(suffix), os_name_max - (sizeof rewrite_suffix - 1)));
+        const std::string name = "." + os_path_text(path.filename()) + suffix;
+        fs::path candidate = path.parent_path() / os_path(os_name_shortened(name, std::strlen(suffix), os_name_max - (sizeof rewrite_suffix - 1)));
         std::error_code ec;
         if (!fs::exists(candidate, ec))
-            return cli_path_text(candidate);
+            return os_path_text(candidate);
     }
 }
 
 void output_remove_stale_temporaries(const std::string& folder)
 {
     std::error_code ec;
-    const fs::path dir = folder.empty() ? fs::path(".") : cli_path(folder);
+    const fs::path dir = folder.empty() ? fs::path(".") : os_path(folder);
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = cli_path_text(it->path().filename());
+        std::string name = os_path_text(it->path().filename());
         const bool rewrite = name.ends_with(rewrite_suffix);
         if (rewrite)
             name.resize(name.size() - (sizeof rewrite_suffix - 1));
@@ -113,31 +113,31 @@ void output_remove_stale_temporaries(const std::string& folder)
         // it; during libFLAC's rewrite on Windows). Alone it would not do:
         // a writer in another PID namespace has an id that is dead here.
         const unsigned long owner = temporary_owner(name);
-        if (owner == 0 || owner == cli_process_id() || cli_process_alive(owner) ||
+        if (owner == 0 || owner == os_process_id() || os_process_alive(owner) ||
             it->symlink_status(file_ec).type() != fs::file_type::regular)
             continue;
         // A rewrite belongs to the temporary beside it: kept while that is
         // held.
-        const std::string temporary = cli_path_text(rewrite ? dir / cli_path(name) : it->path());
-        if (rewrite && fs::exists(cli_path(temporary), file_ec) && !os_file_unlocked(temporary))
+        const std::string temporary = os_path_text(rewrite ? dir / os_path(name) : it->path());
+        if (rewrite && fs::exists(os_path(temporary), file_ec) && !os_file_unlocked(temporary))
             continue;
-        if (os_file_unlocked(cli_path_text(it->path())))
+        if (os_file_unlocked(os_path_text(it->path())))
             fs::remove(it->path(), file_ec);
     }
 }
 
 std::string output_folder_problem(const std::string& folder)
 {
-    const fs::path dir = folder.empty() ? fs::path(".") : cli_path(folder);
-    const std::string probe = output_temporary_name(cli_path_text(dir / "probe"));
+    const fs::path dir = folder.empty() ? fs::path(".") : os_path(folder);
+    const std::string probe = output_temporary_name(os_path_text(dir / "probe"));
     // A second interrupt while the probe exists removes it too.
     const os_interrupt_cleanup cleanup(probe);
-    std::FILE* file = cli_create_file(probe);
+    std::FILE* file = os_create_file(probe);
     if (file == nullptr)
-        return cli_write_failure();
+        return os_write_failure();
     std::fclose(file);
     std::error_code ec;
-    fs::remove(cli_path(probe), ec);
+    fs::remove(os_path(probe), ec);
     return {};
 }
 
@@ -153,7 +153,7 @@ output_target::~output_target()
     lock_.release();
     if (!temporary_.empty()) {
         std::error_code ec;
-        fs::remove(cli_path(temporary_), ec);
+        fs::remove(os_path(temporary_), ec);
         cleanup_.reset();
     }
 }
@@ -163,7 +163,7 @@ std::string output_target::check() const
     if (path_ == "-")
         return {};
     std::error_code ec;
-    const fs::path path = cli_path(path_);
+    const fs::path path = os_path(path_);
     const fs::file_status status = fs::status(path, ec);
     if (fs::is_directory(status))
         return "output is a folder";
@@ -171,7 +171,7 @@ std::string output_target::check() const
         return "output exists (use -y to overwrite it)";
     if (fs::is_symlink(fs::symlink_status(path, ec)) && !overwrite_)
         return "output exists (a symbolic link to nothing; use -y to replace it)";
-    const std::string folder = cli_path_text(path.parent_path());
+    const std::string folder = os_path_text(path.parent_path());
     output_remove_stale_temporaries(folder);
     if (const std::string problem = output_folder_problem(folder); !problem.empty())
         return "output not writable: " + problem;
@@ -181,7 +181,7 @@ std::string output_target::check() const
 bool output_target::open(const audio_format& format, std::string& error)
 {
     if (path_ == "-") {
-        cli_binary_stdout();
+        os_binary_stdout();
         out_ = audio_output_create(kind_, nullptr, format, error);
         return out_ != nullptr;
     }
@@ -197,7 +197,7 @@ bool output_target::open(const audio_format& format, std::string& error)
     if (out_ == nullptr) {
         std::error_code ec;
         lock_.release();
-        fs::remove(cli_path(temporary_), ec);
+        fs::remove(os_path(temporary_), ec);
         cleanup_.reset();
         temporary_.clear();
         return false;
@@ -255,16 +255,16 @@ bool output_target::commit(std::string& error)
     if (temporary_.empty())
         return true;
     std::string cause;
-    switch (cli_move_into_place(temporary_, path_, overwrite_, cause)) {
-    case cli_move_result::moved:
+    switch (os_move_into_place(temporary_, path_, overwrite_, cause)) {
+    case os_move_result::moved:
         lock_.release();
         cleanup_.reset();
         temporary_.clear();
         return true;
-    case cli_move_result::exists:
+    case os_move_result::exists:
         error = "output exists (written meanwhile by another program; use -y to overwrite it)";
         return false;
-    case cli_move_result::failed:
+    case os_move_result::failed:
         break;
     }
     error = "output not writable: " + cause;

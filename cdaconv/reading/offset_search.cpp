@@ -67,7 +67,7 @@ std::vector<int> offset_search_track(const std::vector<uint32_t>& frames, bool f
     const auto take = [&](size_t index, int confidence) { best[index] = std::max(best[index], confidence); };
     std::vector<int64_t> candidates;
     // An interrupt ends the search where it is; the caller says so.
-    for (int64_t a = 0; a <= 2 * limit && !cli_interrupted(); ++a) {
+    for (int64_t a = 0; a <= 2 * limit && !os_interrupted(); ++a) {
         if (a > 0) {
             v1.remove(x, a - 1 + kl);
             v1.add(x, a - 1 + kh);
@@ -94,7 +94,7 @@ std::vector<int> offset_search_track(const std::vector<uint32_t>& frames, bool f
     }
     // v2 where v1 or the sector-450 sum points.
     for (const int64_t a : candidates) {
-        if (cli_interrupted())
+        if (os_interrupted())
             break;
         const uint32_t sum = v2_at(x, a + kl, a + kh, a);
         for (const accuraterip_entry& e : entries)

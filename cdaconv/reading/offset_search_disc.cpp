@@ -82,7 +82,7 @@ bool offset_search_disc(const disc_layout& disc, const std::vector<accuraterip_c
         bool first = false, last = false;
         disc.audio_session_place(t->number, &first, &last);
         matches.push_back(offset_search_track(window.frames(), first, last, entries_of(chunks, disc, t->number)));
-        if (cli_interrupted()) {
+        if (os_interrupted()) {
             message = "the offset search was interrupted";
             return false;
         }

@@ -24,7 +24,7 @@ struct read_packet {
 
 std::string clock_of_sectors(int64_t sectors)
 {
-    return cli_clock(static_cast<double>(sectors) / cd_sectors_per_second, true);
+    return text_clock(static_cast<double>(sectors) / cd_sectors_per_second, true);
 }
 
 // What a read of `track` refused at sector `refused` of the track, `at`
@@ -111,7 +111,7 @@ bool track_reader::read_drive(track_sink& sink, std::string& message)
     const int64_t frames = std::max<int64_t>(0, (int64_t(place_->start) + place_->length) * cd_frames_per_sector - first);
     bool failed = false;
     const auto take_block = [&](const uint8_t* data, size_t size) {
-        if (cli_interrupted()) {
+        if (os_interrupted()) {
             message = name + ": interrupted at " + time_read();
             failed = true;
             return false;
@@ -142,7 +142,7 @@ bool track_reader::read_around(int64_t margin, track_sink& sink, std::string& me
         return false;
     }
     const auto take = [&](const uint8_t* data, size_t size) {
-        if (cli_interrupted()) {
+        if (os_interrupted()) {
             message = request_.track.text + ": interrupted";
             return false;
         }
@@ -169,14 +169,14 @@ bool track_reader::test_pass(std::string& message)
     }
     const int64_t first = (int64_t(place_->start) + request_.start_seconds * cd_sectors_per_second) * cd_frames_per_sector;
     const int64_t frames = std::max<int64_t>(0, (int64_t(place_->start) + place_->length) * cd_frames_per_sector - first);
-    if (frames > 0 && cli_interrupted()) {
+    if (frames > 0 && os_interrupted()) {
         message = name + ": interrupted in the test pass";
         return false;
     }
     // Each block checked as it is read, on this thread, while the reader
     // asks the drive for the next.
     const auto check = [&](const uint8_t* data, size_t size) {
-        if (cli_interrupted()) {
+        if (os_interrupted()) {
             message = name + ": interrupted in the test pass";
             return false;
         }
@@ -202,7 +202,7 @@ bool track_reader::read_packets(track_sink& sink, std::string& message)
 {
     bool head_read = false;
     while (sink.wants_more()) {
-        if (cli_interrupted()) {
+        if (os_interrupted()) {
             message = request_.track.text + ": interrupted at " + time_read();
             return false;
         }
@@ -334,7 +334,7 @@ bool track_reader::verify(std::string& message) const
     }
     if (request_.reading.test && test_crc_.value() != copy_crc_.value()) {
         message = request_.track.text + ": unstable read at or after " +
-                  cli_clock(static_cast<double>(pass_crc::seconds_alike(test_crc_, copy_crc_)), true);
+                  text_clock(static_cast<double>(pass_crc::seconds_alike(test_crc_, copy_crc_)), true);
         return false;
     }
     return true;

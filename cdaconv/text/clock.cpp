@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-std::string cli_clock(double seconds, bool hundredths)
+std::string text_clock(double seconds, bool hundredths)
 {
     if (!(seconds > 0))
         seconds = 0;
@@ -20,7 +20,7 @@ std::string cli_clock(double seconds, bool hundredths)
     return text;
 }
 
-std::string cli_msf(int32_t sectors, char separator)
+std::string text_msf(int32_t sectors, char separator)
 {
     // 75 sectors a second, as a CD's minutes, seconds and frames count them.
     const uint32_t n = sectors < 0 ? 0u : static_cast<uint32_t>(sectors);

@@ -6,12 +6,12 @@
 #include <string>
 
 // "h:mm:ss", with "h:mm:ss.cc" hundredths when asked; the time truncated.
-std::string cli_clock(double seconds, bool hundredths = false);
+std::string text_clock(double seconds, bool hundredths = false);
 
 // A count of sectors as minutes, seconds and frames of 75 a second,
 // "mm:ss" then `separator` then "ff": "04:00.32" in listings, "04:00:32" in
 // cue sheets. A negative count reads as 0.
-std::string cli_msf(int32_t sectors, char separator);
+std::string text_msf(int32_t sectors, char separator);
 
 // `text` fit for every output (listings, the log, the cue sheet, tags): an
 // ill-formed UTF-8 sequence (a stray or truncated byte, an overlong form,
