@@ -40,7 +40,7 @@ bool parse_count(const std::string& text, long long& count)
 }  // namespace
 
 bool callgrind_profile::record(const bench_command& command, const std::string& out_file,
-                               const std::string& err_file, std::string& message)
+                               const std::string& err_file, std::string& error)
 {
     bench_command profiled = command;
     profiled.argv.insert(profiled.argv.begin(),
@@ -48,7 +48,7 @@ bool callgrind_profile::record(const bench_command& command, const std::string& 
     profiled.capture_out = true;
     const bench_run run = bench_execute(profiled, err_file);
     if (!run.ok) {
-        message = bench_command_text(profiled) + " failed: " + run.err;
+        error = bench_command_text(profiled) + " failed: " + run.err;
         return false;
     }
     output_ = run.out;
@@ -56,7 +56,7 @@ bool callgrind_profile::record(const bench_command& command, const std::string& 
         {.argv = {"callgrind_annotate", "--inclusive=yes", "--threshold=100", out_file}, .env = {}, .capture_out = true},
         err_file);
     if (!annotated.ok) {
-        message = "callgrind_annotate " + out_file + " failed: " + annotated.err;
+        error = "callgrind_annotate " + out_file + " failed: " + annotated.err;
         return false;
     }
     // Lines of "  1,234,567 (12.34%)  file:function [object]".
@@ -79,7 +79,7 @@ bool callgrind_profile::record(const bench_command& command, const std::string& 
         cost = std::max(cost, cost_of_line);
     }
     if (inclusive_.empty()) {
-        message = "callgrind_annotate gave no costs for " + out_file;
+        error = "callgrind_annotate gave no costs for " + out_file;
         return false;
     }
     return true;

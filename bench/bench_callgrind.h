@@ -12,7 +12,7 @@ public:
     // Runs `command` under callgrind, its profile in `out_file`; false with a
     // message when the run or the annotation fails.
     bool record(const bench_command& command, const std::string& out_file, const std::string& err_file,
-                std::string& message);
+                std::string& error);
 
     // Inclusive instructions of the function of that name (qualified, without
     // parameters, e.g. "cd_track_reader::open_track" or "dca_init"); 0 when

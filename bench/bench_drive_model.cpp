@@ -88,10 +88,10 @@ cd_drive real_drive()
     return drive;
 }
 
-cd_drive_handle model_open(void*, const char* device_path, std::string* why)
+cd_drive_handle model_open(void*, const char* device_path, std::string* error)
 {
     const cd_drive d = real_drive();
-    return d.ops->open(d.env, device_path, why);
+    return d.ops->open(d.env, device_path, error);
 }
 
 bool model_read_toc(void*, cd_drive_handle h, cd_toc* toc)

@@ -43,10 +43,10 @@ enum class cd_inquiry_status {
 
 struct cd_drive_ops {
     // Opens the drive named by a device path such as "\\.\D:".
-    // Returns null when the drive cannot be opened, and then, when `why` is
+    // Returns null when the drive cannot be opened, and then, when `error` is
     // not null, says why there in one line ("no such file: x.cue ..."):
     // the reason of this attempt, so nobody opens the drive again to ask.
-    cd_drive_handle (*open)(void* env, const char* device_path, std::string* why);
+    cd_drive_handle (*open)(void* env, const char* device_path, std::string* error);
 
     // Fills *toc with the disc's table of contents. Returns false when the
     // drive gives none (no disc, not a CD drive, request refused).

@@ -14,8 +14,8 @@ using cd_file_handle = intptr_t;
 inline constexpr cd_file_handle cd_file_closed = -1;
 
 // Opens `path` for reading: a handle, or cd_file_closed with the system's
-// words for why in *why ("No such file or directory").
-cd_file_handle cd_file_open(const std::string& path, std::string* why);
+// words for why in *error ("No such file or directory").
+cd_file_handle cd_file_open(const std::string& path, std::string* error);
 void cd_file_close(cd_file_handle file);
 
 // The size of an opened regular file; false for anything else (a folder,

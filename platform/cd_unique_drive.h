@@ -13,9 +13,9 @@ public:
     cd_unique_drive() = default;
 
     // Opens the drive named by `device_path` on `drive`; holds nothing when
-    // the drive cannot be opened, and then says why in *why if given.
-    cd_unique_drive(cd_drive drive, const char* device_path, std::string* why = nullptr)
-        : drive_(drive), handle_(drive.ops->open(drive.env, device_path, why))
+    // the drive cannot be opened, and then says why in *error if given.
+    cd_unique_drive(cd_drive drive, const char* device_path, std::string* error = nullptr)
+        : drive_(drive), handle_(drive.ops->open(drive.env, device_path, error))
     {
     }
 

@@ -27,7 +27,7 @@ class accuraterip_source {
 public:
     virtual ~accuraterip_source() = default;
     // The response for the disc of `ids`. False with the one-line reason.
-    virtual bool fetch(const disc_ids& ids, accuraterip_response& out, std::string& why) = 0;
+    virtual bool fetch(const disc_ids& ids, accuraterip_response& out, std::string& error) = 0;
 };
 
 // The response file at the UTF-8 `path`.

@@ -14,7 +14,7 @@ class accuraterip_file final : public accuraterip_source {
 public:
     explicit accuraterip_file(std::string path) : path_(std::move(path)) {}
 
-    bool fetch(const disc_ids&, accuraterip_response& out, std::string& why) override
+    bool fetch(const disc_ids&, accuraterip_response& out, std::string& error) override
     {
         std::string text;
         std::string problem;
@@ -22,21 +22,21 @@ public:
         case os_read_status::ok:
             break;
         case os_read_status::too_large:
-            why = path_ + ": not an AccurateRip file (more than 16 MiB, far more than a disc's)";
+            error = path_ + ": not an AccurateRip file (more than 16 MiB, far more than a disc's)";
             return false;
         case os_read_status::interrupted:
-            why = path_ + ": interrupted while reading the AccurateRip file";
+            error = path_ + ": interrupted while reading the AccurateRip file";
             return false;
         case os_read_status::refused:
-            why = path_ + ": not an AccurateRip file: it " + problem;
+            error = path_ + ": not an AccurateRip file: it " + problem;
             return false;
         case os_read_status::failed:
-            why = path_ + ": cannot read the AccurateRip file: " + problem;
+            error = path_ + ": cannot read the AccurateRip file: " + problem;
             return false;
         }
         const std::vector<uint8_t> bytes(text.begin(), text.end());
-        if (std::string error; !accuraterip_parse(bytes, out.chunks, error)) {
-            why = path_ + ": not an AccurateRip file: " + error;
+        if (std::string detail; !accuraterip_parse(bytes, out.chunks, detail)) {
+            error = path_ + ": not an AccurateRip file: " + detail;
             return false;
         }
         return true;

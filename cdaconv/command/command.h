@@ -9,8 +9,8 @@
 #include "cdaconv/drive/drive.h"
 
 // The run's set-up: the drives the command line maps (--drive, -d) set for
-// the framework, and the plug-in loaded. False with `message` on failure.
-bool command_load_framework(const cli_options& options, std::string& message);
+// the framework, and the plug-in loaded. False with `error` on failure.
+bool command_load_framework(const cli_options& options, std::string& error);
 
 // The run's one reading of its drive: the drive of `track`, or the one
 // --info and --all name, into `disc`. Null when the path names no drive.

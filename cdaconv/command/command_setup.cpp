@@ -8,13 +8,13 @@
 #include "framework/framework_host.h"
 #include "platform/cd_track_path.h"
 
-bool command_load_framework(const cli_options& options, std::string& message)
+bool command_load_framework(const cli_options& options, std::string& error)
 {
     for (const cli_drive_mapping& drive : options.drives) {
         char variable[cd_drive_variable_size];
         cd_drive_variable(drive.letter, variable);
         if (!os_set_environment(variable, drive.path.c_str())) {
-            message = "cannot map drive " + std::string(1, drive.letter) + ":";
+            error = "cannot map drive " + std::string(1, drive.letter) + ":";
             return false;
         }
     }
@@ -25,9 +25,9 @@ bool command_load_framework(const cli_options& options, std::string& message)
     }
     avcodec_register_all();
     host_plugin* loaded = nullptr;
-    char error[512] = "";
-    if (host_load_plugin(plugin.c_str(), &loaded, error, sizeof error) < 0) {
-        message = "cannot load plug-in " + plugin + (*error != '\0' ? ": " + std::string(error) : "");
+    char detail[512] = "";
+    if (host_load_plugin(plugin.c_str(), &loaded, detail, sizeof detail) < 0) {
+        error = "cannot load plug-in " + plugin + (*detail != '\0' ? ": " + std::string(detail) : "");
         return false;
     }
     return true;

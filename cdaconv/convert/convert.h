@@ -51,7 +51,7 @@ struct track_behind {
     bool pending() const { return target != nullptr; }
     // Whether its file is complete, so settle() will not wait.
     bool ready() const { return target != nullptr && target->finished_behind(); }
-    bool settle(std::string& message);
+    bool settle(std::string& error);
 };
 
 // What converting one track needs: the track, where its samples go and how
@@ -96,20 +96,20 @@ std::string track_checksum_text(const track_report& report);
 // Converts one track as a converter does: opens the track file with the
 // registered input formats, picks the decoder by the stream's codec id, reads
 // packets (seeking first if asked), decodes them and writes the samples out.
-// `report` is filled in when the track is written. On failure `message` is
+// `report` is filled in when the track is written. On failure `error` is
 // the one line that says what failed (without the program's name).
-track_outcome convert_track(const track_request& request, track_report& report, std::string& message);
+track_outcome convert_track(const track_request& request, track_report& report, std::string& error);
 // The same for a track of --all, overlapped with the tracks beside it.
 track_outcome convert_track(const track_request& request, const track_overlap& overlap, track_report& report,
-                            std::string& message);
+                            std::string& error);
 
 // Prints what the track holds to standard output, as text or one JSON
 // object, with the checksums of its bytes, read as a conversion reads them
 // (the same retries and read offset; no test pass), not decoded.
-// Returns false with `message` when it cannot be opened or read.
+// Returns false with `error` when it cannot be opened or read.
 // `disc` is the run's reading of its drive (null when the path names none).
 bool describe_track(const track_path& track, const disc_layout* disc, bool json, const read_settings& reading,
-                    std::string& message);
+                    std::string& error);
 
 // Owns an opened input; saying in words why an open failed.
 class opened_track {
@@ -126,7 +126,7 @@ public:
     // Opens `path` with the registered formats; on failure returns false
     // with a message that names what is missing, from the run's reading of
     // the drive (`disc`, null when the path names none).
-    bool open(const track_path& path, const disc_layout* disc, std::string& message);
+    bool open(const track_path& path, const disc_layout* disc, std::string& error);
 
     AVFormatContext* format() const { return format_; }
     AVStream* stream() const { return format_->streams[0]; }

@@ -31,7 +31,7 @@ public:
     hidden_conversion(const hidden_conversion&) = delete;
     hidden_conversion& operator=(const hidden_conversion&) = delete;
 
-    bool take_bytes(const uint8_t* data, size_t size, std::string& message) override
+    bool take_bytes(const uint8_t* data, size_t size, std::string& error) override
     {
         const size_t skipped = static_cast<size_t>(std::min<int64_t>(skip_, static_cast<int64_t>(size)));
         skip_ -= static_cast<int64_t>(skipped);
@@ -50,9 +50,9 @@ public:
         next_ ^= 1;
         block.resize(size / sizeof(int16_t));
         std::memcpy(block.data(), data, size);
-        std::string error;
-        if (!target_.write(block.data(), size / 4, error)) {
-            message = request_.output + ": " + error;
+        std::string detail;
+        if (!target_.write(block.data(), size / 4, detail)) {
+            error = request_.output + ": " + detail;
             return false;
         }
         frames_ += static_cast<int64_t>(size / 4);
@@ -63,7 +63,7 @@ public:
 
     // Once the reading is through and stands: the report filled, the file
     // tagged and moved into place.
-    bool finish(const track_reader& reader, std::string& message)
+    bool finish(const track_reader& reader, std::string& error)
     {
         progress_.clear();
         target_.drain();
@@ -74,9 +74,9 @@ public:
         report_.read = reader.record();
         if (request_.container != audio_container::raw)
             track_tag(target_, request_, report_);
-        std::string error;
-        if (!target_.commit(error)) {
-            message = request_.output + ": " + error;
+        std::string detail;
+        if (!target_.commit(detail)) {
+            error = request_.output + ": " + detail;
             return false;
         }
         return true;
@@ -110,24 +110,24 @@ std::string hidden_refusal(const track_request& request)
 
 }  // namespace
 
-track_outcome convert_hidden_track(const track_request& request, track_report& report, std::string& message)
+track_outcome convert_hidden_track(const track_request& request, track_report& report, std::string& error)
 {
     if (const std::string refusal = hidden_refusal(request); !refusal.empty()) {
-        message = request.track.text + ": " + refusal;
+        error = request.track.text + ": " + refusal;
         return track_outcome::not_opened;
     }
     output_target target(request.output, request.container, request.overwrite);
     if (const std::string problem = target.check(); !problem.empty()) {
-        message = request.output + ": " + problem;
+        error = request.output + ": " + problem;
         return track_outcome::failed;
     }
-    if (std::string error; !target.open(audio_format{}, error)) {
-        message = request.output + ": " + error;
+    if (std::string detail; !target.open(audio_format{}, detail)) {
+        error = request.output + ": " + detail;
         return track_outcome::failed;
     }
     const int64_t frames = int64_t(request.disc->hidden_track_sectors()) * cd_frames_per_sector;
     if (request.start && std::llround(*request.start * cd_sample_rate) >= frames) {
-        message = request.track.text + ": -ss " + text_clock(*request.start, true) +
+        error = request.track.text + ": -ss " + text_clock(*request.start, true) +
                   " is past the end of the track (" +
                   text_clock(static_cast<double>(request.disc->hidden_track_sectors()) / cd_sectors_per_second, true) +
                   " long)";
@@ -135,7 +135,7 @@ track_outcome convert_hidden_track(const track_request& request, track_report& r
     }
     track_reader reader({request.track, nullptr, request.disc, request.reading, 0});
     hidden_conversion conversion(request, target, frames);
-    if (!reader.read(conversion, message) || !reader.verify(message) || !conversion.finish(reader, message))
+    if (!reader.read(conversion, error) || !reader.verify(error) || !conversion.finish(reader, error))
         return track_outcome::failed;
     report = conversion.report();
     std::fputs(track_summary(request, report, {}).c_str(), stderr);
@@ -161,20 +161,20 @@ private:
 }  // namespace
 
 bool describe_hidden_track(const track_path& track, const disc_layout& disc, bool json, const read_settings& reading,
-                           std::string& message)
+                           std::string& error)
 {
     track_request request;
     request.track = track;
     request.disc = &disc;
     if (const std::string refusal = hidden_refusal(request); !refusal.empty()) {
-        message = track.text + ": " + refusal;
+        error = track.text + ": " + refusal;
         return false;
     }
     read_settings once = reading;
     once.test = false;
     track_reader reader({track, nullptr, &disc, once, 0});
     hidden_sums sums;
-    if (!reader.read(sums, message) || !reader.verify(message))
+    if (!reader.read(sums, error) || !reader.verify(error))
         return false;
     track_report report;
     report.checksums = sums.values();

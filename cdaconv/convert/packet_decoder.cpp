@@ -9,10 +9,10 @@ packet_decoder::packet_decoder(AVCodecContext* context, bool batch, size_t data_
 {
 }
 
-bool packet_decoder::copy(const uint8_t* data, size_t size, std::string& message)
+bool packet_decoder::copy(const uint8_t* data, size_t size, std::string& error)
 {
     static_assert(std::endian::native == std::endian::little, "packets are little-endian PCM");
-    if (!block_.has_room() && !flush(message))
+    if (!block_.has_room() && !flush(error))
         return false;
     // Raw CD-DA: the packet's whole stereo frames. A packet cut at a DTS
     // frame may end inside a stereo frame, whose bytes wait for the next.
@@ -34,23 +34,23 @@ bool packet_decoder::copy(const uint8_t* data, size_t size, std::string& message
     return true;
 }
 
-bool packet_decoder::decode(const uint8_t* data, size_t size, std::string& message)
+bool packet_decoder::decode(const uint8_t* data, size_t size, std::string& error)
 {
     int left = static_cast<int>(size);
     while (left > 0) {
         const int channels_before = context_->channels;
-        if (!block_.has_room() && !flush(message))
+        if (!block_.has_room() && !flush(error))
             return false;
         int out_size = AVCODEC_MAX_AUDIO_FRAME_SIZE;
         const int used = avcodec_decode_audio2(context_, block_.free_end(), &out_size, data, left);
         if (used < 0) {
-            message = name_ + ": decode error at " + reader_.time_read() + " (error " + std::to_string(used) + ")";
+            error = name_ + ": decode error at " + reader_.time_read() + " (error " + std::to_string(used) + ")";
             return false;
         }
         // The decoder tells the stream's layout with its first samples; a
         // file holds one layout, so a change after that cannot be written.
         if (context_->channels != channels_before && (!block_.empty() || target_.is_open())) {
-            message = name_ + ": the channel count changed at " + reader_.time_read();
+            error = name_ + ": the channel count changed at " + reader_.time_read();
             return false;
         }
         if (out_size > 0)

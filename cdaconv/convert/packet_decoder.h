@@ -24,12 +24,12 @@ public:
 
     // The bytes decoded into the block, the block handed to the sink when
     // full. False with the one-line message.
-    bool decode(const uint8_t* data, size_t size, std::string& message);
+    bool decode(const uint8_t* data, size_t size, std::string& error);
     // The bytes' whole stereo frames copied into the block; a frame split
     // between two packets is completed by the next.
-    bool copy(const uint8_t* data, size_t size, std::string& message);
+    bool copy(const uint8_t* data, size_t size, std::string& error);
     // The block's samples to the sink; `last` at the end of the track.
-    bool flush(std::string& message, bool last = false) { return block_.flush(sink_, context_, message, last); }
+    bool flush(std::string& error, bool last = false) { return block_.flush(sink_, context_, error, last); }
 
 private:
     AVCodecContext* context_;

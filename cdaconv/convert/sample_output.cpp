@@ -5,9 +5,9 @@
 
 #include "cdaconv/convert/block_storage.h"
 
-bool sample_sink::put(const AVCodecContext* context, const int16_t* samples, size_t frames, std::string& message)
+bool sample_sink::put(const AVCodecContext* context, const int16_t* samples, size_t frames, std::string& error)
 {
-    if (!target_.is_open() && !open(context, message))
+    if (!target_.is_open() && !open(context, error))
         return false;
     const size_t channels = static_cast<size_t>(format_.channels);
     const size_t skip = static_cast<size_t>(std::min<int64_t>(skip_, static_cast<int64_t>(frames)));
@@ -25,9 +25,9 @@ bool sample_sink::put(const AVCodecContext* context, const int16_t* samples, siz
         deemphasis_->apply(filtered.data(), frames);
         samples = filtered.data();
     }
-    std::string error;
-    if (!target_.write(samples, frames, error)) {
-        message = target_.path() + ": output not writable: " + error;
+    std::string detail;
+    if (!target_.write(samples, frames, detail)) {
+        error = target_.path() + ": output not writable: " + detail;
         return false;
     }
     written_ += static_cast<int64_t>(frames);
@@ -36,10 +36,10 @@ bool sample_sink::put(const AVCodecContext* context, const int16_t* samples, siz
     return true;
 }
 
-bool sample_sink::open(const AVCodecContext* context, std::string& message)
+bool sample_sink::open(const AVCodecContext* context, std::string& error)
 {
     if (context->channels < 1 || context->sample_rate < 1) {
-        message = "the decoder gave no audio format";
+        error = "the decoder gave no audio format";
         return false;
     }
     format_.channels = context->channels;
@@ -57,9 +57,9 @@ bool sample_sink::open(const AVCodecContext* context, std::string& message)
         skip_ = std::llround((*request_.start - static_cast<double>(seeked_seconds_)) * rate);
     if (request_.length)
         limit_ = std::llround(*request_.length * rate);
-    std::string error;
-    if (!target_.open(format_, error)) {
-        message = target_.path() + ": output not writable: " + error;
+    std::string detail;
+    if (!target_.open(format_, detail)) {
+        error = target_.path() + ": output not writable: " + detail;
         return false;
     }
     return true;
@@ -80,7 +80,7 @@ sample_block::~sample_block()
         block_storage_give(storage, capacity_);
 }
 
-bool sample_block::flush(sample_sink& sink, const AVCodecContext* context, std::string& message, bool last)
+bool sample_block::flush(sample_sink& sink, const AVCodecContext* context, std::string& error, bool last)
 {
     const size_t channels = static_cast<size_t>(std::max(1, context->channels));
     const size_t frame_bytes = channels * sizeof(int16_t);
@@ -95,7 +95,7 @@ bool sample_block::flush(sample_sink& sink, const AVCodecContext* context, std::
     if (frames > 0) {
         if (sums_ != nullptr)
             sums_->add_in_place(reinterpret_cast<const uint8_t*>(samples), frames * frame_bytes);
-        if (!sink.put(context, samples, frames, message))
+        if (!sink.put(context, samples, frames, error))
             return false;
     }
     // Both the output and the sums are done with the other block now: each

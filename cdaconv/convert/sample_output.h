@@ -28,7 +28,7 @@ public:
     }
 
     // Returns false with a message when the output fails.
-    bool put(const AVCodecContext* context, const int16_t* samples, size_t frames, std::string& message);
+    bool put(const AVCodecContext* context, const int16_t* samples, size_t frames, std::string& error);
 
     bool full() const { return limit_ >= 0 && written_ >= limit_; }
     int64_t frames_written() const { return written_; }
@@ -37,7 +37,7 @@ public:
     // track recorded with pre-emphasis).
     bool deemphasised() const { return deemphasis_.has_value(); }
 
-    bool open(const AVCodecContext* context, std::string& message);
+    bool open(const AVCodecContext* context, std::string& error);
 
 private:
     const track_request& request_;
@@ -92,7 +92,7 @@ public:
     // goes on in the other block; a batch flush that is not the last keeps
     // what lies past the file's last whole page. The sink's output must have
     // drained before the blocks are freed.
-    bool flush(sample_sink& sink, const AVCodecContext* context, std::string& message, bool last = false);
+    bool flush(sample_sink& sink, const AVCodecContext* context, std::string& error, bool last = false);
 
 private:
     static constexpr size_t page = 4096;

@@ -68,19 +68,19 @@ bool track_conversion::packets_unmoved() const
     return !request_.copy && decoder_.context()->codec_id == CODEC_ID_DTS;
 }
 
-bool track_conversion::take_bytes(const uint8_t* data, size_t size, std::string& message)
+bool track_conversion::take_bytes(const uint8_t* data, size_t size, std::string& error)
 {
     feeds_.add_read(data, size);
     if (request_.copy)
-        return decoder_.copy(data, size, message);
-    return reader_.shifted() && packets_unmoved() ? true : decoder_.decode(data, size, message);
+        return decoder_.copy(data, size, error);
+    return reader_.shifted() && packets_unmoved() ? true : decoder_.decode(data, size, error);
 }
 
-bool track_conversion::take_packet(const uint8_t* data, size_t size, std::string& message)
+bool track_conversion::take_packet(const uint8_t* data, size_t size, std::string& error)
 {
-    if (reader_.shifted() && packets_unmoved() && !decoder_.decode(data, size, message))
+    if (reader_.shifted() && packets_unmoved() && !decoder_.decode(data, size, error))
         return false;
-    return !request_.length || decoder_.flush(message);
+    return !request_.length || decoder_.flush(error);
 }
 
 void track_conversion::read_to(int64_t bytes)
@@ -104,13 +104,13 @@ void track_conversion::fill_report()
     report_.read = reader_.record();
 }
 
-bool track_conversion::finish(std::string& message)
+bool track_conversion::finish(std::string& error)
 {
-    if (!decoder_.flush(message, true))
+    if (!decoder_.flush(error, true))
         return false;
     // A start at or past the end of the track leaves nothing to convert.
     if (request_.start && sink_.frames_written() == 0 && !(request_.length && *request_.length <= 0)) {
-        message = request_.track.text + ": -ss " + track_nothing_left(request_, track_seconds_);
+        error = request_.track.text + ": -ss " + track_nothing_left(request_, track_seconds_);
         return false;
     }
     // A DTS track of which no frame decodes is no track; damaged frames
@@ -118,23 +118,23 @@ bool track_conversion::finish(std::string& message)
     host_dts_report dts{};
     const bool dts_decoded = !request_.copy && host_dts_decode_report(decoder_.context(), &dts) == 0;
     if (dts_decoded && dts.frames_decoded == 0) {
-        message = request_.track.text + ": no DTS frame of the track could be decoded" +
+        error = request_.track.text + ": no DTS frame of the track could be decoded" +
                   (dts.frames_concealed > 0 ? " (" + std::to_string(dts.frames_concealed) + " damaged)" : "");
         return false;
     }
-    if (!reader_.verify(message))
+    if (!reader_.verify(error))
         return false;
     // A track that gave no samples still gets its (empty) file.
-    if (!target_.is_open() && !sink_.open(decoder_.context(), message))
+    if (!target_.is_open() && !sink_.open(decoder_.context(), error))
         return false;
     fill_report();
     if (request_.container != audio_container::raw)
         track_tag(target_, request_, report_);
-    std::string error;
+    std::string detail;
     const bool behind = overlap_.behind != nullptr && audio_output_kind_of(request_.container).completes_behind &&
                         target_.finish_behind();
-    if (!behind && !target_.commit(error)) {
-        message = request_.output + ": " + error;
+    if (!behind && !target_.commit(detail)) {
+        error = request_.output + ": " + detail;
         return false;
     }
     if (dts_decoded)

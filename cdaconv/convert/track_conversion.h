@@ -37,11 +37,11 @@ std::string track_nothing_left(const track_request& request, double track_second
 // cdaconv from the drive (the plug-in serves the table of contents'
 // tracks), written, summed and tagged; its summary line printed. As
 // convert_track.
-track_outcome convert_hidden_track(const track_request& request, track_report& report, std::string& message);
+track_outcome convert_hidden_track(const track_request& request, track_report& report, std::string& error);
 // --info of the hidden track of `disc`: its length and checksums, read as
 // it is converted (no test pass). As describe_track.
 bool describe_hidden_track(const track_path& track, const disc_layout& disc, bool json, const read_settings& reading,
-                           std::string& message);
+                           std::string& error);
 
 class track_conversion final : public track_sink {
 public:
@@ -54,15 +54,15 @@ public:
     track_conversion(const track_conversion&) = delete;
     track_conversion& operator=(const track_conversion&) = delete;
 
-    bool take_bytes(const uint8_t* data, size_t size, std::string& message) override;
-    bool take_packet(const uint8_t* data, size_t size, std::string& message) override;
+    bool take_bytes(const uint8_t* data, size_t size, std::string& error) override;
+    bool take_packet(const uint8_t* data, size_t size, std::string& error) override;
     void read_to(int64_t bytes) override;
     bool wants_more() const override { return !sink_.full(); }
 
     // Once the reading is through: the last samples written, what makes the
     // track no track checked, the report filled, the file tagged and moved
     // into place (or left to be completed behind). False with the message.
-    bool finish(std::string& message);
+    bool finish(std::string& error);
     // The summary and the DTS warning, once the progress bar is cleared.
     std::string summary_text();
     const track_report& report() const { return report_; }

@@ -68,10 +68,10 @@ private:
 // reads it (the input is moved back there: the first frames may have been
 // decoded). The test pass is a conversion's.
 bool info_checksums(opened_track& input, const track_path& track, const disc_layout* disc,
-                    const read_settings& reading, track_report& report, std::string& message)
+                    const read_settings& reading, track_report& report, std::string& error)
 {
     if (av_seek_frame(input.format(), 0, 0, 0) < 0) {
-        message = track.text + ": seek to the track's start refused";
+        error = track.text + ": seek to the track's start refused";
         return false;
     }
     bool first = false, last = false;
@@ -80,7 +80,7 @@ bool info_checksums(opened_track& input, const track_path& track, const disc_lay
     track_read_request request{track, input.format(), disc, reading, 0};
     request.reading.test = false;
     track_reader reader(request);
-    if (!reader.read(sums, message) || !reader.verify(message))
+    if (!reader.read(sums, error) || !reader.verify(error))
         return false;
     report.checksums = sums.values();
     report.whole_track = true;
@@ -149,13 +149,13 @@ void info_print_text(const info_facts& facts)
 }  // namespace
 
 bool describe_track(const track_path& track, const disc_layout* disc, bool json, const read_settings& reading,
-                    std::string& message)
+                    std::string& error)
 {
     if (track.hidden && track.letter != 0 && disc != nullptr)
-        return describe_hidden_track(track, *disc, json, reading, message);
+        return describe_hidden_track(track, *disc, json, reading, error);
     opened_track input;
-    if (!input.open(track, disc, message)) {
-        message = track.text + ": " + message;
+    if (!input.open(track, disc, error)) {
+        error = track.text + ": " + error;
         return false;
     }
     info_facts facts;
@@ -167,7 +167,7 @@ bool describe_track(const track_path& track, const disc_layout* disc, bool json,
     facts.decoded = facts.dts && info_decode_first_frame(facts.format, facts.context);
     facts.duration = static_cast<double>(facts.format->duration) / AV_TIME_BASE;
     facts.seconds = facts.format->duration / AV_TIME_BASE;
-    if (!info_checksums(input, track, disc, reading, facts.report, message))
+    if (!info_checksums(input, track, disc, reading, facts.report, error))
         return false;
     facts.codec_name = codec != nullptr ? codec->name : "none";
     facts.layout = info_layout(facts.context->channel_layout);

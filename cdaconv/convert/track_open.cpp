@@ -46,17 +46,17 @@ std::string track_open_failure(const track_path& path, const disc_layout* disc, 
 
 }  // namespace
 
-bool opened_track::open(const track_path& path, const disc_layout* disc, std::string& message)
+bool opened_track::open(const track_path& path, const disc_layout* disc, std::string& error)
 {
     const int result = av_open_input_file(&format_, path.text.c_str(), nullptr, 0, nullptr);
     if (result < 0) {
         format_ = nullptr;
-        message = track_open_failure(path, disc, result);
+        error = track_open_failure(path, disc, result);
         return false;
     }
     if (format_->nb_streams < 1 || format_->streams[0]->codec == nullptr ||
         format_->streams[0]->codec->codec_type != CODEC_TYPE_AUDIO) {
-        message = "the input has no audio stream";
+        error = "the input has no audio stream";
         return false;
     }
     return true;

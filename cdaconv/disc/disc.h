@@ -24,8 +24,8 @@ struct disc_rip_request {
 };
 
 // Prints the disc (the run's reading of its drive): its tracks, lead-out
-// and identifiers. False with `message` when the drive gave no disc.
-bool describe_disc(const disc_layout& disc, bool json, std::string& message);
+// and identifiers. False with `error` when the drive gave no disc.
+bool describe_disc(const disc_layout& disc, bool json, std::string& error);
 
 // --all: every track file the drive shows, in disc order, into the
 // request's folder; a track that fails is reported and the next one ripped.

@@ -184,10 +184,10 @@ void disc_json_members(json_writer& out, const disc_layout& disc, const disc_ids
             out.member(name, value);
 }
 
-bool describe_disc(const disc_layout& disc, bool json, std::string& message)
+bool describe_disc(const disc_layout& disc, bool json, std::string& error)
 {
     if (!disc.readable()) {
-        message = disc.failure();
+        error = disc.failure();
         return false;
     }
     const std::string drive = disc.drive();

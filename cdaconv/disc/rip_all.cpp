@@ -39,7 +39,7 @@ std::string data_track_text(const std::vector<int>& data)
 // Makes the output folder when it is missing, itself only: a missing parent
 // is more likely mistyped than meant. `made` tells whether this run made it.
 // False with the message, the system's reason among it, when it cannot.
-bool rip_make_folder(const std::string& folder, bool& made, std::string& message)
+bool rip_make_folder(const std::string& folder, bool& made, std::string& error)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -51,16 +51,16 @@ bool rip_make_folder(const std::string& folder, bool& made, std::string& message
         return true;
     const std::string prefix = folder + ": output not writable: ";
     if (fs::exists(fs::symlink_status(path, ec))) {
-        message = prefix + "a file, not a folder";
+        error = prefix + "a file, not a folder";
         return false;
     }
     const fs::path parent = path.parent_path();
     if (!parent.empty() && !fs::is_directory(parent, ec)) {
-        message = prefix + "no folder " + os_path_text(parent) + " to make it in";
+        error = prefix + "no folder " + os_path_text(parent) + " to make it in";
         return false;
     }
     if (!fs::create_directory(path, ec) && ec) {
-        message = prefix + ec.message();
+        error = prefix + ec.message();
         return false;
     }
     made = true;

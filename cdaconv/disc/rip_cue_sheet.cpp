@@ -157,7 +157,7 @@ std::string rip_cue_sheet::check() const
     return {};
 }
 
-bool rip_cue_sheet::write(const std::string& text, std::string& message) const
+bool rip_cue_sheet::write(const std::string& text, std::string& error) const
 {
-    return output_write_text_file(path_, text, overwrite_, message);
+    return output_write_text_file(path_, text, overwrite_, error);
 }

@@ -30,7 +30,7 @@ public:
     std::string check() const;
     // Writes `text` under a temporary name and moves it into place.
     // Returns false with a message.
-    bool write(const std::string& text, std::string& message) const;
+    bool write(const std::string& text, std::string& error) const;
 
 private:
     std::string path_;

@@ -175,15 +175,15 @@ std::string rip_log::check() const
     return {};
 }
 
-bool rip_log::write(const rip_record& record, std::string& message)
+bool rip_log::write(const rip_record& record, std::string& error)
 {
     std::string text = rip_log_lines(rip_log_text(record));
     const std::string digest = sha256_hex(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     if (digest.empty()) {
-        message = path_ + ": cannot compute the log's SHA-256";
+        error = path_ + ": cannot compute the log's SHA-256";
         return false;
     }
     text += rip_log_sha256_label + digest + os_line_end;
 
-    return output_write_text_file(path_, text, overwrite_, message);
+    return output_write_text_file(path_, text, overwrite_, error);
 }

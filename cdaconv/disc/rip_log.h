@@ -19,7 +19,7 @@ public:
     std::string check() const;
 
     // Writes the log of `record`. Returns false with a message.
-    bool write(const rip_record& record, std::string& message);
+    bool write(const rip_record& record, std::string& error);
 
 private:
     std::string path_;

@@ -137,18 +137,18 @@ std::string rip_offset_text(const rip_record& record)
 }
 
 bool rip_load_accuraterip(const std::string& file, const disc_layout& disc, accuraterip_response& response,
-                          std::string& why)
+                          std::string& error)
 {
     if (!disc.readable()) {
-        why = disc.failure();
+        error = disc.failure();
         return false;
     }
     const disc_ids ids = disc_ids_of(disc);
-    if (!accuraterip_file_source(file)->fetch(ids, response, why))
+    if (!accuraterip_file_source(file)->fetch(ids, response, error))
         return false;
-    why = accuraterip_disc_mismatch(response, ids);
-    if (!why.empty()) {
-        why = file + ": " + why;
+    error = accuraterip_disc_mismatch(response, ids);
+    if (!error.empty()) {
+        error = file + ": " + error;
         return false;
     }
     return true;

@@ -92,4 +92,4 @@ std::string rip_json_text(const rip_record& record);
 // The database's response for the run's disc, checked against it before
 // any track is read. False with the one line that says why not.
 bool rip_load_accuraterip(const std::string& file, const disc_layout& disc, accuraterip_response& response,
-                          std::string& why);
+                          std::string& error);

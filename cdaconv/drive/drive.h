@@ -163,4 +163,4 @@ disc_layout disc_layout_from_toc(char letter, const cd_toc& toc);
 // The tracks --all rips: the audio tracks of the disc's table of contents,
 // on every system (the .cda files a drive's folder shows are only names).
 // False with the one-line cause when the disc cannot be read.
-bool track_list_drive(const disc_layout& disc, std::vector<int>& tracks, std::string& cause);
+bool track_list_drive(const disc_layout& disc, std::vector<int>& tracks, std::string& error);

@@ -5,10 +5,10 @@
 // same tracks.
 #include "cdaconv/drive/drive.h"
 
-bool track_list_drive(const disc_layout& disc, std::vector<int>& tracks, std::string& cause)
+bool track_list_drive(const disc_layout& disc, std::vector<int>& tracks, std::string& error)
 {
     if (!disc.readable()) {
-        cause = disc.failure();
+        error = disc.failure();
         return false;
     }
     // A track that cannot be served is listed too: its rip is what fails,

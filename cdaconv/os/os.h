@@ -60,10 +60,10 @@ enum class os_read_status { ok, failed, refused, too_large, interrupted };
 // or a FIFO named by its own path is refused at the open (a FIFO without a
 // writer does not hold it); a pipe (/dev/stdin) is read. More than `cap`
 // bytes stop the reading as they arrive, whatever size the file claims; an
-// interrupt ends a wait for a pipe's bytes. `why` says what failed or why
+// interrupt ends a wait for a pipe's bytes. `error` says what failed or why
 // it is refused, in words that follow the path. One file per system
 // (whole_file_posix.cpp, whole_file_win32.cpp).
-os_read_status os_read_whole_file(const std::string& path, size_t cap, std::string& bytes, std::string& why);
+os_read_status os_read_whole_file(const std::string& path, size_t cap, std::string& bytes, std::string& error);
 
 // Creates (or empties) the file at the UTF-8 `path` for writing in binary
 // mode. Null on failure, with os_write_failure() saying why.

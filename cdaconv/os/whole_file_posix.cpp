@@ -37,21 +37,21 @@ std::string whole_file_refusal(const std::string& path, const struct stat& st)
 
 }  // namespace
 
-os_read_status os_read_whole_file(const std::string& path, size_t cap, std::string& bytes, std::string& why)
+os_read_status os_read_whole_file(const std::string& path, size_t cap, std::string& bytes, std::string& error)
 {
     bytes.clear();
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        why = std::strerror(errno);
+        error = std::strerror(errno);
         return os_read_status::failed;
     }
     const fd_owner owner{fd};
     struct stat st {};
     if (fstat(fd, &st) != 0) {
-        why = std::strerror(errno);
+        error = std::strerror(errno);
         return os_read_status::failed;
     }
-    if (why = whole_file_refusal(path, st); !why.empty())
+    if (error = whole_file_refusal(path, st); !error.empty())
         return os_read_status::refused;
     char buffer[1 << 16];
     for (;;) {
@@ -70,7 +70,7 @@ os_read_status os_read_whole_file(const std::string& path, size_t cap, std::stri
             pollfd wait{fd, POLLIN, 0};
             poll(&wait, 1, 100);
         } else if (errno != EINTR) {
-            why = std::strerror(errno);
+            error = std::strerror(errno);
             return os_read_status::failed;
         }
     }

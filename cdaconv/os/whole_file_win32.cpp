@@ -36,7 +36,7 @@ std::string whole_file_error(DWORD code)
 
 }  // namespace
 
-os_read_status os_read_whole_file(const std::string& path, size_t cap, std::string& bytes, std::string& why)
+os_read_status os_read_whole_file(const std::string& path, size_t cap, std::string& bytes, std::string& error)
 {
     bytes.clear();
     // Backup semantics open a folder too, so that it is named as one.
@@ -44,7 +44,7 @@ os_read_status os_read_whole_file(const std::string& path, size_t cap, std::stri
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        why = whole_file_error(GetLastError());
+        error = whole_file_error(GetLastError());
         return os_read_status::failed;
     }
     const handle_owner owner{file};
@@ -52,11 +52,11 @@ os_read_status os_read_whole_file(const std::string& path, size_t cap, std::stri
     BY_HANDLE_FILE_INFORMATION info{};
     if (type == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        why = "is a folder, not a file";
+        error = "is a folder, not a file";
         return os_read_status::refused;
     }
     if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) {
-        why = type == FILE_TYPE_CHAR ? "is a device, not a file" : "is not a file";
+        error = type == FILE_TYPE_CHAR ? "is a device, not a file" : "is not a file";
         return os_read_status::refused;
     }
     char buffer[1 << 16];
@@ -76,7 +76,7 @@ os_read_status os_read_whole_file(const std::string& path, size_t cap, std::stri
         if (!ReadFile(file, buffer, sizeof buffer, &n, nullptr)) {
             if (GetLastError() == ERROR_BROKEN_PIPE)
                 return os_read_status::ok;
-            why = whole_file_error(GetLastError());
+            error = whole_file_error(GetLastError());
             return os_read_status::failed;
         }
         if (n == 0)

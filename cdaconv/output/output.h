@@ -105,10 +105,10 @@ std::string output_rewrite_name(const std::string& temporary);
 
 // Writes a small text file (the rip log, the cue sheet) whole under a
 // temporary name and moves it into place, replacing a file of that name only
-// with `overwrite`. On failure nothing is left and `message` says why, naming
+// with `overwrite`. On failure nothing is left and `error` says why, naming
 // the file.
 bool output_write_text_file(const std::string& path, const std::string& text, bool overwrite,
-                            std::string& message);
+                            std::string& error);
 
 // Removes from `folder` the temporary files of our naming (and libFLAC's
 // rewrites of them, "....part.metadata_edit") left by a run that was killed:

@@ -51,7 +51,7 @@ unsigned long temporary_owner(const std::string& name)
 }  // namespace
 
 bool output_write_text_file(const std::string& path, const std::string& text, bool overwrite,
-                            std::string& message)
+                            std::string& error)
 {
     const std::string temporary = output_temporary_name(path);
     bool written = false;
@@ -67,7 +67,7 @@ bool output_write_text_file(const std::string& path, const std::string& text, bo
         return true;
     std::error_code ec;
     fs::remove(os_path(temporary), ec);
-    message = path + ": " +
+    error = path + ": " +
               (moved == os_move_result::exists ? "output exists (written meanwhile by another program)"
                                                 : "output not writable: " + cause);
     return false;

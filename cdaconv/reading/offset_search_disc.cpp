@@ -54,7 +54,7 @@ int offset_match::total() const
 }
 
 bool offset_search_disc(const disc_layout& disc, const std::vector<accuraterip_chunk>& chunks, int retries,
-                        offset_search_result& result, std::string& message)
+                        offset_search_result& result, std::string& error)
 {
     std::vector<const disc_track*> tracks;
     for (size_t i = 0; i < disc.audio_session_tracks() && tracks.size() < searched_tracks; ++i) {
@@ -63,7 +63,7 @@ bool offset_search_disc(const disc_layout& disc, const std::vector<accuraterip_c
             tracks.push_back(&t);
     }
     if (tracks.empty()) {
-        message = "the disc in drive " + disc.drive() + " has no audio track of 10 s or more to find the offset on";
+        error = "the disc in drive " + disc.drive() + " has no audio track of 10 s or more to find the offset on";
         return false;
     }
     const int64_t limit = offset_search_limit;
@@ -75,15 +75,15 @@ bool offset_search_disc(const disc_layout& disc, const std::vector<accuraterip_c
         reading.retries = retries;
         track_reader reader({track_path_on(disc.letter, t->number), nullptr, &disc, reading, 0}, drive);
         frame_window window(static_cast<size_t>(int64_t(t->length) * cd_frames_per_sector + 2 * limit));
-        if (std::string error; !reader.read_around(limit, window, error)) {
-            message = "track " + std::to_string(t->number) + ": " + error;
+        if (std::string detail; !reader.read_around(limit, window, detail)) {
+            error = "track " + std::to_string(t->number) + ": " + detail;
             return false;
         }
         bool first = false, last = false;
         disc.audio_session_place(t->number, &first, &last);
         matches.push_back(offset_search_track(window.frames(), first, last, entries_of(chunks, disc, t->number)));
         if (os_interrupted()) {
-            message = "the offset search was interrupted";
+            error = "the offset search was interrupted";
             return false;
         }
     }

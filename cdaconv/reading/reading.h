@@ -224,7 +224,7 @@ struct offset_search_result {
 // search against the database file's chunks. False with the message when
 // the disc has no such track or a read fails.
 bool offset_search_disc(const disc_layout& disc, const std::vector<accuraterip_chunk>& chunks, int retries,
-                        offset_search_result& result, std::string& message);
+                        offset_search_result& result, std::string& error);
 
 // How a track was read, for its report and the rip log.
 struct read_record {
@@ -244,7 +244,7 @@ public:
     // The track's bytes in disc order, moved by the read offset where one
     // applies: the frames it brings in from before the track first, those
     // from after it last.
-    virtual bool take_bytes(const uint8_t* data, size_t size, std::string& message) = 0;
+    virtual bool take_bytes(const uint8_t* data, size_t size, std::string& error) = 0;
     // A packet as the plug-in gave it, once its bytes are taken.
     virtual bool take_packet(const uint8_t* /*data*/, size_t /*size*/, std::string& /*message*/) { return true; }
     // The track is read `bytes` from where the packets began.
@@ -280,16 +280,16 @@ public:
     track_reader& operator=(const track_reader&) = delete;
 
     // False with the one line of what failed (the sink's, or the reader's).
-    bool read(track_sink& sink, std::string& message);
+    bool read(track_sink& sink, std::string& error);
     // Whether what was read stands: a track read to its end that ends
     // before the table of contents says lost its tail (the disc changed),
     // and the test pass and the copy agree.
-    bool verify(std::string& message) const;
+    bool verify(std::string& error) const;
     // The track's frames with `margin` frames more on each side, read by
     // cdaconv from the drive (no input needed), into the sink's take_bytes;
     // the frames outside the disc are zeros. False with the drive's error
     // (without the track's path), or the sink's message.
-    bool read_around(int64_t margin, track_sink& sink, std::string& message);
+    bool read_around(int64_t margin, track_sink& sink, std::string& error);
 
     // The bytes are moved by a read offset.
     bool shifted() const { return shift_.has_value(); }
@@ -299,13 +299,13 @@ public:
     read_record record() const;
 
 private:
-    bool test_pass(std::string& message);
-    bool read_drive(track_sink& sink, std::string& message);
-    bool read_packets(track_sink& sink, std::string& message);
-    bool read_retrying(AVPacket& packet, int& result, std::string& message);
-    bool recover_run(std::string& message);
-    bool take(track_sink& sink, const uint8_t* data, size_t size, std::string& message);
-    bool edge(track_sink& sink, bool head, std::string& message);
+    bool test_pass(std::string& error);
+    bool read_drive(track_sink& sink, std::string& error);
+    bool read_packets(track_sink& sink, std::string& error);
+    bool read_retrying(AVPacket& packet, int& result, std::string& error);
+    bool recover_run(std::string& error);
+    bool take(track_sink& sink, const uint8_t* data, size_t size, std::string& error);
+    bool edge(track_sink& sink, bool head, std::string& error);
     std::string failure(int result) const;
     int64_t sector_read() const;
 

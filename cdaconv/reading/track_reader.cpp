@@ -90,18 +90,18 @@ std::string track_reader::time_read() const
     return clock_of_sectors(sector_read());
 }
 
-bool track_reader::read(track_sink& sink, std::string& message)
+bool track_reader::read(track_sink& sink, std::string& error)
 {
     if (request_.input == nullptr)
-        return test_pass(message) && read_drive(sink, message);
-    return test_pass(message) && read_packets(sink, message);
+        return test_pass(error) && read_drive(sink, error);
+    return test_pass(error) && read_packets(sink, error);
 }
 
-bool track_reader::read_drive(track_sink& sink, std::string& message)
+bool track_reader::read_drive(track_sink& sink, std::string& error)
 {
     const std::string& name = request_.track.text;
     if (place_ == nullptr) {
-        message = name + ": no table of contents gives the track's place";
+        error = name + ": no table of contents gives the track's place";
         return false;
     }
     // The frames the read offset moves the track to, as every track's: the
@@ -112,11 +112,11 @@ bool track_reader::read_drive(track_sink& sink, std::string& message)
     bool failed = false;
     const auto take_block = [&](const uint8_t* data, size_t size) {
         if (os_interrupted()) {
-            message = name + ": interrupted at " + time_read();
+            error = name + ": interrupted at " + time_read();
             failed = true;
             return false;
         }
-        if (!take(sink, data, size, message)) {
+        if (!take(sink, data, size, error)) {
             failed = true;
             return false;
         }
@@ -124,71 +124,71 @@ bool track_reader::read_drive(track_sink& sink, std::string& message)
         sink.read_to(bytes_read_);
         return sink.wants_more();
     };
-    std::string error;
-    if (!drive_->stream_frames(first + request_.reading.offset.value_or(0), frames, take_block, error)) {
-        if (!error.empty())
-            message = name + ": read refused at " + clock_of_sectors(drive_->failed_sector() - place_->start) + " (" +
-                      error + ")";
-        return !failed && error.empty();
+    std::string detail;
+    if (!drive_->stream_frames(first + request_.reading.offset.value_or(0), frames, take_block, detail)) {
+        if (!detail.empty())
+            error = name + ": read refused at " + clock_of_sectors(drive_->failed_sector() - place_->start) + " (" +
+                      detail + ")";
+        return !failed && detail.empty();
     }
     read_to_end_ = true;
     return true;
 }
 
-bool track_reader::read_around(int64_t margin, track_sink& sink, std::string& message)
+bool track_reader::read_around(int64_t margin, track_sink& sink, std::string& error)
 {
     if (place_ == nullptr) {
-        message = "no table of contents gives the track's place";
+        error = "no table of contents gives the track's place";
         return false;
     }
     const auto take = [&](const uint8_t* data, size_t size) {
         if (os_interrupted()) {
-            message = request_.track.text + ": interrupted";
+            error = request_.track.text + ": interrupted";
             return false;
         }
-        return sink.take_bytes(data, size, message);
+        return sink.take_bytes(data, size, error);
     };
-    std::string error;
+    std::string detail;
     if (!drive_->stream_frames(int64_t(place_->start) * cd_frames_per_sector - margin,
-                               int64_t(place_->length) * cd_frames_per_sector + 2 * margin, take, error)) {
-        if (!error.empty())
-            message = error;
+                               int64_t(place_->length) * cd_frames_per_sector + 2 * margin, take, detail)) {
+        if (!detail.empty())
+            error = detail;
         return false;
     }
     return true;
 }
 
-bool track_reader::test_pass(std::string& message)
+bool track_reader::test_pass(std::string& error)
 {
     if (!request_.reading.test)
         return true;
     const std::string& name = request_.track.text;
     if (place_ == nullptr) {
-        message = name + ": --test needs the disc's table of contents";
+        error = name + ": --test needs the disc's table of contents";
         return false;
     }
     const int64_t first = (int64_t(place_->start) + request_.start_seconds * cd_sectors_per_second) * cd_frames_per_sector;
     const int64_t frames = std::max<int64_t>(0, (int64_t(place_->start) + place_->length) * cd_frames_per_sector - first);
     if (frames > 0 && os_interrupted()) {
-        message = name + ": interrupted in the test pass";
+        error = name + ": interrupted in the test pass";
         return false;
     }
     // Each block checked as it is read, on this thread, while the reader
     // asks the drive for the next.
     const auto check = [&](const uint8_t* data, size_t size) {
         if (os_interrupted()) {
-            message = name + ": interrupted in the test pass";
+            error = name + ": interrupted in the test pass";
             return false;
         }
         test_crc_.add(data, size);
         return true;
     };
-    std::string error;
-    if (!drive_->stream_frames(first + request_.reading.offset.value_or(0), frames, check, error)) {
-        if (error.empty())
+    std::string detail;
+    if (!drive_->stream_frames(first + request_.reading.offset.value_or(0), frames, check, detail)) {
+        if (detail.empty())
             return false;
-        message = name + ": test pass: read refused at " + clock_of_sectors(drive_->failed_sector() - place_->start) +
-                  " (" + error + ")";
+        error = name + ": test pass: read refused at " + clock_of_sectors(drive_->failed_sector() - place_->start) +
+                  " (" + detail + ")";
         return false;
     }
     // The copy's zeros are the ones its file gets.
@@ -198,39 +198,39 @@ bool track_reader::test_pass(std::string& message)
     return true;
 }
 
-bool track_reader::read_packets(track_sink& sink, std::string& message)
+bool track_reader::read_packets(track_sink& sink, std::string& error)
 {
     bool head_read = false;
     while (sink.wants_more()) {
         if (os_interrupted()) {
-            message = request_.track.text + ": interrupted at " + time_read();
+            error = request_.track.text + ": interrupted at " + time_read();
             return false;
         }
-        if (!head_read && !edge(sink, true, message))
+        if (!head_read && !edge(sink, true, error))
             return false;
         head_read = true;
         read_packet pkt;
         int result = 0;
-        if (!read_retrying(pkt.packet, result, message))
+        if (!read_retrying(pkt.packet, result, error))
             return false;
         // The input format reports the end of the track as AVERROR_EIO; a
         // packet the framework could not allocate comes as AVERROR_ENOMEM.
         if (result == AVERROR_EIO) {
             read_to_end_ = true;
-            return edge(sink, false, message);
+            return edge(sink, false, error);
         }
         if (result < 0) {
-            message = request_.track.text + ": " + failure(result);
+            error = request_.track.text + ": " + failure(result);
             return false;
         }
         const uint8_t* data = pkt.packet.data;
         const auto size = static_cast<size_t>(pkt.packet.size);
         bool taken = true;
         if (shift_)
-            shift_->feed(data, size, [&](const uint8_t* d, size_t n) { taken = taken && take(sink, d, n, message); });
+            shift_->feed(data, size, [&](const uint8_t* d, size_t n) { taken = taken && take(sink, d, n, error); });
         else
-            taken = take(sink, data, size, message);
-        if (!taken || !sink.take_packet(data, size, message))
+            taken = take(sink, data, size, error);
+        if (!taken || !sink.take_packet(data, size, error))
             return false;
         bytes_read_ += pkt.packet.size;
         sink.read_to(bytes_read_);
@@ -238,41 +238,41 @@ bool track_reader::read_packets(track_sink& sink, std::string& message)
     return true;
 }
 
-bool track_reader::take(track_sink& sink, const uint8_t* data, size_t size, std::string& message)
+bool track_reader::take(track_sink& sink, const uint8_t* data, size_t size, std::string& error)
 {
     if (request_.reading.test)
         copy_crc_.add(data, size);
-    return sink.take_bytes(data, size, message);
+    return sink.take_bytes(data, size, error);
 }
 
-bool track_reader::edge(track_sink& sink, bool head, std::string& message)
+bool track_reader::edge(track_sink& sink, bool head, std::string& error)
 {
     if (!shift_)
         return true;
-    std::string error;
+    std::string detail;
     bool taken = true;
-    const auto emit = [&](const uint8_t* d, size_t n) { taken = taken && take(sink, d, n, message); };
+    const auto emit = [&](const uint8_t* d, size_t n) { taken = taken && take(sink, d, n, error); };
     const int64_t start = int64_t(place_->start) + request_.start_seconds * cd_sectors_per_second;
     const int64_t end = int64_t(place_->start) + place_->length;
-    const bool read = head ? shift_->head(*drive_, start * cd_frames_per_sector, emit, error)
-                           : shift_->tail(*drive_, end * cd_frames_per_sector, emit, error);
+    const bool read = head ? shift_->head(*drive_, start * cd_frames_per_sector, emit, detail)
+                           : shift_->tail(*drive_, end * cd_frames_per_sector, emit, detail);
     if (!read) {
-        message = request_.track.text + (head ? ": reading before" : ": reading after") +
-                  " the track for the read offset: " + error;
+        error = request_.track.text + (head ? ": reading before" : ": reading after") +
+                  " the track for the read offset: " + detail;
         return false;
     }
     return taken;
 }
 
-bool track_reader::read_retrying(AVPacket& packet, int& result, std::string& message)
+bool track_reader::read_retrying(AVPacket& packet, int& result, std::string& error)
 {
     result = av_read_frame(request_.input, &packet);
     // A refused read is taken again, up to the retries, each time after
     // cdaconv has read the run itself, sector by sector where refused.
     for (int retry = 0; result < 0 && result != AVERROR_EIO && result != AVERROR_ENOMEM; ++retry) {
-        if (retry >= request_.reading.retries || !recover_run(message)) {
-            if (message.empty())
-                message = request_.track.text + ": " + failure(result);
+        if (retry >= request_.reading.retries || !recover_run(error)) {
+            if (error.empty())
+                error = request_.track.text + ": " + failure(result);
             return false;
         }
         av_free_packet(&packet);
@@ -291,7 +291,7 @@ std::string track_reader::failure(int result) const
            (result == -1 ? "" : " (error " + std::to_string(result) + ")");
 }
 
-bool track_reader::recover_run(std::string& message)
+bool track_reader::recover_run(std::string& error)
 {
     if (drive_ == nullptr)
         return false;
@@ -306,20 +306,20 @@ bool track_reader::recover_run(std::string& message)
     const auto sector = static_cast<int32_t>(place_->start + in_track);
     ++plugin_retries_;
     std::vector<uint8_t> run(static_cast<size_t>(count) * cd_sector_bytes);
-    std::string error;
+    std::string detail;
     const size_t isolated = drive_->suspicious().size();
-    if (drive_->read_sectors(sector, count, run.data(), error)) {
+    if (drive_->read_sectors(sector, count, run.data(), detail)) {
         // A run that read whole at once: the refusal is known by its start.
         if (drive_->suspicious().size() == isolated && (refused_.empty() || refused_.back() != sector))
             refused_.push_back(sector);
         return true;
     }
-    message = request_.track.text + ": read refused at " + clock_of_sectors(drive_->failed_sector() - place_->start) +
-              " (" + error + ")";
+    error = request_.track.text + ": read refused at " + clock_of_sectors(drive_->failed_sector() - place_->start) +
+              " (" + detail + ")";
     return false;
 }
 
-bool track_reader::verify(std::string& message) const
+bool track_reader::verify(std::string& error) const
 {
     // A track read through from its start that ends before the table of
     // contents read for the run says it does lost its tail on the way (a
@@ -327,13 +327,13 @@ bool track_reader::verify(std::string& message) const
     // pass for whole.
     const int64_t length = place_ != nullptr ? int64_t(place_->length) * cd_sector_bytes : 0;
     if (read_to_end_ && request_.start_seconds == 0 && bytes_read_ < length) {
-        message = request_.track.text + ": read failed: the track ended at " +
+        error = request_.track.text + ": read failed: the track ended at " +
                   clock_of_sectors(bytes_read_ / cd_sector_bytes) + " of " + clock_of_sectors(place_->length) +
                   " (the disc changed after its table of contents was read)";
         return false;
     }
     if (request_.reading.test && test_crc_.value() != copy_crc_.value()) {
-        message = request_.track.text + ": unstable read at or after " +
+        error = request_.track.text + ": unstable read at or after " +
                   text_clock(static_cast<double>(pass_crc::seconds_alike(test_crc_, copy_crc_)), true);
         return false;
     }

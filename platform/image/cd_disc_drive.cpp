@@ -104,15 +104,15 @@ bool disc_has_extension(const char* path, const char* extension)
 
 }  // namespace
 
-cd_linux_disc* cd_image_disc_open(const char* path, const char* besides, std::string* reason)
+cd_linux_disc* cd_image_disc_open(const char* path, const char* besides, std::string* error)
 {
     if (disc_has_extension(path, "cue"))
-        return cd_cue_disc_open(path, reason);
+        return cd_cue_disc_open(path, error);
     if (disc_has_extension(path, "toc"))
-        return cd_toc_disc_open(path, reason);
+        return cd_toc_disc_open(path, error);
     if (disc_has_extension(path, "nrg"))
-        return cd_nrg_disc_open(path, reason);
-    *reason = std::string(path) + ": not a disc image this reads (a .cue sheet, .toc or .nrg image)" + besides;
+        return cd_nrg_disc_open(path, error);
+    *error = std::string(path) + ": not a disc image this reads (a .cue sheet, .toc or .nrg image)" + besides;
     return nullptr;
 }
 

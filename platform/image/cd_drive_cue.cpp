@@ -290,7 +290,7 @@ void cue_take_text(const cd_cue_sheet& sheet, const std::string& sheet_path, cd_
 
 }  // namespace
 
-cd_linux_disc* cd_cue_disc_open(const char* cue_path, std::string* reason)
+cd_linux_disc* cd_cue_disc_open(const char* cue_path, std::string* error)
 {
     std::string text;
     cd_cue_sheet sheet;
@@ -298,14 +298,14 @@ cd_linux_disc* cd_cue_disc_open(const char* cue_path, std::string* reason)
     if (problem.empty() && !(problem = cd_cue_sheet_parse(text, &sheet)).empty())
         problem = std::string(cue_path) + ": " + problem;
     if (!problem.empty()) {
-        *reason = problem;
+        *error = problem;
         return nullptr;
     }
     auto disc = std::make_unique<cd_image_disc>();  // freed when the lay-out fails or throws
     disc->first_track = sheet.tracks.front().number;
     problem = cue_lay_out(sheet, cue_path, *disc);
     if (!problem.empty()) {
-        *reason = std::string(cue_path) + ": " + problem;
+        *error = std::string(cue_path) + ": " + problem;
         return nullptr;
     }
     cue_take_text(sheet, cue_path, *disc);

@@ -370,11 +370,11 @@ std::string nrg_open(const char* path, cd_image_disc& disc)
 
 }  // namespace
 
-cd_linux_disc* cd_nrg_disc_open(const char* nrg_path, std::string* reason)
+cd_linux_disc* cd_nrg_disc_open(const char* nrg_path, std::string* error)
 {
     auto disc = std::make_unique<cd_image_disc>();
     if (std::string problem = nrg_open(nrg_path, *disc); !problem.empty()) {
-        *reason = std::string(nrg_path) + ": " + problem;
+        *error = std::string(nrg_path) + ": " + problem;
         return nullptr;
     }
     cd_image_check_codes(*disc, nrg_path);

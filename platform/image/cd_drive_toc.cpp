@@ -129,7 +129,7 @@ private:
 
 }  // namespace
 
-cd_linux_disc* cd_toc_disc_open(const char* toc_path, std::string* reason)
+cd_linux_disc* cd_toc_disc_open(const char* toc_path, std::string* error)
 {
     std::string text;
     cd_toc_sheet sheet;
@@ -137,7 +137,7 @@ cd_linux_disc* cd_toc_disc_open(const char* toc_path, std::string* reason)
     if (problem.empty() && !(problem = cd_toc_sheet_parse(text, &sheet)).empty())
         problem = std::string(toc_path) + ": " + problem;
     if (!problem.empty()) {
-        *reason = problem;
+        *error = problem;
         return nullptr;
     }
     auto disc = std::make_unique<cd_image_disc>();
@@ -152,7 +152,7 @@ cd_linux_disc* cd_toc_disc_open(const char* toc_path, std::string* reason)
     if (problem.empty())
         problem = cd_image_disc_check(*disc);
     if (!problem.empty()) {
-        *reason = std::string(toc_path) + ": " + problem;
+        *error = std::string(toc_path) + ": " + problem;
         return nullptr;
     }
     cd_disc_text& info = disc->text();

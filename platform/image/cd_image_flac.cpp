@@ -100,7 +100,7 @@ cd_image_flac::cd_image_flac() : decoder_(std::make_unique<decoder>()) {}
 cd_image_flac::~cd_image_flac() = default;
 
 std::unique_ptr<cd_image_flac> cd_image_flac::open(const std::string& path, const std::string& name,
-                                                   std::string* problem)
+                                                   std::string* error)
 {
     std::unique_ptr<cd_image_flac> flac(new cd_image_flac);
     FLAC__StreamDecoder* d = flac->decoder_->flac;
@@ -111,16 +111,16 @@ std::unique_ptr<cd_image_flac> cd_image_flac::open(const std::string& path, cons
         FLAC__stream_decoder_init_stream(d, flac_read, flac_seek, flac_tell, flac_length, flac_eof, flac_write,
                                          flac_metadata, flac_error, &source) != FLAC__STREAM_DECODER_INIT_STATUS_OK ||
         !FLAC__stream_decoder_process_until_end_of_metadata(d)) {
-        *problem = name + ": not a FLAC file that can be read";
+        *error = name + ": not a FLAC file that can be read";
         return nullptr;
     }
     if (flac->channels_ != 2 || flac->bits_ != 16 || flac->rate_ != cd_sample_rate) {
-        *problem = name + ": FLAC of " + std::to_string(flac->bits_) + "-bit " + std::to_string(flac->rate_) +
+        *error = name + ": FLAC of " + std::to_string(flac->bits_) + "-bit " + std::to_string(flac->rate_) +
                    " Hz " + std::to_string(flac->channels_) + "-channel audio; a CD image needs 16-bit 44100 Hz stereo";
         return nullptr;
     }
     if (flac->total_frames_ == 0) {
-        *problem = name + ": a FLAC file that does not say its length";
+        *error = name + ": a FLAC file that does not say its length";
         return nullptr;
     }
     return flac;

@@ -15,9 +15,9 @@ public:
     cd_image_flac& operator=(const cd_image_flac&) = delete;
 
     // Opens `path` (`name` as the sheet names it, for messages). Null with
-    // why in *problem when it is no FLAC file of CD audio.
+    // why in *error when it is no FLAC file of CD audio.
     static std::unique_ptr<cd_image_flac> open(const std::string& path, const std::string& name,
-                                               std::string* problem);
+                                               std::string* error);
 
     // The bytes of its samples: 4 a stereo frame.
     uint64_t data_bytes() const { return total_frames_ * 4; }

@@ -61,17 +61,17 @@ private:
     cd_drive_source source_;
 };
 
-// Each opener returns null and says why in *reason when the source cannot be
+// Each opener returns null and says why in *error when the source cannot be
 // read.
-cd_linux_disc* cd_cue_disc_open(const char* cue_path, std::string* reason);
-cd_linux_disc* cd_libcdio_device_open(const char* device, std::string* reason);
-cd_linux_disc* cd_toc_disc_open(const char* toc_path, std::string* reason);
-cd_linux_disc* cd_nrg_disc_open(const char* nrg_path, std::string* reason);
+cd_linux_disc* cd_cue_disc_open(const char* cue_path, std::string* error);
+cd_linux_disc* cd_libcdio_device_open(const char* device, std::string* error);
+cd_linux_disc* cd_toc_disc_open(const char* toc_path, std::string* error);
+cd_linux_disc* cd_nrg_disc_open(const char* nrg_path, std::string* error);
 
 // A disc image by its name's extension: a .cue sheet, a cdrdao .toc or an
-// .nrg image (case aside). Null and why in *reason when it cannot be read,
+// .nrg image (case aside). Null and why in *error when it cannot be read,
 // or is none of them: "PATH: not a disc image this reads (...)BESIDES".
-cd_linux_disc* cd_image_disc_open(const char* path, const char* besides, std::string* reason);
+cd_linux_disc* cd_image_disc_open(const char* path, const char* besides, std::string* error);
 
 // The drive operations over an opened disc object as the handle (released
 // by deleting it), with the backend's own `open`, which returns one

@@ -185,11 +185,11 @@ cd_disc_text libcdio_disc_text(CdIo_t* cdio)
 
 }  // namespace
 
-cd_linux_disc* cd_libcdio_device_open(const char* device, std::string* reason)
+cd_linux_disc* cd_libcdio_device_open(const char* device, std::string* error)
 {
     CdIo_t* cdio = libcdio_open_locked(device, DRIVER_DEVICE);
     if (cdio == nullptr) {
-        *reason = device != nullptr ? std::string("cannot open the optical drive ") + device
+        *error = device != nullptr ? std::string("cannot open the optical drive ") + device
                                     : std::string("this machine has no optical drive");
         return nullptr;
     }

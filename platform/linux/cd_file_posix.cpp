@@ -11,12 +11,12 @@
 #include <cstring>
 #include <memory>
 
-__attribute__((visibility("default"))) cd_file_handle cd_file_open(const std::string& path, std::string* why)
+__attribute__((visibility("default"))) cd_file_handle cd_file_open(const std::string& path, std::string* error)
 {
     // Not blocking: a FIFO that slipped past the caller's checks opens at once.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0 && why != nullptr)
-        *why = std::strerror(errno);
+    if (fd < 0 && error != nullptr)
+        *error = std::strerror(errno);
     return fd < 0 ? cd_file_closed : fd;
 }
 

@@ -49,9 +49,9 @@ std::string read_cd_text(cd_win32_request request, void* context, cd_disc_text* 
 
 }  // namespace
 
-cd_disc_text cd_win32_disc_text(cd_win32_request request, void* context, int first, int last, std::string* problem)
+cd_disc_text cd_win32_disc_text(cd_win32_request request, void* context, int first, int last, std::string* error)
 {
-    problem->clear();
+    error->clear();
     cd_disc_text text;
     if (first < 1 || last > 99 || first > last)
         return text;
@@ -73,7 +73,7 @@ cd_disc_text cd_win32_disc_text(cd_win32_request request, void* context, int fir
             text.tracks[size_t(t - first)].isrc = q_code(isrc.TrackIsrc, 12);
     }
 
-    *problem = read_cd_text(request, context, &text);
+    *error = read_cd_text(request, context, &text);
     if (text.empty())
         text = {};
     return text;

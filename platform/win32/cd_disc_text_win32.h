@@ -17,9 +17,9 @@ using cd_win32_request = bool (*)(void* context, DWORD code, void* in, DWORD in_
 
 // The text of a disc of tracks `first` to `last`. A request the drive
 // refuses gives nothing of its kind; CD-Text that cannot be read is left out
-// and *problem says why (empty otherwise).
+// and *error says why (empty otherwise).
 cd_disc_text cd_win32_disc_text(cd_win32_request request, void* context, int first, int last,
-                                std::string* problem);
+                                std::string* error);
 
 // The one line that warns of the disc's CD-Text ("warning: ...") when the
 // drive gives a block that cannot be read; empty when it reads or there is

@@ -48,14 +48,14 @@ std::string win32_open_failure(const char* device_path, DWORD error)
     return "drive " + drive + ": " + reason;
 }
 
-cd_drive_handle win32_open(void*, const char* device_path, std::string* why)
+cd_drive_handle win32_open(void*, const char* device_path, std::string* error)
 {
     HANDLE drive = CreateFileA(device_path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, 0, nullptr);
     if (drive != INVALID_HANDLE_VALUE)
         return drive;
-    if (why != nullptr)
-        *why = win32_open_failure(device_path, GetLastError());
+    if (error != nullptr)
+        *error = win32_open_failure(device_path, GetLastError());
     return nullptr;
 }
 

@@ -39,10 +39,10 @@ cd_drive_handle source_handle(cd_drive_handle drive)
 
 // Opens the image `path`; `what` says where the name came from
 // (" (CDA_DRIVE_D)") and follows it in every reason.
-cd_linux_disc* source_open_image(const std::string& path, const std::string& what, std::string* reason)
+cd_linux_disc* source_open_image(const std::string& path, const std::string& what, std::string* error)
 {
     if (!cd_file_exists(path)) {
-        *reason = "no such file: " + path + what;
+        *error = "no such file: " + path + what;
         return nullptr;
     }
     // Said apart from the readers' own reasons: they cannot tell a file
@@ -50,19 +50,19 @@ cd_linux_disc* source_open_image(const std::string& path, const std::string& wha
     std::string why;
     const cd_file_handle file = cd_file_open(path, &why);
     if (file == cd_file_closed) {
-        *reason = "not readable: " + path + what + " (" + why + ")";
+        *error = "not readable: " + path + what + " (" + why + ")";
         return nullptr;
     }
     uint64_t size = 0;
     const bool regular = cd_file_regular_size(file, &size);
     cd_file_close(file);
     if (!regular) {
-        *reason = path + what + " is a folder, not a disc image";
+        *error = path + what + " is a folder, not a disc image";
         return nullptr;
     }
-    std::unique_ptr<cd_linux_disc> disc(cd_image_disc_open(path.c_str(), "", reason));
+    std::unique_ptr<cd_linux_disc> disc(cd_image_disc_open(path.c_str(), "", error));
     if (disc == nullptr) {
-        *reason += what;
+        *error += what;
         return nullptr;
     }
     disc->set_source({true, path});
@@ -71,7 +71,7 @@ cd_linux_disc* source_open_image(const std::string& path, const std::string& wha
 
 // Nothing may throw across the plug-in's callbacks: a reader that runs out
 // of memory is a drive that does not open.
-cd_drive_handle source_open(void*, const char* device_path, std::string* why)
+cd_drive_handle source_open(void*, const char* device_path, std::string* error)
 {
     try {
         auto drive = std::make_unique<source_drive>();
@@ -91,10 +91,10 @@ cd_drive_handle source_open(void*, const char* device_path, std::string* why)
             std::string reason;
             drive->image = true;
             drive->handle = source_open_image(path, " (" + std::string(variable) + ")", &reason);
-            if (drive->handle == nullptr && why != nullptr)
-                *why = reason;
+            if (drive->handle == nullptr && error != nullptr)
+                *error = reason;
         } else {
-            drive->handle = cd_win32_device_drive().ops->open(nullptr, device_path, why);
+            drive->handle = cd_win32_device_drive().ops->open(nullptr, device_path, error);
         }
         return drive->handle != nullptr ? drive.release() : nullptr;
     } catch (const std::bad_alloc&) {

@@ -48,14 +48,14 @@ HANDLE file_native(cd_file_handle file)
 
 }  // namespace
 
-cd_file_handle cd_file_open(const std::string& path, std::string* why)
+cd_file_handle cd_file_open(const std::string& path, std::string* error)
 {
     // Others may read and write it meanwhile, as a file opened with pread may be.
     HANDLE h = CreateFileW(file_wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        if (why != nullptr)
-            *why = file_error_text(GetLastError());
+        if (error != nullptr)
+            *error = file_error_text(GetLastError());
         return cd_file_closed;
     }
     return reinterpret_cast<cd_file_handle>(h);

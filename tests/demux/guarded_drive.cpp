@@ -30,10 +30,10 @@ void guarded_drive::unpoison()
     poisoned_size_ = 0;
 }
 
-cd_drive_handle guarded_drive::op_open(void* env, const char* device_path, std::string* why)
+cd_drive_handle guarded_drive::op_open(void* env, const char* device_path, std::string* error)
 {
     const cd_drive inner = static_cast<guarded_drive*>(env)->disc_.drive();
-    return inner.ops->open(inner.env, device_path, why);
+    return inner.ops->open(inner.env, device_path, error);
 }
 
 bool guarded_drive::op_read_toc(void* env, cd_drive_handle drive, cd_toc* toc)

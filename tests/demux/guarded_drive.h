@@ -24,7 +24,7 @@ public:
 
 private:
     static const cd_drive_ops ops;
-    static cd_drive_handle op_open(void* env, const char* device_path, std::string* why);
+    static cd_drive_handle op_open(void* env, const char* device_path, std::string* error);
     static bool op_read_toc(void* env, cd_drive_handle drive, cd_toc* toc);
     static bool op_read_raw(void* env, cd_drive_handle drive, uint32_t sector, uint32_t count,
                             void* buffer, uint32_t* delivered);

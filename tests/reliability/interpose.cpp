@@ -173,10 +173,10 @@ namespace {
 
 // The platform's drive, wrapped: opens and releases are counted, reads go
 // through the fault plan.
-cd_drive_handle counted_open(void*, const char* device_path, std::string* why)
+cd_drive_handle counted_open(void*, const char* device_path, std::string* error)
 {
     const cd_drive drive = real_drive();
-    cd_drive_handle h = drive.ops->open(drive.env, device_path, why);
+    cd_drive_handle h = drive.ops->open(drive.env, device_path, error);
     if (h != nullptr)
         ++opens;
     return h;

@@ -105,15 +105,15 @@ bool scripted_drive::refuses(uint32_t sector, uint32_t count)
     return refuse;
 }
 
-cd_drive_handle scripted_drive::op_open(void* env, const char* device_path, std::string* why)
+cd_drive_handle scripted_drive::op_open(void* env, const char* device_path, std::string* error)
 {
     auto* d = static_cast<scripted_drive*>(env);
     std::lock_guard lock(d->mutex_);
     if (device_path == nullptr || std::strlen(device_path) > 6)
         return d->misused("open of a device path longer than \\\\.\\X:"), nullptr;
     if (d->fail_open || (!d->accepted_device.empty() && d->accepted_device != device_path)) {
-        if (why != nullptr)
-            *why = "the scripted drive does not open " + std::string(device_path);
+        if (error != nullptr)
+            *error = "the scripted drive does not open " + std::string(device_path);
         return nullptr;
     }
     ++d->opens;

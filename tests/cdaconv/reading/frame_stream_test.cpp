@@ -42,10 +42,10 @@ public:
     }
 
 private:
-    static cd_drive_handle op_open(void* env, const char* path, std::string* why)
+    static cd_drive_handle op_open(void* env, const char* path, std::string* error)
     {
         const cd_drive d = static_cast<watched_drive*>(env)->inner_.drive();
-        return d.ops->open(d.env, path, why);
+        return d.ops->open(d.env, path, error);
     }
     static bool op_read_toc(void* env, cd_drive_handle h, cd_toc* toc)
     {
