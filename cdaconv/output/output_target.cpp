@@ -91,7 +91,8 @@ std::string output_temporary_name(const std::string& target)
         // The target's name cut short where the whole would pass the
         // system's limit: only the suffix tells a temporary of ours.
         const std::string name = "." + os_path_text(path.filename()) + suffix;
-        fs::path candidate = path.parent_path() / os_path(os_name_shortened(name, std::strlen(suffix), os_name_max - (sizeof rewrite_suffix - 1)));
+        const size_t limit = os_name_max - (sizeof rewrite_suffix - 1);
+        fs::path candidate = path.parent_path() / os_path(os_name_shortened(name, std::strlen(suffix), limit));
         std::error_code ec;
         if (!fs::exists(candidate, ec))
             return os_path_text(candidate);
