@@ -119,3 +119,25 @@ TEST_F(converter, rips_on_with_its_lines_into_a_closed_pipe)
     EXPECT_EQ(verified.exit_code, 0) << verified.output;
     EXPECT_NE(verified.output.find("log intact"), std::string::npos) << verified.output;
 }
+
+// A tag larger than the FLAC padding: libFLAC writes the file again beside
+// the temporary and replaces it, which Windows allows only while no other
+// handle (the writer's lock) holds it. The track is written whole with its
+// tag, and neither the temporary nor the rewrite stays.
+TEST_F(converter, flac_tag_past_the_padding_is_written_and_leaves_nothing)
+{
+    const std::string value(20000, 'v');
+    const std::string flac = folder + "\\tagged.flac";
+    const cdaconv_result run = run_cdaconv({"-q", "--tag", "COMMENT=" + value, "D:\\Track01.cda", flac});
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(files_in(folder + "\\"), std::vector<std::string>{"tagged.flac"});
+    HANDLE file = CreateFileW(utf16(flac).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    std::string head(64 * 1024, '\0');
+    DWORD got = 0;
+    ReadFile(file, head.data(), static_cast<DWORD>(head.size()), &got, nullptr);
+    CloseHandle(file);
+    head.resize(got);
+    // A Vorbis comment is stored as its text, in front of the audio.
+    EXPECT_NE(head.find("COMMENT=" + value), std::string::npos);
+}
