@@ -262,6 +262,20 @@ void accuraterip_seeds(const fs::path& dir, bool& ok)
     ok = write(dir, "mixed_mode", mixed) && ok;
 }
 
+// Disc texts with control characters and ill-formed UTF-8, and a rip log's
+// shape.
+void text_seeds(const fs::path& dir, bool& ok)
+{
+    const auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+    static const char controls[] = "A\0B\x1b[2J\a\r\n\tC\x7f\xc2\x9b" "D";
+    ok = write(dir, "controls", bytes(std::string(controls, sizeof controls - 1))) && ok;
+    ok = write(dir, "ill_formed", bytes("\xed\xa0\x80\xe0\x80\xaf\xf4\x90\x80\x80\xef\xbf\xbf\xc0\xaf\xe9")) && ok;
+    ok = write(dir, "log", bytes("cdaconv 0.1.0 rip log\nDate:  x\nDrive: D:\n  drive: x\n  AccurateRip: x\n"
+                                 "Disc:  1 track\n\nTracks\n\nD:\\Track01.cda\n  file:      a.wav\n"
+                                 "  AccurateRip: v1 0, v2 0\n  verdict:   unchecked\n\nWarnings\n  none\n\n"
+                                 "Result: 1 track, 1 written, 0 failed\nVerdict: x\n")) && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -285,6 +299,7 @@ int main(int argc, char** argv)
     demuxer_seeds(out / "fuzz_demuxer", streams, ok);
     image_seeds(out / "fuzz_image_open", ok);
     accuraterip_seeds(out / "fuzz_accuraterip", ok);
+    text_seeds(out / "fuzz_text_clean", ok);
     if (!ok)
         std::fprintf(stderr, "fuzz_seeds: cannot write under %s\n", out.c_str());
     return ok ? 0 : 1;
