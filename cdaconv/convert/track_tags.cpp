@@ -39,7 +39,7 @@ void track_tag(output_target& target, const track_request& request, const track_
     }
     // A field without a value gives none; a --tag replaces the tag of its key.
     for (const auto& [key, value] : request.tags) {
-        std::erase_if(tags, [&key](const auto& tag) { return tag.first == key; });
+        std::erase_if(tags, [&given = key](const auto& tag) { return tag.first == given; });
         add(key, value);
     }
     for (const auto& [key, value] : tags)
