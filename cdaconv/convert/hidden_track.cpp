@@ -65,7 +65,7 @@ public:
     // tagged and moved into place.
     bool finish(const track_reader& reader, std::string& error)
     {
-        progress_.clear();
+        progress_.clear_line();
         target_.drain();
         report_.frames = frames_;
         report_.speed = progress_.speed(reader.bytes_read());

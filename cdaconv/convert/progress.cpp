@@ -13,7 +13,7 @@ progress_meter::progress_meter(std::string label, int64_t total_bytes, bool show
 
 progress_meter::~progress_meter()
 {
-    clear();
+    clear_line();
 }
 
 double progress_meter::speed(int64_t bytes_read) const
@@ -48,7 +48,7 @@ void progress_meter::update(int64_t bytes_read)
     drawn_ = true;
 }
 
-void progress_meter::clear()
+void progress_meter::clear_line()
 {
     if (!drawn_)
         return;

@@ -19,7 +19,7 @@ public:
     // Bytes read a second, as a multiple of CD speed (cd_bytes_per_second).
     double speed(int64_t bytes_read) const;
     // Clears the bar, so that a message can take its line.
-    void clear();
+    void clear_line();
 
 private:
     std::string label_;

@@ -86,7 +86,7 @@ bool track_conversion::take_packet(const uint8_t* data, size_t size, std::string
 void track_conversion::read_to(int64_t bytes)
 {
     if (!previous_settled_ && overlap_.previous != nullptr && overlap_.previous->ready()) {
-        progress_.clear();
+        progress_.clear_line();
         overlap_.settle_previous();
         previous_settled_ = true;
     }
@@ -160,6 +160,6 @@ std::string track_conversion::dts_warning(const host_dts_report& dts) const
 
 std::string track_conversion::summary_text()
 {
-    progress_.clear();
+    progress_.clear_line();
     return track_summary(request_, report_, dts_warning_);
 }
