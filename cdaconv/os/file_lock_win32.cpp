@@ -15,7 +15,7 @@ HANDLE open_for_lock(const std::string& path)
                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
-bool lock(HANDLE file)
+bool lock_far_byte(HANDLE file)
 {
     OVERLAPPED at{};
     at.OffsetHigh = lock_offset_high;
@@ -29,7 +29,7 @@ os_file_lock::os_file_lock(const std::string& path)
     HANDLE file = open_for_lock(path);
     if (file == INVALID_HANDLE_VALUE)
         return;
-    if (!lock(file)) {
+    if (!lock_far_byte(file)) {
         CloseHandle(file);
         return;
     }
@@ -58,7 +58,7 @@ bool os_file_unlocked(const std::string& path)
     HANDLE file = open_for_lock(path);
     if (file == INVALID_HANDLE_VALUE)
         return false;
-    const bool unlocked = lock(file);
+    const bool unlocked = lock_far_byte(file);
     CloseHandle(file);
     return unlocked;
 }
