@@ -1,5 +1,6 @@
 // cdaconv's operating-system needs on Windows.
 #include "cdaconv/os/os.h"
+#include "cdaconv/os/windows_error.h"
 
 #include "platform/win32/windows_api.h"
 
@@ -126,19 +127,10 @@ bool os_process_alive(unsigned long id)
     return running;
 }
 
-std::string os_write_failure()
+// A Windows error code in the C library's words where it has them (as the
+// Linux build says them), else in the system's own.
+std::string os_windows_error_text(DWORD code)
 {
-    // The C runtime maps the errors it does not know, a closed pipe's among
-    // them, to EINVAL: then the system's own error names the cause.
-    DWORD code = win32_last_error;
-    win32_last_error = 0;
-    if (code == 0) {
-        if (errno != 0 && errno != EINVAL)
-            return std::strerror(errno);
-        code = GetLastError();
-        if (code == 0)
-            return errno != 0 ? std::strerror(errno) : "write failed";
-    }
     switch (code) {
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
@@ -162,6 +154,22 @@ std::string os_write_failure()
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
         message.pop_back();
     return message.empty() ? "Windows error " + std::to_string(code) : message;
+}
+
+std::string os_write_failure()
+{
+    // The C runtime maps the errors it does not know, a closed pipe's among
+    // them, to EINVAL: then the system's own error names the cause.
+    DWORD code = win32_last_error;
+    win32_last_error = 0;
+    if (code == 0) {
+        if (errno != 0 && errno != EINVAL)
+            return std::strerror(errno);
+        code = GetLastError();
+        if (code == 0)
+            return errno != 0 ? std::strerror(errno) : "write failed";
+    }
+    return os_windows_error_text(code);
 }
 
 os_move_result os_move_into_place(const std::string& from, const std::string& to, bool replace,

@@ -2,6 +2,7 @@
 // to the cap; a pipe is looked at until bytes come, so that an interrupt
 // cuts its wait short.
 #include "cdaconv/os/os.h"
+#include "cdaconv/os/windows_error.h"
 
 #include "platform/win32/windows_api.h"
 
@@ -11,28 +12,6 @@ struct handle_owner {
     HANDLE handle;
     ~handle_owner() { CloseHandle(handle); }
 };
-
-// The system's reason, in the C library's words where it has them (as the
-// Linux build says them).
-std::string whole_file_error(DWORD code)
-{
-    switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        return "No such file or directory";
-    case ERROR_ACCESS_DENIED:
-        return "Permission denied";
-    default:
-        break;
-    }
-    char text[256] = "";
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                   text, sizeof text, nullptr);
-    std::string message(text, n);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
-        message.pop_back();
-    return message.empty() ? "Windows error " + std::to_string(code) : message;
-}
 
 }  // namespace
 
@@ -44,7 +23,7 @@ os_read_status os_read_whole_file(const std::string& path, size_t cap, std::stri
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        error = whole_file_error(GetLastError());
+        error = os_windows_error_text(GetLastError());
         return os_read_status::failed;
     }
     const handle_owner owner{file};
@@ -76,7 +55,7 @@ os_read_status os_read_whole_file(const std::string& path, size_t cap, std::stri
         if (!ReadFile(file, buffer, sizeof buffer, &n, nullptr)) {
             if (GetLastError() == ERROR_BROKEN_PIPE)
                 return os_read_status::ok;
-            error = whole_file_error(GetLastError());
+            error = os_windows_error_text(GetLastError());
             return os_read_status::failed;
         }
         if (n == 0)
