@@ -48,10 +48,6 @@ int main(int argc, char** argv)
         cli_print_usage(stderr);
         return os_exit_usage;
     }
-    if (const std::string problem = cli_read_environment(&options); !problem.empty()) {
-        std::fprintf(stderr, "cdaconv: %s\n", problem.c_str());
-        return os_exit_usage;
-    }
     if (options.mode == cli_mode::help) {
         cli_print_usage(stdout);
         return os_exit_ok;
@@ -62,6 +58,12 @@ int main(int argc, char** argv)
     }
     if (options.mode == cli_mode::verify_log)
         return command_verify_log(options);
+    // The read offset matters only to what reads the disc: a bad one stops
+    // no --help, --version or --verify-log.
+    if (const std::string problem = cli_read_environment(&options); !problem.empty()) {
+        std::fprintf(stderr, "cdaconv: %s\n", problem.c_str());
+        return os_exit_usage;
+    }
     os_watch_interrupts();
     if (std::string message; !command_load_framework(options, message))
         return os_fail(message);

@@ -261,4 +261,19 @@ TEST(cdaconv_offset_option, refuses_offsets_out_of_range)
     }
 }
 
+// A bad CDA_READ_OFFSET stops only what reads a disc.
+TEST(cdaconv_offset_option, bad_environment_offset_leaves_help_version_and_verify_log_alone)
+{
+    const std::vector<std::string> bad = {"CDA_READ_OFFSET=12a"};
+    const program_run help = run_program(CDACONV, {"--help"}, bad);
+    EXPECT_EQ(help.exit_code, 0) << help.err;
+    EXPECT_EQ(help.out.rfind("usage: cdaconv", 0), 0u) << help.out;
+    const program_run version = run_program(CDACONV, {"--version"}, bad);
+    EXPECT_EQ(version.exit_code, 0) << version.err;
+    EXPECT_EQ(version.out.rfind("cdaconv ", 0), 0u) << version.out;
+    const program_run verify = run_program(CDACONV, {"--verify-log", "no-such-rip.log"}, bad);
+    EXPECT_EQ(verify.err.find("CDA_READ_OFFSET"), std::string::npos) << verify.err;
+    EXPECT_NE(verify.err.find("No such file or directory"), std::string::npos) << verify.err;
+}
+
 }  // namespace
