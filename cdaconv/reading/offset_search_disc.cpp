@@ -81,13 +81,21 @@ bool offset_search_disc(const disc_layout& disc, const std::vector<accuraterip_c
         }
         bool first = false, last = false;
         disc.audio_session_place(t->number, &first, &last);
-        matches.push_back(offset_search_track(window.frames(), first, last, entries_of(chunks, disc, t->number)));
+        // A silent track sums to nothing at every offset its silence covers:
+        // it tells no offset, so it is left out of the count and every line.
+        const std::vector<uint32_t>& frames = window.frames();
+        if (!std::all_of(frames.begin() + limit, frames.end() - limit, [](uint32_t f) { return f == 0; }))
+            matches.push_back(offset_search_track(frames, first, last, entries_of(chunks, disc, t->number)));
         if (os_interrupted()) {
             error = "the offset search was interrupted";
             return false;
         }
     }
-    result = {tracks.size(), {}};
+    if (matches.empty()) {
+        error = "the tracks searched are silent: no read offset can be found on this disc";
+        return false;
+    }
+    result = {matches.size(), {}};
     for (int64_t i = 0; i <= 2 * limit; ++i) {
         offset_match line;
         line.offset = static_cast<int32_t>(i - limit);

@@ -248,6 +248,29 @@ TEST_F(cdaconv_folders, find_offset_refuses_other_discs_and_says_when_none_match
                             "/wrong.bin\n");
 }
 
+// A silent track matches at every offset its silence covers: it is left
+// out of the search, and a disc of nothing else has no offset to find.
+TEST_F(cdaconv_folders, find_offset_leaves_silent_tracks_out)
+{
+    std::vector<uint8_t> audio = disc_audio();
+    std::fill(audio.begin(), audio.begin() + static_cast<std::ptrdiff_t>(size_t{lengths[0]} * sector_bytes), 0);
+    const std::string cue = write_image(folder, "disc", audio);
+    const std::string database = write_database_file(folder + "/dBAR.bin", audio, false);
+    const program_run found =
+        run_program(CDACONV, {"--find-offset", "--accuraterip", database, "--drive", "D:=" + cue, "D:"});
+    ASSERT_EQ(found.exit_code, 0) << found.err;
+    EXPECT_EQ(found.out, "offset +0: 2 of 2 tracks match (confidence 9, 8)\n");
+
+    const std::vector<uint8_t> silence(audio.size(), 0);
+    const std::string silent_cue = write_image(folder, "silent", silence);
+    const std::string silent_database = write_database_file(folder + "/silent-dBAR.bin", silence, false);
+    const program_run none = run_program(
+        CDACONV, {"--find-offset", "--accuraterip", silent_database, "--drive", "D:=" + silent_cue, "D:"});
+    EXPECT_EQ(none.exit_code, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "cdaconv: the tracks searched are silent: no read offset can be found on this disc\n");
+}
+
 TEST(cdaconv_offset_option, refuses_offsets_out_of_range)
 {
     for (const char* bad : {"5881", "-5881", "1.5", "12a", ""}) {
