@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,22 @@ program_run run_program(const std::string& program, const std::vector<std::strin
                         const std::vector<std::string>& environment)
 {
     return finish_program(start_program(program, args, environment));
+}
+
+std::string read_file_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {(std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()};
+}
+
+std::string zlib_crc32(const std::string& path, size_t from, size_t size)
+{
+    const program_run run = run_program(
+        "python3", {"-c", "import sys, zlib; f = open(sys.argv[1], 'rb'); f.seek(int(sys.argv[2])); "
+                          "print('%08X' % zlib.crc32(f.read(int(sys.argv[3]))))",
+                    path, std::to_string(from), std::to_string(size)});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    return run.out.substr(0, 8);
 }
 
 std::string fresh_folder(const std::string& name)

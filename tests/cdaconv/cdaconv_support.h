@@ -43,6 +43,13 @@ protected:
     std::string folder, out;
 };
 
+// The whole of the file at `path`, as bytes.
+std::string read_file_text(const std::string& path);
+
+// zlib's CRC-32 of bytes FROM .. FROM+SIZE of `path`, by Python, in upper-case
+// hex: a reference of none of the program's code.
+std::string zlib_crc32(const std::string& path, size_t from, size_t size);
+
 // The file names in `folder`, sorted.
 std::vector<std::string> folder_entries(const std::string& folder);
 

@@ -22,23 +22,6 @@ constexpr size_t sector_bytes = 2352;
 // Track 2 holds disc sectors 1200 to 2099; sector 1900 is 9.33 s into it.
 const std::vector<uint32_t> lengths = {1200, 900};
 
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {(std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()};
-}
-
-// zlib's CRC-32 of bytes FROM .. FROM+SIZE of `path`, by Python.
-std::string zlib_crc32(const std::string& path, size_t from, size_t size)
-{
-    const program_run run = run_program(
-        "python3", {"-c", "import sys, zlib; f = open(sys.argv[1], 'rb'); f.seek(int(sys.argv[2])); "
-                          "print('%08X' % zlib.crc32(f.read(int(sys.argv[3]))))",
-                    path, std::to_string(from), std::to_string(size)});
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-    return run.out.substr(0, 8);
-}
-
 struct secure_case {
     const char* name;
     const char* faults;              // CDA_FAULTS
@@ -65,13 +48,13 @@ TEST_P(cdaconv_secure_read, reads_again_or_fails_with_the_position)
                                         {"LD_PRELOAD=" CDA_FAULT_PRELOAD, std::string("CDA_FAULTS=") + c.faults,
                                          "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1"});
     const std::string track = out + "/Track02.wav";
-    const std::string log = read_file(out + "/rip.log");
+    const std::string log = read_file_text(out + "/rip.log");
     if (c.written) {
         ASSERT_EQ(rip.exit_code, 0) << rip.err;
         // The disc's own bytes, behind the 44-byte header (and before the
         // INFO chunk of the track's tags).
-        const std::string bin = read_file(folder + "/disc.bin");
-        const std::string wav = read_file(track);
+        const std::string bin = read_file_text(folder + "/disc.bin");
+        const std::string wav = read_file_text(track);
         ASSERT_GE(wav.size(), 44 + lengths[1] * sector_bytes);
         EXPECT_EQ(wav.compare(40, 4, std::string{char(lengths[1] * sector_bytes), char(lengths[1] * sector_bytes >> 8),
                                                  char(lengths[1] * sector_bytes >> 16), 0}),
@@ -129,7 +112,7 @@ TEST_F(cdaconv_folders, test_and_copy_logs_both_passes)
     ASSERT_EQ(write_bin_cue(cue, noise_tracks(lengths)), "");
     const program_run rip = run_program(CDACONV, {"-q", "--test", "--drive", "D:=" + cue, "--all", "D:", out});
     ASSERT_EQ(rip.exit_code, 0) << rip.err;
-    const std::string log = read_file(out + "/rip.log");
+    const std::string log = read_file_text(out + "/rip.log");
     const std::string crc = zlib_crc32(folder + "/disc.bin", lengths[0] * sector_bytes, lengths[1] * sector_bytes);
     EXPECT_NE(log.find("  CRC32:     " + crc + "\n"), std::string::npos) << log;
     EXPECT_NE(log.find("  test CRC32: " + crc + "\n  test and copy: match\n"), std::string::npos) << log;

@@ -22,23 +22,6 @@ constexpr size_t sector_bytes = 2352;
 // A track after it keeps its length when the data file is cut inside it.
 const std::vector<uint32_t> lengths = {1200, 900, 300};
 
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {(std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()};
-}
-
-// zlib's CRC-32 of bytes FROM .. FROM+SIZE of `path`, by Python.
-std::string zlib_crc32(const std::string& path, size_t from, size_t size)
-{
-    const program_run run = run_program(
-        "python3", {"-c", "import sys, zlib; f = open(sys.argv[1], 'rb'); f.seek(int(sys.argv[2])); "
-                          "print('%08X' % zlib.crc32(f.read(int(sys.argv[3]))))",
-                    path, std::to_string(from), std::to_string(size)});
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-    return run.out.substr(0, 8);
-}
-
 using cdaconv_track_reading = cdaconv_folders;
 
 TEST_F(cdaconv_track_reading, info_and_converting_read_a_track_alike)
@@ -84,7 +67,7 @@ TEST_F(cdaconv_track_reading, info_and_converting_read_a_track_alike)
         const std::string crc = zlib_crc32(bin, lengths[0] * sector_bytes, lengths[1] * sector_bytes);
         EXPECT_NE(info.out.find("Checksums:   CRC32 " + crc + ", AccurateRip"), std::string::npos) << info.out;
         EXPECT_EQ(zlib_crc32(wav, 44, lengths[1] * sector_bytes), crc);
-        const std::string data_size = read_file(wav).substr(40, 4);  // the data chunk's, little-endian
+        const std::string data_size = read_file_text(wav).substr(40, 4);  // the data chunk's, little-endian
         const size_t bytes = lengths[1] * sector_bytes;
         EXPECT_EQ(data_size, (std::string{char(bytes), char(bytes >> 8), char(bytes >> 16), char(bytes >> 24)}));
         fs::remove(wav);
